@@ -1,0 +1,89 @@
+#pragma once
+// Plain request and response values that handlers see. Only http/httplib_adapter.cpp knows the
+// HTTP library; everything else in the server works on these types.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace lumiquill::server {
+
+struct FilePart {
+    std::string name;        // form field name
+    std::string filename;    // as the client sent it
+    std::string contentType; // as the client sent it
+    std::string content;     // raw bytes
+};
+
+struct HttpRequest {
+    std::string method;                            // "GET", "POST", "PUT", "DELETE"
+    std::string path;                              // without the query
+    std::map<std::string, std::string> pathParams; // from ":name" segments of the route pattern
+    std::multimap<std::string, std::string> query; // percent-decoded
+    std::map<std::string, std::string> headers;    // names in lower case
+    std::string body;                              // raw bytes (empty for multipart requests)
+    std::vector<FilePart> files;                   // parts of a multipart/form-data body
+    std::multimap<std::string, std::string> form;  // fields of a form-encoded or multipart body
+
+    std::string header(std::string_view lowerCaseName) const {
+        auto it = headers.find(std::string(lowerCaseName));
+        return it == headers.end() ? std::string() : it->second;
+    }
+    std::optional<std::string> queryValue(std::string_view name) const {
+        auto it = query.find(std::string(name));
+        return it == query.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    std::optional<std::string> formValue(std::string_view name) const {
+        auto it = form.find(std::string(name));
+        return it == form.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers; // extra headers, in order
+};
+
+// The user behind a verified session token.
+struct Principal {
+    std::string userId;    // the token's "sub"
+    std::string sessionId; // the token's "sid", when present
+};
+
+// Thrown by handlers; the one error wrapper turns it into {"error":{"message","type","code"}}.
+class HttpError : public std::runtime_error {
+public:
+    HttpError(int status, std::string type, std::string code, const std::string& message)
+        : std::runtime_error(message), status_(status), type_(std::move(type)), code_(std::move(code)) {}
+    int status() const { return status_; }
+    const std::string& type() const { return type_; }
+    const std::string& code() const { return code_; }
+    std::vector<std::pair<std::string, std::string>> headers; // e.g. Retry-After
+
+private:
+    int status_;
+    std::string type_;
+    std::string code_;
+};
+
+using PublicHandler = std::function<HttpResponse(const HttpRequest&)>;
+using AuthedHandler = std::function<HttpResponse(const HttpRequest&, const Principal&)>;
+
+// Route registration. Patterns are literal paths with ":name" segments ("/api/v1/highlights/:id").
+// Deny by default: addAuthed routes run only with a verified session token; a route is public only
+// when registered with addPublic.
+class Router {
+public:
+    virtual ~Router() = default;
+    virtual void addPublic(const std::string& method, const std::string& pattern, PublicHandler handler) = 0;
+    virtual void addAuthed(const std::string& method, const std::string& pattern, AuthedHandler handler) = 0;
+};
+
+} // namespace lumiquill::server

@@ -1,0 +1,142 @@
+#include "auth/jwt_session_verifier.h"
+
+#include "auth/jwt.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace lumiquill::server::auth {
+
+namespace {
+
+constexpr std::size_t kMaxTokenLength = 16 * 1024;
+
+std::optional<std::string_view> bearerToken(std::string_view header) {
+    constexpr std::string_view scheme = "bearer ";
+    if (header.size() <= scheme.size()) {
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(header[i])) != scheme[i]) {
+            return std::nullopt;
+        }
+    }
+    return header.substr(scheme.size());
+}
+
+double secondsSinceEpoch(std::chrono::system_clock::time_point time) {
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+// An optional NumericDate claim: absent is fine, present must be a number.
+bool readTime(const nlohmann::json& claims, const char* name, std::optional<double>& out) {
+    auto it = claims.find(name);
+    if (it == claims.end()) {
+        return true;
+    }
+    if (!it->is_number()) {
+        return false;
+    }
+    out = it->get<double>();
+    return true;
+}
+
+} // namespace
+
+JwtSessionVerifier::JwtSessionVerifier(VerifierConfig config, std::shared_ptr<const KeyResolver> keys,
+                                       Clock clock)
+    : config_(std::move(config))
+    , keys_(std::move(keys))
+    , clock_(std::move(clock)) {}
+
+std::optional<Principal> JwtSessionVerifier::verify(std::string_view authorizationHeader) const {
+    auto result = check(authorizationHeader);
+    if (auto* principal = std::get_if<Principal>(&result)) {
+        return *principal;
+    }
+    return std::nullopt;
+}
+
+std::variant<Principal, TokenRejection>
+JwtSessionVerifier::check(std::string_view authorizationHeader) const {
+    auto token = bearerToken(authorizationHeader);
+    if (!token) {
+        return TokenRejection::NotBearer;
+    }
+    if (token->size() > kMaxTokenLength) {
+        return TokenRejection::Malformed;
+    }
+    auto jws = splitCompactJws(*token);
+    if (!jws) {
+        return TokenRejection::Malformed;
+    }
+    const auto& header = jws->header;
+    if (header.contains("typ") && header["typ"] != "JWT") {
+        return TokenRejection::BadHeader;
+    }
+    if (!header.contains("alg") || header["alg"] != "RS256") {
+        return TokenRejection::AlgNotAllowed;
+    }
+    std::optional<std::string> kid;
+    if (header.contains("kid")) {
+        if (!header["kid"].is_string()) {
+            return TokenRejection::BadHeader;
+        }
+        kid = header["kid"].get<std::string>();
+    }
+    auto key = keys_->keyFor(kid);
+    if (!key) {
+        return TokenRejection::UnknownKey;
+    }
+    // Nothing in the payload is looked at before the signature holds.
+    if (!key->verifySha256(jws->signingInput, jws->signature)) {
+        return TokenRejection::BadSignature;
+    }
+    auto claims = decodePayload(*jws);
+    if (!claims) {
+        return TokenRejection::Malformed;
+    }
+    return checkClaims(*claims);
+}
+
+std::variant<Principal, TokenRejection> JwtSessionVerifier::checkClaims(const nlohmann::json& claims) const {
+    auto sub = claims.find("sub");
+    if (sub == claims.end() || !sub->is_string() || sub->get<std::string>().empty()) {
+        return TokenRejection::BadClaims;
+    }
+    std::optional<double> exp, nbf, iat;
+    if (!readTime(claims, "exp", exp) || !readTime(claims, "nbf", nbf) || !readTime(claims, "iat", iat) ||
+        !exp) {
+        return TokenRejection::BadClaims;
+    }
+    const double now = secondsSinceEpoch(clock_());
+    const double leeway = static_cast<double>(config_.leeway.count());
+    if (!(*exp > now - leeway)) {
+        return TokenRejection::Expired;
+    }
+    if ((nbf && *nbf > now + leeway) || (iat && *iat > now + leeway)) {
+        return TokenRejection::NotYetValid;
+    }
+    auto iss = claims.find("iss");
+    if (iss == claims.end() || !iss->is_string() || iss->get<std::string>() != config_.issuer) {
+        return TokenRejection::WrongIssuer;
+    }
+    if (auto azp = claims.find("azp"); azp != claims.end() && !config_.authorizedParties.empty()) {
+        const auto& allowed = config_.authorizedParties;
+        if (!azp->is_string() ||
+            std::find(allowed.begin(), allowed.end(), azp->get<std::string>()) == allowed.end()) {
+            return TokenRejection::PartyNotAllowed;
+        }
+    }
+    if (auto sts = claims.find("sts"); sts != claims.end() && *sts == "pending") {
+        return TokenRejection::SessionPending;
+    }
+    Principal principal;
+    principal.userId = sub->get<std::string>();
+    if (auto sid = claims.find("sid"); sid != claims.end() && sid->is_string()) {
+        principal.sessionId = sid->get<std::string>();
+    }
+    return principal;
+}
+
+} // namespace lumiquill::server::auth

@@ -1,0 +1,25 @@
+#include "global_hotkey.h"
+
+#include "xcb_global_hotkey.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+// Platforms without global hotkeys (offscreen, Wayland): every registration is refused quietly.
+class UnsupportedGlobalHotkeyService : public GlobalHotkeyService {
+public:
+    HotkeyResult registerHotkey(const HotkeySpec&, Callback) override { return HotkeyResult::Unsupported; }
+    void unregisterHotkey(const QString&) override {}
+    bool isSupported() const override { return false; }
+};
+
+} // namespace
+
+std::unique_ptr<GlobalHotkeyService> createGlobalHotkeyService() {
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        if (xcb_connection_t* connection = x11->connection())
+            return std::make_unique<XcbGlobalHotkeyService>(connection);
+    }
+    return std::make_unique<UnsupportedGlobalHotkeyService>();
+}

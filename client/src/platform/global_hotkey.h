@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+#include <functional>
+#include <memory>
+
+// A system-wide key combination: the main key, the modifiers that must be held with it, and the
+// identifier the caller later unregisters it by.
+struct HotkeySpec {
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers;
+    QString id;
+};
+
+enum class HotkeyResult {
+    Ok,
+    Conflict,    // another program already owns the combination
+    Unsupported, // the platform offers no global hotkeys (offscreen, Wayland)
+    InvalidKey,  // the key has no key code on this keyboard, or no id was given
+};
+
+// Registers key combinations that fire whichever application has the keyboard focus.
+class GlobalHotkeyService {
+public:
+    using Callback = std::function<void()>;
+
+    virtual ~GlobalHotkeyService() = default;
+
+    // From a successful registration on, each press of the combination runs `callback` once, later on
+    // the event loop (never from inside this call). Registering an id again replaces its combination.
+    virtual HotkeyResult registerHotkey(const HotkeySpec& spec, Callback callback) = 0;
+    // Unknown ids are ignored.
+    virtual void unregisterHotkey(const QString& id) = 0;
+    virtual bool isSupported() const = 0;
+};
+
+// The service for the platform the application runs on: X11 grabs under xcb, otherwise a service
+// that reports itself unsupported. Needs a QGuiApplication.
+std::unique_ptr<GlobalHotkeyService> createGlobalHotkeyService();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Secrets kept for the user (the identity client's session tokens), by key. The operations complete
+// through their callbacks, later on the event loop.
+class SecureStore {
+public:
+    using ReadDone = std::function<void(std::optional<QString> value)>;
+    using Done = std::function<void(bool ok)>;
+
+    virtual ~SecureStore() = default;
+    // The stored value, or nothing when the key holds none.
+    virtual void read(const QString& key, ReadDone done) = 0;
+    virtual void write(const QString& key, const QString& value, Done done = {}) = 0;
+    // Removing a key that holds nothing succeeds.
+    virtual void remove(const QString& key, Done done = {}) = 0;
+};

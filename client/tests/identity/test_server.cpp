@@ -1,0 +1,64 @@
+#include "test_server.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+TestServer::TestServer() {
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+TestServer::~TestServer() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString TestServer::start() {
+    const QString program =
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("LUMIQUILL_SERVER"));
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return QStringLiteral("lumiquill-server is not built (LUMIQUILL_SERVER=%1)").arg(program);
+    if (!m_dataDir.isValid())
+        return QStringLiteral("no temporary data folder");
+
+    // Port 0: the server picks a free one and names it in its first line of output.
+    m_process.start(program, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                              QStringLiteral("--data-dir"), m_dataDir.path()});
+    if (!m_process.waitForStarted(10000))
+        return QStringLiteral("lumiquill-server did not start: %1").arg(m_process.errorString());
+
+    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray seen;
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+        seen += m_process.readAllStandardOutput();
+        const auto match = listening.match(QString::fromUtf8(seen));
+        if (match.hasMatch()) {
+            m_port = quint16(match.captured(1).toUInt());
+            return {};
+        }
+    }
+    return QStringLiteral("lumiquill-server did not report its port; output: %1 %2")
+        .arg(QString::fromUtf8(seen), output());
+}
+
+QUrl TestServer::baseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+QString TestServer::publishableKey() const {
+    const QByteArray host = QStringLiteral("127.0.0.1:%1$").arg(m_port).toLatin1();
+    return QStringLiteral("pk_test_") +
+           QString::fromLatin1(host.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
+}
+
+QString TestServer::output() const {
+    return QString::fromUtf8(const_cast<QProcess&>(m_process).readAllStandardError());
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+// Runs lumiquill-server (path from the LUMIQUILL_SERVER environment variable) on a free loopback port
+// with a fresh data folder, for the life of the object.
+class TestServer {
+public:
+    TestServer();
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    // Why the server could not be started, or empty once it answers requests.
+    QString start();
+    QUrl baseUrl() const;
+    // The publishable key that names this server.
+    QString publishableKey() const;
+    QString dataDir() const { return m_dataDir.path(); }
+    QString output() const;
+
+private:
+    QTemporaryDir m_dataDir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};

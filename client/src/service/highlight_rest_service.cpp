@@ -1,0 +1,77 @@
+#include "highlight_rest_service.h"
+
+#include "helper_date.h"
+
+namespace {
+
+std::optional<QString> host() {
+    static const std::optional<QString> value = configuredApiHost();
+    return value;
+}
+
+Json optionalText(const std::optional<QString>& text) {
+    return text ? Json(text->toStdString()) : Json(nullptr);
+}
+
+} // namespace
+
+HighlightRestClient::HighlightRestClient()
+    : m_rest(&host) {}
+
+HighlightRestClient::HighlightRestClient(RestClient rest)
+    : m_rest(std::move(rest)) {}
+
+Pending<QList<Highlight>> HighlightRestClient::fetchHighlights(const QString& token, const QString& date) {
+    const RestEndpoint endpoint{"highlight_rest_service.fetchHighlights", 200, "Failed to load highlights",
+                                "An error occurred while fetching highlights"};
+    const RestRequest request{"GET", "/api/v1/highlights", "date=" + percentEncoded(date), {}};
+    return m_rest.call<QList<Highlight>>(token, request, endpoint, [endpoint](const HttpResponse& response) {
+        rest_read::requireStatus(response, endpoint);
+        return rest_read::records<Highlight>(rest_read::array(response));
+    });
+}
+
+Pending<Highlight> HighlightRestClient::fetchHighlight(const QString& token, const QString& id) {
+    const RestEndpoint endpoint{"highlight_rest_service.fetchHighlight", 200,
+                                "Failed to load highlight " + id,
+                                "An error occurred while fetching highlight"};
+    const RestRequest request{"GET", "/api/v1/highlights/" + percentEncoded(id), {}, {}};
+    return m_rest.call<Highlight>(token, request, endpoint, [endpoint](const HttpResponse& response) {
+        rest_read::requireStatus(response, endpoint);
+        return Highlight::fromResponseJSON(rest_read::object(response));
+    });
+}
+
+Pending<HighlightTotals> HighlightRestClient::getHighlightTotals(const QString& token) {
+    const RestEndpoint endpoint{"highlight_rest_service.getHighlightTotals", 200,
+                                "Failed to get highlight totals",
+                                "An error occurred while fetching highlight totals"};
+    const RestRequest request{"GET", "/api/v1/highlights/totals/per-category-group", {}, {}};
+    return m_rest.call<HighlightTotals>(token, request, endpoint, [endpoint](const HttpResponse& response) {
+        rest_read::requireStatus(response, endpoint);
+        return HighlightTotals::fromResponseJSON(rest_read::object(response));
+    });
+}
+
+Pending<void> HighlightRestClient::insertHighlight(const QString& token, const Json& highlight) {
+    const RestEndpoint endpoint{"highlight_rest_service.insertHighlight", 201, "Failed to insert highlight",
+                                "An error occurred while inserting highlight"};
+    const RestRequest request{"POST", "/api/v1/highlights", {}, highlight};
+    return m_rest.call<void>(token, request, endpoint, rest_read::creation(endpoint));
+}
+
+HighlightRestService& highlightRestService() {
+    static HighlightRestClient client;
+    return client;
+}
+
+Json insertHighlightBody(const Highlight& highlight) {
+    Json tags = Json::array();
+    for (const QString& tag : highlight.tags)
+        tags.push_back(tag.toStdString());
+    return Json{{"content", highlight.content.toStdString()},
+                {"createdDate", dateUTCToISOString(highlight.createdDate).toStdString()},
+                {"source", optionalText(highlight.source)},
+                {"comment", optionalText(highlight.comment)},
+                {"tags", tags}};
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "entities.h"
+#include "pending.h"
+#include "rest_client.h"
+
+#include <QList>
+#include <QString>
+
+// The user's highlights on the backend service. Screens depend on this interface so that tests can
+// answer with Pending<T>::resolved()/rejected().
+class HighlightRestService {
+public:
+    virtual ~HighlightRestService() = default;
+
+    // GET /api/v1/highlights?date=<yyyy-MM-dd>: the highlights of that day, in the service's order.
+    virtual Pending<QList<Highlight>> fetchHighlights(const QString& token, const QString& date) = 0;
+    // GET /api/v1/highlights/<id>
+    virtual Pending<Highlight> fetchHighlight(const QString& token, const QString& id) = 0;
+    // GET /api/v1/highlights/totals/per-category-group
+    virtual Pending<HighlightTotals> getHighlightTotals(const QString& token) = 0;
+    // POST /api/v1/highlights with `highlight` (see insertHighlightBody); completes on 201.
+    virtual Pending<void> insertHighlight(const QString& token, const Json& highlight) = 0;
+};
+
+class HighlightRestClient final : public HighlightRestService {
+public:
+    // The default reads API_HOST once for this module and uses the shared network access.
+    HighlightRestClient();
+    explicit HighlightRestClient(RestClient rest);
+
+    Pending<QList<Highlight>> fetchHighlights(const QString& token, const QString& date) override;
+    Pending<Highlight> fetchHighlight(const QString& token, const QString& id) override;
+    Pending<HighlightTotals> getHighlightTotals(const QString& token) override;
+    Pending<void> insertHighlight(const QString& token, const Json& highlight) override;
+
+private:
+    RestClient m_rest;
+};
+
+// The module's app-wide client.
+HighlightRestService& highlightRestService();
+
+// The body of a new highlight: "content", "createdDate" (UTC, yyyy-MM-ddTHH:mm:ss), "source" and
+// "comment" (null when absent) and "tags", in that order. Ids, categories and flags are never sent.
+Json insertHighlightBody(const Highlight& highlight);

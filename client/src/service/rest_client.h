@@ -1,0 +1,130 @@
+#pragma once
+
+#include "http_response.h"
+#include "pending.h"
+#include "rest_error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// What differs between the backend endpoints; the rest of the request pattern lives in RestClient.
+struct RestEndpoint {
+    QString name;           // "highlight_rest_service.fetchHighlight", for the failure record
+    int successStatus;      // 200 for reads and the update, 201 for creations
+    QString errorMessage;   // the service error's fixed message
+    QString logDescription; // the failure record's description
+};
+
+struct RestRequest {
+    QByteArray method; // "GET", "POST" or "PUT"
+    QByteArray path;   // percent-encoded, beginning "/api/v1/"
+    QByteArray query;  // percent-encoded "a=1&b=2", without '?'; empty for none
+    std::optional<nlohmann::ordered_json> body;
+};
+
+// API_HOST from the environment; each endpoint module calls this once and keeps the value.
+std::optional<QString> configuredApiHost();
+
+// A URL query value or path segment: every byte of the UTF-8 form other than A-Z a-z 0-9 - . _ ~ as %XX.
+QByteArray percentEncoded(const QString& value);
+
+// The app-wide network access manager of the calling (user-interface) thread, owned by the application
+// object.
+QNetworkAccessManager& sharedNetworkAccess();
+
+// The request layer shared by the endpoint modules: builds the URL from the host, path and query, sets the
+// bearer and content-type headers, sends the compact JSON body, and turns the response into a value or a
+// RestError. Failures after a response arrived are written to the console (helpers_service::log) and then
+// passed on unchanged; failures of sending are passed on unlogged.
+//
+// Qt adds its own headers to every request: Host, Connection (Keep-Alive), Accept-Encoding
+// (gzip, deflate), Accept-Language (from the locale), User-Agent (Mozilla/5.0) and, with a body,
+// Content-Length. Nothing else is set here.
+class RestClient {
+public:
+    // `host` gives the base URL ("http://host:port", no trailing slash) or nothing when unconfigured; it is
+    // asked on every request, so a module that must read its host once caches it itself.
+    using HostSource = std::function<std::optional<QString>()>;
+
+    explicit RestClient(HostSource host, QNetworkAccessManager* network = nullptr);
+
+    // Reads the response of a request: returns the value or throws (ServiceException, ResponseFormatError,
+    // a record error).
+    template <typename T>
+    using Reader = std::function<typename Pending<T>::Value(const HttpResponse&)>;
+
+    template <typename T>
+    Pending<T> call(const QString& token, const RestRequest& request, const RestEndpoint& endpoint,
+                    Reader<T> read) const {
+        Pending<T> pending;
+        send(token, request,
+             [pending, endpoint, read](const HttpResponse* response, const RestError* failure) {
+                 if (failure) {
+                     pending.reject(*failure);
+                     return;
+                 }
+                 std::optional<typename Pending<T>::Value> value;
+                 try {
+                     value = read(*response);
+                 } catch (...) {
+                     pending.reject(reportFailure(std::current_exception(), *response, endpoint));
+                     return;
+                 }
+                 pending.resolve(std::move(*value));
+             });
+        return pending;
+    }
+
+    QUrl urlFor(const RestRequest& request) const;
+    QNetworkRequest networkRequest(const QString& token, const RestRequest& request) const;
+
+    // Logs an error raised while reading `response` and returns it as the caller receives it.
+    static RestError reportFailure(const std::exception_ptr& error, const HttpResponse& response,
+                                   const RestEndpoint& endpoint);
+
+private:
+    using Completion = std::function<void(const HttpResponse* response, const RestError* failure)>;
+    void send(const QString& token, const RestRequest& request, Completion done) const;
+
+    HostSource m_host;
+    QNetworkAccessManager* m_network;
+};
+
+// Readers for the common cases.
+namespace rest_read {
+
+// Throws the endpoint's ServiceException unless the status is its success status.
+void requireStatus(const HttpResponse& response, const RestEndpoint& endpoint);
+
+// The body as strict UTF-8 JSON of the expected top-level kind; throws ResponseFormatError otherwise.
+nlohmann::ordered_json object(const HttpResponse& response);
+nlohmann::ordered_json array(const HttpResponse& response);
+
+// For creations and the update: the success status ends the call, the body is not read.
+inline RestClient::Reader<void> creation(const RestEndpoint& endpoint) {
+    return [endpoint](const HttpResponse& response) {
+        requireStatus(response, endpoint);
+        return std::monostate{};
+    };
+}
+
+// Every element of a JSON array read by Record::fromResponseJSON, in order; the first bad element fails
+// the whole list.
+template <typename Record>
+QList<Record> records(const nlohmann::ordered_json& array) {
+    QList<Record> result;
+    result.reserve(static_cast<qsizetype>(array.size()));
+    for (const auto& element : array)
+        result.append(Record::fromResponseJSON(element));
+    return result;
+}
+
+} // namespace rest_read

@@ -1,0 +1,22 @@
+#pragma once
+// What the API handlers work with. The owner (the server application) outlives every route.
+
+#include "categories/categorizer.h"
+#include "store/store.h"
+#include "util/clock.h"
+
+namespace lumiquill::server {
+
+struct DailyLimits {
+    int maxHighlights = 100;
+    int maxSummaries = 10;
+};
+
+struct ApiServices {
+    Store& store;
+    const Categorizer& categorizer;
+    const Clock& clock;
+    DailyLimits limits;
+};
+
+} // namespace lumiquill::server

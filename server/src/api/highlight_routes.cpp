@@ -1,0 +1,110 @@
+#include "api/daily_limit.h"
+#include "api/highlight_json.h"
+#include "api/routes.h"
+#include "http/errors.h"
+#include "http/json_input.h"
+#include "util/date_time.h"
+
+namespace lumiquill::server {
+namespace {
+
+// Generous for any passage a person highlights, small enough to keep one request cheap.
+constexpr std::size_t kMaxContentBytes = 100'000;
+constexpr std::size_t kMaxSourceBytes = 2'000;
+constexpr std::size_t kMaxCommentBytes = 20'000;
+constexpr std::size_t kMaxTags = 50;
+constexpr std::size_t kMaxTagBytes = 200;
+
+NewHighlight readNewHighlight(const std::string& body, const Categorizer& categorizer) {
+    const nlohmann::json json = parseJsonObject(body);
+    NewHighlight highlight;
+    highlight.content = requiredString(json, "content", kMaxContentBytes);
+    const std::string created = requiredString(json, "createdDate", 64);
+    const auto createdAt = parseInstant(created);
+    if (!createdAt) {
+        throw badRequest("invalid_field",
+                         "Field \"createdDate\" must be a date-time such as 2024-03-05T12:00:00 (UTC)");
+    }
+    highlight.createdAt = *createdAt;
+    highlight.source = optionalString(json, "source", kMaxSourceBytes);
+    highlight.comment = optionalString(json, "comment", kMaxCommentBytes);
+    highlight.tags = stringArray(json, "tags", kMaxTags, kMaxTagBytes);
+    highlight.categories = categorizer.categorize(highlight.content);
+    highlight.processed = true;
+    return highlight;
+}
+
+HttpResponse createHighlight(const ApiServices& services, const HttpRequest& request, const Principal& user) {
+    NewHighlight highlight = readNewHighlight(request.body, services.categorizer);
+    const UtcMillis now = services.clock.now();
+    highlight.receivedAt = now;
+    const auto result = services.store.insertHighlight(user.userId, highlight,
+                                                       {utcDayKey(now), services.limits.maxHighlights});
+    if (result.outcome == InsertOutcome::OverLimit) {
+        throw dailyLimitReached("highlights", services.limits.maxHighlights, now);
+    }
+    // A repeated capture answers like the first one, so a client that retries never sees a failure.
+    return jsonResponse(201, highlightToJson(*result.highlight));
+}
+
+HttpResponse listHighlightsOfDay(const ApiServices& services, const HttpRequest& request,
+                                 const Principal& user) {
+    const auto dateText = request.queryValue("date");
+    if (!dateText) {
+        throw badRequest("missing_field", "Query parameter \"date\" (yyyy-MM-dd) is required");
+    }
+    const auto date = parseCalendarDate(*dateText);
+    const auto range = date ? localDayRange(*date) : std::nullopt;
+    if (!range) {
+        throw badRequest("invalid_field",
+                         "Query parameter \"date\" must be a calendar date such as 2024-03-05");
+    }
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& highlight : services.store.highlightsCreatedIn(user.userId, *range)) {
+        list.push_back(highlightToJson(highlight));
+    }
+    return jsonResponse(200, list);
+}
+
+HttpResponse getHighlight(const ApiServices& services, const HttpRequest& request, const Principal& user) {
+    const auto highlight = services.store.findHighlight(user.userId, request.pathParams.at("id"));
+    if (!highlight) {
+        throw notFound("Highlight not found");
+    }
+    return jsonResponse(200, highlightToJson(*highlight));
+}
+
+HttpResponse deleteHighlight(const ApiServices& services, const HttpRequest& request, const Principal& user) {
+    if (!services.store.deleteHighlight(user.userId, request.pathParams.at("id"))) {
+        throw notFound("Highlight not found");
+    }
+    return emptyResponse(204);
+}
+
+} // namespace
+
+void registerHighlightRoutes(Router& router, const ApiServices& services) {
+    // The literal totals path comes before ":id" so it is never read as an id.
+    router.addAuthed("GET", "/api/v1/highlights/totals/per-category-group",
+                     [services](const HttpRequest&, const Principal& user) {
+                         return jsonResponse(200, totalsToJson(services.store.highlightTotals(user.userId)));
+                     });
+    router.addAuthed("POST", "/api/v1/highlights",
+                     [services](const HttpRequest& request, const Principal& user) {
+                         return createHighlight(services, request, user);
+                     });
+    router.addAuthed("GET", "/api/v1/highlights",
+                     [services](const HttpRequest& request, const Principal& user) {
+                         return listHighlightsOfDay(services, request, user);
+                     });
+    router.addAuthed("GET", "/api/v1/highlights/:id",
+                     [services](const HttpRequest& request, const Principal& user) {
+                         return getHighlight(services, request, user);
+                     });
+    router.addAuthed("DELETE", "/api/v1/highlights/:id",
+                     [services](const HttpRequest& request, const Principal& user) {
+                         return deleteHighlight(services, request, user);
+                     });
+}
+
+} // namespace lumiquill::server

@@ -1,0 +1,69 @@
+#include "api/routes.h"
+#include "http/errors.h"
+#include "http/json_input.h"
+#include "util/date_time.h"
+
+#include <regex>
+
+namespace lumiquill::server {
+namespace {
+
+// The longest address SMTP allows; also keeps the pattern match below cheap.
+constexpr std::size_t kMaxEmailBytes = 320;
+
+// The same rule the settings page applies to the address field.
+bool isValidEmail(const std::string& email) {
+    static const std::regex pattern(R"(^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$)");
+    return std::regex_match(email, pattern);
+}
+
+NotificationSettings readSettings(const std::string& body) {
+    const nlohmann::json json = parseJsonObject(body);
+    NotificationSettings settings;
+    settings.email = requiredString(json, "email", kMaxEmailBytes);
+    if (!isValidEmail(settings.email)) {
+        throw badRequest("invalid_field", "Field \"email\" must be a valid e-mail address");
+    }
+    settings.frequency = requiredString(json, "frequency", 16);
+    if (settings.frequency != "DAILY" && settings.frequency != "WEEKLY" && settings.frequency != "MONTHLY") {
+        throw badRequest("invalid_field", "Field \"frequency\" must be DAILY, WEEKLY or MONTHLY");
+    }
+    const auto startAt = parseInstant(requiredString(json, "startDate", 64));
+    if (!startAt) {
+        throw badRequest("invalid_field",
+                         "Field \"startDate\" must be a date-time such as 2024-03-05T21:00:00 (UTC)");
+    }
+    settings.startAt = *startAt;
+    settings.enabled = requiredBool(json, "enabled");
+    return settings;
+}
+
+nlohmann::ordered_json settingsToJson(const NotificationSettings& settings) {
+    nlohmann::ordered_json json;
+    json["email"] = settings.email;
+    json["frequency"] = settings.frequency;
+    json["startDate"] = formatInstant(settings.startAt);
+    json["enabled"] = settings.enabled;
+    return json;
+}
+
+} // namespace
+
+void registerNotificationRoutes(Router& router, const ApiServices& services) {
+    router.addAuthed("GET", "/api/v1/notifications/settings",
+                     [services](const HttpRequest&, const Principal& user) {
+                         const auto settings = services.store.notificationSettings(user.userId);
+                         if (!settings) {
+                             throw notFound("No notification settings stored yet");
+                         }
+                         return jsonResponse(200, settingsToJson(*settings));
+                     });
+    router.addAuthed("PUT", "/api/v1/notifications/settings",
+                     [services](const HttpRequest& request, const Principal& user) {
+                         const NotificationSettings settings = readSettings(request.body);
+                         services.store.saveNotificationSettings(user.userId, settings);
+                         return jsonResponse(200, settingsToJson(settings));
+                     });
+}
+
+} // namespace lumiquill::server

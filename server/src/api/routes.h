@@ -1,0 +1,19 @@
+#pragma once
+// Registration of the REST API on a router. Every /api/v1 route is registered as authenticated.
+
+#include "api/api_services.h"
+#include "http/http_types.h"
+
+namespace lumiquill::server {
+
+void registerHealthRoute(Router& router);
+void registerHighlightRoutes(Router& router, const ApiServices& services);
+void registerUsageRoutes(Router& router, const ApiServices& services);
+void registerNotificationRoutes(Router& router, const ApiServices& services);
+void registerSupportRoutes(Router& router, const ApiServices& services);
+void registerAccountRoutes(Router& router, const ApiServices& services);
+
+// All of the above.
+void registerApiRoutes(Router& router, const ApiServices& services);
+
+} // namespace lumiquill::server

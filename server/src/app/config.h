@@ -1,0 +1,48 @@
+#pragma once
+// The server's settings, from command-line flags and LUMIQUILL_<FLAG> environment variables (a flag
+// given on the command line wins).
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumiquill::server {
+
+struct ServerConfig {
+    std::string listenHost = "127.0.0.1";
+    int listenPort = 8080;
+    std::filesystem::path dataDir;
+    std::string publicUrl; // empty: "http://" + the listen address
+    std::string identityIssuer;
+    std::string identityJwksUrl;
+    std::filesystem::path identityPublicKey;
+    std::string timeZone; // empty: the machine's zone
+    int maxHighlightsPerDay = 100;
+    int maxSummariesPerDay = 10;
+    std::size_t maxBodyBytes = 1024 * 1024;
+
+    bool hostedIdentity() const { return !identityIssuer.empty(); }
+    // publicUrl, or the URL of the listen address with the given (actually bound) port.
+    std::string effectivePublicUrl(int boundPort) const;
+};
+
+struct ConfigParse {
+    std::optional<ServerConfig> config; // set when the arguments are usable
+    bool helpRequested = false;
+    std::string error; // set when neither
+};
+
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+// args excludes the program name.
+ConfigParse parseConfig(const std::vector<std::string>& args, const EnvironmentLookup& environment);
+
+// The process environment.
+EnvironmentLookup processEnvironment();
+
+std::string helpText();
+
+} // namespace lumiquill::server

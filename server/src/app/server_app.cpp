@@ -1,0 +1,105 @@
+#include "app/server_app.h"
+
+#include "api/routes.h"
+#include "app/identity_wiring.h"
+#include "http/httplib_adapter.h"
+#include "store/sqlite_store.h"
+#include "util/date_time.h"
+
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+namespace lumiquill::server {
+namespace {
+
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+// Waits for SIGINT/SIGTERM and stops the listener. Signals stay blocked everywhere else, so no
+// handler runs in the middle of a request.
+class StopOnSignal {
+public:
+    explicit StopOnSignal(HttpServer& server)
+        : thread_([&server] {
+            const sigset_t set = stopSignals();
+            int signal = 0;
+            sigwait(&set, &signal);
+            server.stop();
+        }) {}
+    ~StopOnSignal() {
+        // When the listener ended by itself, wake the waiting thread so it can be joined.
+        pthread_kill(thread_.native_handle(), SIGTERM);
+        thread_.join();
+    }
+
+private:
+    std::thread thread_;
+};
+
+bool prepareDataDir(const std::filesystem::path& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        std::cerr << "lumiquill-server: cannot create " << dir << ": " << error.message() << '\n';
+        return false;
+    }
+    // Holds the database and the identity signing key: owner only.
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, error);
+    return true;
+}
+
+} // namespace
+
+int runServer(const ServerConfig& config) {
+    const sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    if (!config.timeZone.empty() && !setProcessTimeZone(config.timeZone)) {
+        std::cerr << "lumiquill-server: unknown time zone: " << config.timeZone << '\n';
+        return 2;
+    }
+    if (!prepareDataDir(config.dataDir)) {
+        return 1;
+    }
+    try {
+        AccessLog accessLog(std::cerr);
+        HttpServer http(accessLog, {config.listenHost, config.listenPort, config.maxBodyBytes});
+        const int port = http.bind();
+        if (port < 0) {
+            std::cerr << "lumiquill-server: cannot listen on " << config.listenHost << ':'
+                      << config.listenPort << '\n';
+            return 1;
+        }
+        const std::string publicUrl = config.effectivePublicUrl(port);
+
+        SqliteStore store((config.dataDir / "lumiquill.db").string());
+        const auto categorizer = makeDefaultCategorizer();
+        const SystemClock clock;
+        IdentityWiring identity = wireIdentity(config, publicUrl);
+
+        Dispatcher dispatcher(identity.verifier);
+        registerApiRoutes(
+            dispatcher,
+            {store, *categorizer, clock, {config.maxHighlightsPerDay, config.maxSummariesPerDay}});
+        identity.registerRoutes(dispatcher);
+
+        std::cout << "lumiquill-server listening on " << config.listenHost << ':' << port << " (public URL "
+                  << publicUrl << ")" << std::endl;
+        StopOnSignal stopper(http);
+        http.run(dispatcher);
+        std::cout << "lumiquill-server stopped" << std::endl;
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "lumiquill-server: " << error.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace lumiquill::server

@@ -1,0 +1,132 @@
+#include "store/sqlite_connection.h"
+
+#include "store/store.h"
+
+#include <sqlite3.h>
+
+namespace lumiquill::server::sqlite {
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what) {
+    throw StoreError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+} // namespace
+
+Statement::Statement(sqlite3* db, std::string_view sql)
+    : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
+        fail(db, "prepare");
+    }
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK) {
+        fail(db_, "bind");
+    }
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) {
+        fail(db_, "bind");
+    }
+    return *this;
+}
+
+Statement& Statement::bind(int index, const std::optional<std::string>& text) {
+    if (text) {
+        return bind(index, std::string_view(*text));
+    }
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) {
+        fail(db_, "bind");
+    }
+    return *this;
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    fail(db_, "step");
+}
+
+std::string Statement::text(int column) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string();
+}
+
+std::optional<std::string> Statement::optionalText(int column) const {
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return text(column);
+}
+
+std::int64_t Statement::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+Connection::Connection(const std::string& path) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError("cannot open " + path + ": " + message);
+    }
+    // Wait for other connections' write locks instead of failing at once.
+    sqlite3_busy_timeout(db_, 5000);
+    exec("PRAGMA foreign_keys = ON");
+    // A commit is on disk before the client hears 201, even if the process is killed right after.
+    exec("PRAGMA synchronous = FULL");
+}
+
+Connection::~Connection() {
+    sqlite3_close(db_);
+}
+
+void Connection::exec(std::string_view sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errmsg(db_);
+        sqlite3_free(error);
+        throw StoreError("exec: " + message);
+    }
+}
+
+int Connection::changes() const {
+    return sqlite3_changes(db_);
+}
+
+Transaction::Transaction(Connection& connection, Mode mode)
+    : connection_(connection) {
+    connection_.exec(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+Transaction::~Transaction() {
+    if (open_) {
+        try {
+            connection_.exec("ROLLBACK");
+        } catch (const StoreError&) {
+            // The transaction is already gone (SQLite rolls back on some errors by itself).
+        }
+    }
+}
+
+void Transaction::commit() {
+    connection_.exec("COMMIT");
+    open_ = false;
+}
+
+} // namespace lumiquill::server::sqlite

@@ -1,0 +1,70 @@
+#pragma once
+// Thin RAII wrappers over the SQLite C API. Values are always bound as parameters, never spliced
+// into SQL text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lumiquill::server::sqlite {
+
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Parameters are numbered from 1, as in SQLite.
+    Statement& bind(int index, std::string_view text);
+    Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, const std::optional<std::string>& text);
+    // Advances to the next row; false when the statement is done.
+    bool step();
+
+    // Columns are numbered from 0.
+    std::string text(int column) const;
+    std::optional<std::string> optionalText(int column) const;
+    std::int64_t integer(int column) const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Connection {
+public:
+    explicit Connection(const std::string& path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void exec(std::string_view sql); // for fixed SQL without parameters
+    Statement prepare(std::string_view sql) { return Statement(db_, sql); }
+    int changes() const;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// BEGIN on construction; rolls back unless commit() was called.
+class Transaction {
+public:
+    enum class Mode { Deferred, Immediate };
+    Transaction(Connection& connection, Mode mode);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& connection_;
+    bool open_ = true;
+};
+
+} // namespace lumiquill::server::sqlite

@@ -1,0 +1,318 @@
+#include "store/sqlite_store.h"
+
+#include "store/sqlite_connection.h"
+#include "store/sqlite_schema.h"
+#include "util/uuid.h"
+
+#include <array>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+namespace lumiquill::server {
+
+using sqlite::Connection;
+using sqlite::Statement;
+using sqlite::Transaction;
+
+// A connection borrowed from the pool for one operation.
+class SqliteStore::Lease {
+public:
+    Lease(SqliteStore& owner, std::unique_ptr<Connection> connection)
+        : owner_(owner)
+        , connection_(std::move(connection)) {}
+    ~Lease() {
+        if (connection_) {
+            std::lock_guard lock(owner_.mutex_);
+            owner_.idle_.push_back(std::move(connection_));
+            owner_.available_.notify_one();
+        }
+    }
+    Lease(Lease&& other) noexcept
+        : owner_(other.owner_)
+        , connection_(std::move(other.connection_)) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Connection& operator*() { return *connection_; }
+
+private:
+    SqliteStore& owner_;
+    std::unique_ptr<Connection> connection_;
+};
+
+namespace {
+
+constexpr const char* kHighlightColumns =
+    "SELECT id, content, created_at, source, comment, categories, tags, processed FROM highlights ";
+
+std::string toJsonArray(const std::vector<std::string>& items) {
+    return nlohmann::json(items).dump();
+}
+
+std::vector<std::string> fromJsonArray(const std::string& text) {
+    return nlohmann::json::parse(text).get<std::vector<std::string>>();
+}
+
+StoredHighlight readHighlight(const Statement& row) {
+    StoredHighlight h;
+    h.id = row.text(0);
+    h.content = row.text(1);
+    h.createdAt = row.integer(2);
+    h.source = row.optionalText(3);
+    h.comment = row.optionalText(4);
+    h.categories = fromJsonArray(row.text(5));
+    h.tags = fromJsonArray(row.text(6));
+    h.processed = row.integer(7) != 0;
+    return h;
+}
+
+// Identifies a capture by what the client sends for it, so a retried request finds the first one.
+std::string dedupeKey(const NewHighlight& h) {
+    const std::string material =
+        nlohmann::json::array({h.content, h.createdAt, h.source ? *h.source : nullptr})
+            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(material.data(), material.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
+        throw StoreError("digest failed");
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned int i = 0; i < length; ++i) {
+        key.push_back(hex[digest[i] >> 4]);
+        key.push_back(hex[digest[i] & 0x0F]);
+    }
+    return key;
+}
+
+std::optional<StoredHighlight> findByDedupeKey(Connection& db, const std::string& userId,
+                                               const std::string& key) {
+    auto query = db.prepare(std::string(kHighlightColumns) + "WHERE user_id = ?1 AND dedupe_key = ?2");
+    query.bind(1, userId).bind(2, key);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    return readHighlight(query);
+}
+
+int highlightsCountedOn(Connection& db, const std::string& userId, const std::string& day) {
+    auto query = db.prepare("SELECT highlights FROM daily_usage WHERE user_id = ?1 AND day = ?2");
+    query.bind(1, userId).bind(2, day);
+    return query.step() ? static_cast<int>(query.integer(0)) : 0;
+}
+
+StoredHighlight insertNew(Connection& db, const std::string& userId, const NewHighlight& h,
+                          const std::string& key) {
+    StoredHighlight stored{newUuidV4(), h.content, h.createdAt, h.source, h.comment, {}, h.tags, h.processed};
+    for (const auto& category : h.categories) {
+        stored.categories.push_back(category.code);
+    }
+    db.prepare("INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
+               "processed, received_at, dedupe_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
+        .bind(1, stored.id)
+        .bind(2, userId)
+        .bind(3, h.content)
+        .bind(4, h.createdAt)
+        .bind(5, h.source)
+        .bind(6, h.comment)
+        .bind(7, toJsonArray(h.tags))
+        .bind(8, toJsonArray(stored.categories))
+        .bind(9, std::int64_t{h.processed ? 1 : 0})
+        .bind(10, h.receivedAt)
+        .bind(11, key)
+        .step();
+    for (std::size_t i = 0; i < h.categories.size(); ++i) {
+        db.prepare("INSERT INTO highlight_categories (highlight_id, position, code, family) VALUES (?1, ?2, "
+                   "?3, ?4)")
+            .bind(1, stored.id)
+            .bind(2, static_cast<std::int64_t>(i))
+            .bind(3, h.categories[i].code)
+            .bind(4, h.categories[i].family)
+            .step();
+    }
+    return stored;
+}
+
+void countHighlight(Connection& db, const std::string& userId, const std::string& day) {
+    db.prepare("INSERT INTO daily_usage (user_id, day, highlights) VALUES (?1, ?2, 1) "
+               "ON CONFLICT (user_id, day) DO UPDATE SET highlights = highlights + 1")
+        .bind(1, userId)
+        .bind(2, day)
+        .step();
+}
+
+const char* kindName(SupportKind kind) {
+    switch (kind) {
+    case SupportKind::Feedback:
+        return "feedback";
+    case SupportKind::FeatureRequest:
+        return "feature_request";
+    case SupportKind::BugReport:
+        return "bug_report";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+SqliteStore::SqliteStore(const std::string& path, int connections) {
+    auto first = std::make_unique<Connection>(path);
+    // WAL lets readers proceed while one writer commits; the mode is stored in the file.
+    first->exec("PRAGMA journal_mode = WAL");
+    sqlite::migrate(*first);
+    idle_.push_back(std::move(first));
+    for (int i = 1; i < connections; ++i) {
+        idle_.push_back(std::make_unique<Connection>(path));
+    }
+}
+
+SqliteStore::~SqliteStore() = default;
+
+SqliteStore::Lease SqliteStore::acquire() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [this] { return !idle_.empty(); });
+    auto connection = std::move(idle_.back());
+    idle_.pop_back();
+    return Lease(*this, std::move(connection));
+}
+
+int SqliteStore::schemaVersion() {
+    auto lease = acquire();
+    auto query = (*lease).prepare("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+    query.step();
+    return static_cast<int>(query.integer(0));
+}
+
+InsertResult SqliteStore::insertHighlight(const std::string& userId, const NewHighlight& highlight,
+                                          const DailyAllowance& allowance) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    const std::string key = dedupeKey(highlight);
+    // IMMEDIATE takes the write lock up front, so the duplicate check, the allowance check and the
+    // insert see one consistent state; the unique index is the last line of defence.
+    Transaction tx(db, Transaction::Mode::Immediate);
+    if (auto existing = findByDedupeKey(db, userId, key)) {
+        tx.commit();
+        return {InsertOutcome::AlreadyStored, std::move(existing)};
+    }
+    if (allowance.max >= 0 && highlightsCountedOn(db, userId, allowance.day) >= allowance.max) {
+        return {InsertOutcome::OverLimit, std::nullopt};
+    }
+    StoredHighlight stored = insertNew(db, userId, highlight, key);
+    countHighlight(db, userId, allowance.day);
+    tx.commit();
+    return {InsertOutcome::Created, std::move(stored)};
+}
+
+std::vector<StoredHighlight> SqliteStore::highlightsCreatedIn(const std::string& userId, TimeRange range) {
+    auto lease = acquire();
+    auto query = (*lease).prepare(std::string(kHighlightColumns) +
+                                  "WHERE user_id = ?1 AND created_at >= ?2 AND created_at < ?3 "
+                                  "ORDER BY created_at DESC, received_at DESC, id");
+    query.bind(1, userId).bind(2, range.begin).bind(3, range.end);
+    std::vector<StoredHighlight> result;
+    while (query.step()) {
+        result.push_back(readHighlight(query));
+    }
+    return result;
+}
+
+std::optional<StoredHighlight> SqliteStore::findHighlight(const std::string& userId, const std::string& id) {
+    auto lease = acquire();
+    auto query = (*lease).prepare(std::string(kHighlightColumns) + "WHERE user_id = ?1 AND id = ?2");
+    query.bind(1, userId).bind(2, id);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    return readHighlight(query);
+}
+
+bool SqliteStore::deleteHighlight(const std::string& userId, const std::string& id) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    db.prepare("DELETE FROM highlights WHERE user_id = ?1 AND id = ?2").bind(1, userId).bind(2, id).step();
+    return db.changes() > 0;
+}
+
+FamilyTotals SqliteStore::highlightTotals(const std::string& userId) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    FamilyTotals totals;
+    Transaction tx(db, Transaction::Mode::Deferred); // both counts from one snapshot
+    auto perFamily =
+        db.prepare("SELECT c.family, COUNT(DISTINCT c.highlight_id) FROM highlight_categories c "
+                   "JOIN highlights h ON h.id = c.highlight_id WHERE h.user_id = ?1 GROUP BY c.family");
+    perFamily.bind(1, userId);
+    while (perFamily.step()) {
+        totals.perFamily[perFamily.text(0)] = static_cast<int>(perFamily.integer(1));
+    }
+    auto all = db.prepare("SELECT COUNT(*) FROM highlights WHERE user_id = ?1");
+    all.bind(1, userId).step();
+    totals.total = static_cast<int>(all.integer(0));
+    tx.commit();
+    return totals;
+}
+
+DailyUsage SqliteStore::dailyUsage(const std::string& userId, const std::string& day) {
+    auto lease = acquire();
+    auto query =
+        (*lease).prepare("SELECT highlights, summaries FROM daily_usage WHERE user_id = ?1 AND day = ?2");
+    query.bind(1, userId).bind(2, day);
+    if (!query.step()) {
+        return {};
+    }
+    return {static_cast<int>(query.integer(0)), static_cast<int>(query.integer(1))};
+}
+
+std::optional<NotificationSettings> SqliteStore::notificationSettings(const std::string& userId) {
+    auto lease = acquire();
+    auto query = (*lease).prepare(
+        "SELECT email, frequency, start_at, enabled FROM notification_settings WHERE user_id = ?1");
+    query.bind(1, userId);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    return NotificationSettings{query.text(0), query.text(1), query.integer(2), query.integer(3) != 0};
+}
+
+void SqliteStore::saveNotificationSettings(const std::string& userId, const NotificationSettings& settings) {
+    auto lease = acquire();
+    (*lease)
+        .prepare("INSERT INTO notification_settings (user_id, email, frequency, start_at, enabled) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (user_id) DO UPDATE SET email = excluded.email, "
+                 "frequency = excluded.frequency, start_at = excluded.start_at, enabled = excluded.enabled")
+        .bind(1, userId)
+        .bind(2, settings.email)
+        .bind(3, settings.frequency)
+        .bind(4, settings.startAt)
+        .bind(5, std::int64_t{settings.enabled ? 1 : 0})
+        .step();
+}
+
+void SqliteStore::addSupportMessage(const std::string& userId, SupportKind kind,
+                                    const std::string& fieldsJson, UtcMillis receivedAt) {
+    auto lease = acquire();
+    (*lease)
+        .prepare("INSERT INTO support_messages (id, user_id, kind, fields, received_at) VALUES (?1, ?2, ?3, "
+                 "?4, ?5)")
+        .bind(1, newUuidV4())
+        .bind(2, userId)
+        .bind(3, std::string_view(kindName(kind)))
+        .bind(4, fieldsJson)
+        .bind(5, receivedAt)
+        .step();
+}
+
+void SqliteStore::deleteAccount(const std::string& userId) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    Transaction tx(db, Transaction::Mode::Immediate);
+    for (const char* sql :
+         {"DELETE FROM highlights WHERE user_id = ?1", "DELETE FROM daily_usage WHERE user_id = ?1",
+          "DELETE FROM notification_settings WHERE user_id = ?1",
+          "DELETE FROM support_messages WHERE user_id = ?1"}) {
+        db.prepare(sql).bind(1, userId).step();
+    }
+    tx.commit();
+}
+
+} // namespace lumiquill::server

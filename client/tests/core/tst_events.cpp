@@ -1,0 +1,153 @@
+#include "constants.h"
+#include "environment.h"
+#include "service/shortcut_capture_service.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestEvents : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void eventWithoutSubscriberIsLost();
+    void deliveryIsLaterAndInOrder();
+    void onlySubscribersPresentAtAddReceive();
+    void cancelledSubscriptionReceivesNothing();
+    void movedSubscriptionStaysActive();
+    void channelsAreCreatedOnce();
+    void keybindDefaultsAndSaves();
+    void environmentValues_data();
+    void environmentValues();
+    void packagedEnvironmentFile();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void TestEvents::initTestCase() {
+    QVERIFY(m_settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+}
+
+void TestEvents::eventWithoutSubscriberIsLost() {
+    Channel<> channel;
+    channel.add();
+    int received = 0;
+    const Subscription s = channel.subscribe([&] { ++received; });
+    QCoreApplication::processEvents();
+    QTest::qWait(10);
+    QCOMPARE(received, 0);
+}
+
+void TestEvents::deliveryIsLaterAndInOrder() {
+    Channel<QString> channel;
+    QStringList received;
+    const Subscription s = channel.subscribe([&](const QString& v) { received << v; });
+    channel.add(QStringLiteral("first"));
+    channel.add(QStringLiteral("second"));
+    QVERIFY(received.isEmpty()); // nothing synchronously
+    QTRY_COMPARE(received, QStringList({"first", "second"}));
+}
+
+void TestEvents::onlySubscribersPresentAtAddReceive() {
+    Channel<int> channel;
+    QList<int> early, late;
+    const Subscription a = channel.subscribe([&](int v) { early << v; });
+    channel.add(1);
+    const Subscription b = channel.subscribe([&](int v) { late << v; });
+    channel.add(2);
+    QTRY_COMPARE(early, QList<int>({1, 2}));
+    QCOMPARE(late, QList<int>({2}));
+}
+
+void TestEvents::cancelledSubscriptionReceivesNothing() {
+    Channel<> channel;
+    int cancelled = 0, destroyed = 0, kept = 0;
+    Subscription explicitCancel = channel.subscribe([&] { ++cancelled; });
+    auto scoped = std::make_unique<Subscription>(channel.subscribe([&] { ++destroyed; }));
+    const Subscription keeper = channel.subscribe([&] { ++kept; });
+    QCOMPARE(channel.subscriberCount(), 3);
+    channel.add(); // queued before the cancellations: still not delivered to them
+    explicitCancel.cancel();
+    scoped.reset();
+    QCOMPARE(channel.subscriberCount(), 1);
+    QVERIFY(!explicitCancel.isActive());
+    QTRY_COMPARE(kept, 1);
+    QCOMPARE(cancelled, 0);
+    QCOMPARE(destroyed, 0);
+}
+
+void TestEvents::movedSubscriptionStaysActive() {
+    Channel<> channel;
+    int received = 0;
+    std::vector<Subscription> list;
+    list.push_back(channel.subscribe([&] { ++received; }));
+    list.push_back(channel.subscribe([&] { ++received; }));
+    list.reserve(16); // moves the subscriptions; moved-from ones must not cancel
+    QCOMPARE(channel.subscriberCount(), 2);
+    channel.add();
+    QTRY_COMPARE(received, 2);
+    list.clear();
+    QCOMPARE(channel.subscriberCount(), 0);
+}
+
+void TestEvents::channelsAreCreatedOnce() {
+    QCOMPARE(&refreshWidgetController(), &refreshWidgetController());
+    QCOMPARE(&highlightUpdateController(), &highlightUpdateController());
+    QCOMPARE(&summaryUpdateController(), &summaryUpdateController());
+    QVERIFY(static_cast<void*>(&captureKeybindUpdateController()) != &refreshWidgetController());
+}
+
+void TestEvents::keybindDefaultsAndSaves() {
+    QCOMPARE(getKeybind(), QStringLiteral("Alt + Shift + 1"));
+    QStringList announced;
+    const Subscription s =
+        captureKeybindUpdateController().subscribe([&](const QString& v) { announced << v; });
+    // Stored unchecked: the hotkey parser refuses this one, the store keeps it anyway.
+    QVERIFY(saveKeybind(QStringLiteral("Ctrl + F1")));
+    QVERIFY(saveKeybind(QStringLiteral("Ctrl + Shift + A")));
+    QCOMPARE(getKeybind(), QStringLiteral("Ctrl + Shift + A"));
+    QTRY_COMPARE(announced, QStringList({"Ctrl + F1", "Ctrl + Shift + A"}));
+    const QSettings written(QSettings::NativeFormat, QSettings::UserScope, "Lumiquill", "Lumiquill");
+    QVERIFY(written.fileName().startsWith(m_settingsDir.path()));
+}
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+void TestEvents::environmentValues_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<std::optional<QString>>("apiHost");
+    QTest::addColumn<std::optional<QString>>("clerkKey");
+    QTest::newRow("both") << QByteArray("API_HOST=http://127.0.0.1:9/\nCLERK_PK=pk_test_abc\n")
+                          << std::optional<QString>("http://127.0.0.1:9/")
+                          << std::optional<QString>("pk_test_abc");
+    QTest::newRow("no API_HOST") << QByteArray("CLERK_PK=k") << std::optional<QString>()
+                                 << std::optional<QString>("k");
+    QTest::newRow("comments, blanks, CRLF, quotes, '=' in value")
+        << QByteArray("# local\r\n\r\n API_HOST = \"http://h/?a=b\" \r\nOTHER=1\r\n")
+        << std::optional<QString>("http://h/?a=b") << std::optional<QString>();
+}
+
+void TestEvents::environmentValues() {
+    QFETCH(QByteArray, text);
+    QFETCH(std::optional<QString>, apiHost);
+    QFETCH(std::optional<QString>, clerkKey);
+    Environment::loadForTesting(text);
+    QCOMPARE(ENV.apiHost(), apiHost);
+    QCOMPARE(ENV.clerkPublishableKey(), clerkKey);
+}
+
+void TestEvents::packagedEnvironmentFile() {
+    QVERIFY_THROWS_EXCEPTION(EnvironmentError, Environment::loadForTesting(" \n\n"));
+    QFile packaged(QStringLiteral(":/.env"));
+    QVERIFY(packaged.open(QIODevice::ReadOnly));
+    Environment::loadForTesting(packaged.readAll());
+    QVERIFY(ENV.apiHost().has_value());
+    QVERIFY(ENV.clerkPublishableKey().value_or(QString()).startsWith(QStringLiteral("pk_")));
+}
+
+QTEST_GUILESS_MAIN(TestEvents)
+#include "tst_events.moc"

@@ -1,6 +1,7 @@
 #include "constants.h"
 #include "environment.h"
 #include "service/shortcut_capture_service.h"
+#include "window_mode.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -22,6 +23,9 @@ private slots:
     void environmentValues_data();
     void environmentValues();
     void packagedEnvironmentFile();
+    void windowMode_data();
+    void windowMode();
+    void windowModeRejectsNonTextHighlight();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -147,6 +151,38 @@ void TestEvents::packagedEnvironmentFile() {
     Environment::loadForTesting(packaged.readAll());
     QVERIFY(ENV.apiHost().has_value());
     QVERIFY(ENV.clerkPublishableKey().value_or(QString()).startsWith(QStringLiteral("pk_")));
+}
+
+void TestEvents::windowMode_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("capture");
+    QTest::addColumn<std::optional<QString>>("highlight");
+    const std::optional<QString> none;
+    QTest::newRow("no arguments") << QStringList() << false << none;
+    QTest::newRow("child with text") << QStringList({R"({"type":"child","highlight":"Copied"})"}) << true
+                                     << std::optional<QString>("Copied");
+    QTest::newRow("child, highlight null")
+        << QStringList({R"({"type":"child","highlight":null})"}) << true << none;
+    QTest::newRow("child, no highlight") << QStringList({"--x", R"({"type":"child"})"}) << true << none;
+    QTest::newRow("child not last") << QStringList({R"({"type":"child"})", "x"}) << false << none;
+    QTest::newRow("other type") << QStringList({R"({"type":"main"})"}) << false << none;
+    QTest::newRow("no type") << QStringList({R"({"highlight":"x"})"}) << false << none;
+    QTest::newRow("not JSON") << QStringList({"{child"}) << false << none;
+    QTest::newRow("JSON array") << QStringList({R"(["child"])"}) << false << none;
+}
+
+void TestEvents::windowMode() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, capture);
+    QFETCH(std::optional<QString>, highlight);
+    const WindowMode mode = windowModeFromArguments(arguments);
+    QCOMPARE(mode.capture, capture);
+    QCOMPARE(mode.highlight, highlight);
+}
+
+void TestEvents::windowModeRejectsNonTextHighlight() {
+    QVERIFY_THROWS_EXCEPTION(WindowArgumentsError,
+                             windowModeFromArguments({R"({"type":"child","highlight":5})"}));
 }
 
 QTEST_GUILESS_MAIN(TestEvents)

@@ -1,0 +1,27 @@
+#pragma once
+// Delivery of e-mailed verification codes.
+
+#include <filesystem>
+#include <string>
+
+namespace lumiquill::server::identity {
+
+class CodeMailer {
+public:
+    virtual ~CodeMailer() = default;
+    // Throws std::runtime_error when the message cannot be handed over.
+    virtual void sendCode(const std::string& toAddress, const std::string& code) = 0;
+};
+
+// Writes each message as an .eml file into a folder, for development and tests.
+class OutboxCodeMailer : public CodeMailer {
+public:
+    explicit OutboxCodeMailer(std::filesystem::path folder)
+        : folder_(std::move(folder)) {}
+    void sendCode(const std::string& toAddress, const std::string& code) override;
+
+private:
+    std::filesystem::path folder_;
+};
+
+} // namespace lumiquill::server::identity

@@ -1,0 +1,22 @@
+#include "identity/image_type.h"
+
+namespace lumiquill::server::identity {
+
+std::optional<std::string> detectImageType(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    if (bytes.starts_with("\x89PNG\r\n\x1a\n"sv)) {
+        return "image/png";
+    }
+    if (bytes.starts_with("\xff\xd8\xff"sv)) {
+        return "image/jpeg";
+    }
+    if (bytes.starts_with("GIF87a"sv) || bytes.starts_with("GIF89a"sv)) {
+        return "image/gif";
+    }
+    if (bytes.size() >= 12 && bytes.starts_with("RIFF"sv) && bytes.substr(8, 4) == "WEBP"sv) {
+        return "image/webp";
+    }
+    return std::nullopt;
+}
+
+} // namespace lumiquill::server::identity

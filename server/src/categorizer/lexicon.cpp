@@ -22,7 +22,7 @@ constexpr std::array<CueSet, 56> kLexicon{{
      "assign, reminder, backlog, deliverable, chore, due, priority, finish, inbox",
      "complete, list, tomorrow"},
     {"METHODS_TECHNIQUES",
-     "pomodoro, time blocking, timeboxing, kanban, batching, deep work, eisenhower matrix",
+     "pomodoro, time blocking, timeboxing, kanban, batching, deep work, eisenhower matrix, context switching",
      "technique, method, prioritize, workflow, batch, single tasking, multitasking, time management",
      "approach, system, interval"},
     {"TOOLS_RESOURCES", "planner, calendar, trello, todoist, template, bullet journal, productivity app",
@@ -45,8 +45,10 @@ constexpr std::array<CueSet, 56> kLexicon{{
      "phone, tablet, usb, sensor, gadget, headphones, screen, wearable, monitor, ram", "computer, charger"},
     {"DATA_AI",
      "ai, artificial intelligence, machine learning, neural network, dataset, deep learning, llm, chatbot, "
-     "language model",
-     "data, algorithm, analytics, prediction, database, training data, gpt, automate", "model, pattern"},
+     "language model, transformer, neural",
+     "data, algorithm, analytics, prediction, database, training data, gpt, automate, token, inference, "
+     "embedding, parameter",
+     "model, pattern"},
     {"CYBERSECURITY",
      "cybersecurity, security, hacker, malware, phishing, encryption, password, vulnerability, breach, "
      "ransomware, firewall",
@@ -59,7 +61,7 @@ constexpr std::array<CueSet, 56> kLexicon{{
     {"STRATEGY_PLANNING",
      "strategy, strategic, competitive advantage, business model, competitor, market share, roadmap, swot, "
      "positioning",
-     "vision, expansion, long term, objective, pivot, mission, scenario",
+     "acquisition, merger, synergy, vision, expansion, long term, objective, pivot, mission, scenario",
      "business, company, market, growth"},
     {"FINANCE_ACCOUNTING",
      "accounting, revenue, profit, balance sheet, cash flow, bookkeeping, invoice, ledger, ebitda, margin, "
@@ -83,13 +85,14 @@ constexpr std::array<CueSet, 56> kLexicon{{
     // health
     {"PHYSICAL_HEALTH",
      "exercise, workout, fitness, strength training, cardio, muscle, weight loss, protein, calorie, heart "
-     "rate, blood pressure, stretching",
-     "body, physical, walk, gym, diet, nutrition, posture, athletic, running, injury",
-     "health, healthy, weight"},
+     "rate, blood pressure, stretching, sedentary",
+     "body, physical, walk, gym, diet, nutrition, posture, athletic, running, injury, steps, movement",
+     "health, healthy, weight, sitting"},
     {"MENTAL_HEALTH",
      "anxiety, anxious, depression, stress, therapy, therapist, mental health, burnout, panic, trauma, "
-     "mental illness, counseling",
-     "mental, mood, overwhelm, overwhelmed, loneliness, lonely, coping, psychological, wellbeing",
+     "mental illness, counseling, rumination, ruminate",
+     "mental, mood, overwhelm, overwhelmed, loneliness, lonely, coping, psychological, wellbeing, intrusive "
+     "thoughts, negative thoughts",
      "worry, cope, feel"},
     {"WELLNESS_LIFESTYLE",
      "wellness, meditation, mindfulness, yoga, sleep, relaxation, self care, life balance, lifestyle",
@@ -107,7 +110,8 @@ constexpr std::array<CueSet, 56> kLexicon{{
     {"CONCEPTS_THEORIES",
      "theory, theoretical, concept, principle, hypothesis, paradigm, theorem, thesis, first principles, "
      "mental model",
-     "idea, notion, definition, assumption, abstract, framework, philosophy", "fundamental, basic, model"},
+     "idea, notion, definition, assumption, abstract, framework, philosophy, assume, rational",
+     "fundamental, basic, model"},
     {"STUDY_MEMORIZATION",
      "study, studying, memorize, memorization, flashcard, spaced repetition, exam, revision, active recall, "
      "mnemonic, retention, cram, quiz",
@@ -123,9 +127,9 @@ constexpr std::array<CueSet, 56> kLexicon{{
      "free, source"},
     {"UNDERSTANDING_APPLICATION",
      "understand, understanding, comprehension, comprehend, apply, application, real world, practical, "
-     "grasp, "
-     "intuition",
-     "example, analogy, explain, implement, context, meaning, transfer, concrete", "insight, connect"},
+     "grasp, intuition",
+     "example, analogy, explain, implement, context, meaning, transfer, concrete, teach, knowledge gap",
+     "insight, connect"},
     {"SUBJECT_SPECIFIC",
      "mathematics, math, algebra, calculus, geometry, physics, chemistry, biology, history, geography, "
      "literature, economics, equation",
@@ -160,8 +164,8 @@ constexpr std::array<CueSet, 56> kLexicon{{
      "money, income, bills, bank, afford, salary, rent, expenses, save", "pay, cost, cash"},
     {"INVESTING",
      "invest, investing, investment, investor, stock, portfolio, dividend, index fund, etf, bond, stock "
-     "market, asset allocation, diversification, diversify, crypto, bitcoin, real estate",
-     "returns, equity, volatility, broker, brokerage, yield, capital gains, shares",
+     "market, asset allocation, diversification, diversify, crypto, bitcoin, real estate, fund",
+     "returns, equity, volatility, broker, brokerage, yield, capital gains, shares, fee, index",
      "wealth, growth, market"},
     {"FINANCIAL_LITERACY",
      "financial literacy, inflation, interest rate, compound interest, opportunity cost, liquidity, money "
@@ -182,16 +186,16 @@ constexpr std::array<CueSet, 56> kLexicon{{
     {"COMMUNICATION_SKILLS",
      "communication, communicate, listening, active listening, conversation, public speaking, "
      "presentation, body language, articulate",
-     "message, clarity, tone, ask, talk, speak, speaking, words, email, listen", "say, tell, question"},
+     "message, clarity, tone, ask, talk, speak, speaking, words, email, listen", "tell, question, feedback"},
     {"CONFLICT_RESOLUTION",
      "conflict, disagreement, argument, dispute, negotiate, negotiation, compromise, resolve, mediation, "
      "apology, apologize, tension, forgive",
      "misunderstanding, difficult conversation, common ground, defensive, blame, fight", "problem, issue"},
     {"RELATIONSHIP_BUILDING",
      "networking, rapport, build relationships, acquaintance, meet people, outreach, introduce",
-     "network, connect, connection, community, contact, reciprocity, social, linkedin, colleague, invite, "
-     "gratitude",
-     "coffee, event, trust"},
+     "connect, connection, community, contact, reciprocity, social, linkedin, colleague, invite, gratitude, "
+     "thank",
+     "coffee, event, trust, network, follow"},
     {"FEEDBACK",
      "feedback, criticism, critique, constructive, praise, performance review, evaluation, evaluate, "
      "suggestion, recognition",
@@ -199,8 +203,9 @@ constexpr std::array<CueSet, 56> kLexicon{{
     // creativity
     {"CREATIVE_PROCESS",
      "creativity, creative, inspiration, brainstorm, brainstorming, ideation, creative block, writer block, "
-     "imagination, originality",
-     "create, experiment, curiosity, flow, craft, iterate, prototype, draft, idea, muse", "play, new, make"},
+     "imagination, originality, blank page",
+     "create, experiment, curiosity, flow, craft, iterate, prototype, draft, idea, muse, writer, edit",
+     "play, new, original"},
     {"ART_FORMS",
      "painting, sculpture, photography, poetry, music, dance, theater, theatre, film, novel, illustration, "
      "drawing, ceramics, pottery, opera",
@@ -246,8 +251,9 @@ constexpr std::array<CueSet, 56> kLexicon{{
     // environment
     {"ENVIRONMENTAL_ISSUES",
      "climate change, global warming, pollution, emissions, carbon, greenhouse, deforestation, extinction, "
-     "environment, environmental, drought, wildfire, sea level, fossil fuel",
-     "climate, warming, crisis, heat, toxic, ocean, biodiversity loss, plastic", "planet, earth, waste"},
+     "environment, environmental, drought, wildfire, sea level, fossil fuel, microplastics",
+     "climate, warming, crisis, heat, toxic, ocean, biodiversity loss, plastic, arctic, ice, melting",
+     "planet, earth, waste"},
     {"ECO_FRIENDLY_PRACTICES",
      "recycle, recycling, compost, composting, reusable, sustainable, sustainability, eco friendly, zero "
      "waste, renewable, solar, energy efficient, biodegradable, upcycle, plastic free",
@@ -265,7 +271,7 @@ constexpr std::array<CueSet, 56> kLexicon{{
     {"PERSONAL_IMPACT",
      "carbon footprint, footprint, personal impact, individual action, consumption, offset, conscious, "
      "lifestyle change",
-     "choice, impact, everyday, vegan, meat, individual, consumer, difference", "own, personal"},
+     "choice, impact, everyday, vegan, meat, individual, consumer, difference", "personal, habit"},
 }};
 
 constexpr bool everyCodeHasOneCueSet() {

@@ -14,17 +14,17 @@ struct SuffixRule {
 
 // First match wins, so a longer suffix stands before its own tail. The minimum stems keep short words
 // whole ("mental" is not "ment"+"al", "wellness" not "well"+"ness").
-constexpr std::array<SuffixRule, 29> kRules{{
+constexpr std::array<SuffixRule, 28> kRules{{
     {"ational", "ate", 3, false},  {"ization", "ize", 3, false},  {"isation", "ize", 3, false},
     {"fulness", "ful", 4, false},  {"iveness", "ive", 3, false},  {"ousness", "ous", 3, false},
     {"ability", "able", 3, false}, {"ibility", "ible", 3, false}, {"ivity", "ive", 3, false},
     {"ation", "ate", 3, false},    {"ment", "", 4, false},        {"ness", "", 5, false},
     {"ity", "", 4, false},         {"ied", "y", 3, false},        {"ing", "", 3, true},
-    {"ed", "", 3, true},           {"er", "", 5, true},           {"or", "", 5, false},
-    {"ly", "", 4, false},          {"ion", "", 4, false},         {"ize", "", 4, false},
-    {"ise", "", 4, false},         {"ate", "", 3, false},         {"ive", "", 4, false},
-    {"able", "", 4, false},        {"ible", "", 4, false},        {"ful", "", 5, false},
-    {"ous", "", 4, false},         {"al", "", 5, false},
+    {"ed", "", 3, true},           {"er", "", 5, true},           {"ly", "", 4, false},
+    {"ion", "", 4, false},         {"ize", "", 4, false},         {"ise", "", 4, false},
+    {"ate", "", 3, false},         {"ive", "", 4, false},         {"able", "", 4, false},
+    {"ible", "", 4, false},        {"ful", "", 5, false},         {"ous", "", 4, false},
+    {"al", "", 5, false},
 }};
 
 constexpr int kMaxStrips = 3;

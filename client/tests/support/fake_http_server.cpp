@@ -70,6 +70,10 @@ QByteArray serialised(const FakeResponse& response) {
         hasLength = hasLength || name.compare("content-length", Qt::CaseInsensitive) == 0;
         out += name + ": " + value + "\r\n";
     }
+    // 1xx, 204 and 304 answers end after the headers; a body there would corrupt the connection.
+    const bool bodyless = response.status < 200 || response.status == 204 || response.status == 304;
+    if (bodyless)
+        return out + "\r\n";
     if (!hasLength)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     return out + "\r\n" + response.body;

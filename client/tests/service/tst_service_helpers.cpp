@@ -1,0 +1,201 @@
+// The parts of the backend client that need no network: the failure record, the Summaries period dates,
+// the request bodies and the delivery rules of Pending.
+#include "service/helpers_service.h"
+#include "service/highlight_rest_service.h"
+#include "service/pending.h"
+#include "service/summary_period.h"
+#include "service/summary_rest_service.h"
+#include "service/support_rest_service.h"
+#include "stdout_capture.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(HttpResponse)
+
+using helpers_service::toDetailedString;
+
+class TestServiceHelpers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void detailedString_data();
+    void detailedString();
+    void logWritesOneRecord();
+    void periodDates_data();
+    void periodDates();
+    void requestBodies_data();
+    void requestBodies();
+    void pendingDeliversOnceAndLater();
+    void pendingDropsHandlersOfGoneContext();
+    void pendingCancel();
+};
+
+void TestServiceHelpers::detailedString_data() {
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<QString>("expected");
+
+    const QString head = "HTTP Response:\n\tStatus Code: 500\n\tHeaders: {}\n\tBody: ";
+    const QString a200(200, u'a');
+    QTest::newRow("empty") << HttpResponse{500, {}, {}} << head;
+    QTest::newRow("exactly 200 whole") << HttpResponse{500, {}, a200.toLatin1()} << head + a200;
+    QTest::newRow("201 cut") << HttpResponse{500, {}, (a200 + "b").toLatin1()}
+                             << head + a200 + "... (truncated)";
+    // 199 letters and one emoji: 201 UTF-16 code units, cut in the middle of the surrogate pair.
+    const QString emojiBody = QString(199, u'a') + QStringLiteral("😀");
+    QTest::newRow("cut counts UTF-16 units")
+        << HttpResponse{500, {{"content-type", "application/json; charset=utf-8"}}, emojiBody.toUtf8()}
+        << "HTTP Response:\n\tStatus Code: 500\n\tHeaders: {content-type: application/json; charset=utf-8}\n"
+           "\tBody: " +
+               emojiBody.left(200) + "... (truncated)";
+    QTest::newRow("header names lower case, in order")
+        << HttpResponse{404, {{"X-B", "2"}, {"Content-Type", "text/plain"}, {"x-a", "1"}}, "no"}
+        << "HTTP Response:\n\tStatus Code: 404\n\tHeaders: {x-b: 2, content-type: text/plain, x-a: "
+           "1}\n\tBody: no";
+    QTest::newRow("no charset reads Latin-1")
+        << HttpResponse{400, {{"content-type", "application/json"}}, "\xC3\xA4"}
+        << "HTTP Response:\n\tStatus Code: 400\n\tHeaders: {content-type: application/json}\n\tBody: " +
+               QString::fromLatin1("\xC3\xA4");
+    QTest::newRow("utf-8 charset")
+        << HttpResponse{400, {{"content-type", "text/plain; Charset=\"UTF-8\""}}, "\xC3\xA4"}
+        << "HTTP Response:\n\tStatus Code: 400\n\tHeaders: {content-type: text/plain; Charset=\"UTF-8\"}\n"
+           "\tBody: ä";
+    QTest::newRow("iso-8859-1 charset")
+        << HttpResponse{400, {{"content-type", "text/plain;charset=iso-8859-1"}}, "\xE4"}
+        << "HTTP Response:\n\tStatus Code: 400\n\tHeaders: {content-type: text/plain;charset=iso-8859-1}\n"
+           "\tBody: ä";
+}
+
+void TestServiceHelpers::detailedString() {
+    QFETCH(HttpResponse, response);
+    QFETCH(QString, expected);
+    QCOMPARE(toDetailedString(response), expected);
+}
+
+void TestServiceHelpers::logWritesOneRecord() {
+    const HttpResponse response{404, {{"content-type", "application/json"}}, "{}"};
+    QByteArray printed;
+    {
+        StdoutCapture out;
+        helpers_service::log("An error occurred while fetching highlight",
+                             "Exception: Failed to load highlight 17", response, "#0      trace");
+        printed = out.text();
+    }
+    QCOMPARE(QString::fromUtf8(printed),
+             "Highlight Rest Service: An error occurred while fetching highlight\n"
+             "HTTP Response:\n\tStatus Code: 404\n\tHeaders: {content-type: application/json}\n\tBody: {}\n"
+             "Exception: Failed to load highlight 17;\n#0      trace\n");
+}
+
+void TestServiceHelpers::periodDates_data() {
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<bool>("withRange");
+    QTest::addColumn<QString>("fromDate");
+    QTest::addColumn<QString>("toDate");
+
+    QTest::newRow("last 7 days") << "Last 7 Days" << false << "2024-03-03"
+                                 << "";
+    QTest::newRow("monthly, across February") << "Monthly Insights" << false << "2024-02-09"
+                                              << "";
+    QTest::newRow("custom range") << "Custom Range" << true << "2024-03-01"
+                                  << "2024-03-05";
+    QTest::newRow("custom without range is today") << "Custom Range" << false << "2024-03-10"
+                                                   << "";
+    QTest::newRow("today") << "Today's Summary" << true << "2024-03-10"
+                           << "";
+    QTest::newRow("unknown text is today") << "last 7 days" << false << "2024-03-10"
+                                           << "";
+}
+
+void TestServiceHelpers::periodDates() {
+    QFETCH(QString, period);
+    QFETCH(bool, withRange);
+    QFETCH(QString, fromDate);
+    QFETCH(QString, toDate);
+    // A fixed "now" in the local zone; the days are counted on local calendar dates.
+    const DateTime now = DateTime::local(2024, 3, 10, 9, 30);
+    const std::optional<DateRange> range =
+        withRange ? std::optional(DateRange{DateTime::local(2024, 3, 1), DateTime::local(2024, 3, 5, 23, 59)})
+                  : std::nullopt;
+    const SummaryDates dates = summaryDatesForPeriod(period, range, now);
+    QCOMPARE(dates.fromDate, fromDate);
+    QCOMPARE(dates.toDate.value_or(QString()), toDate);
+}
+
+void TestServiceHelpers::requestBodies_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("expected");
+    const auto dump = [](const Json& json) { return QByteArray::fromStdString(json.dump()); };
+
+    QTest::newRow("feature without details")
+        << dump(featureRequestBody("Tags", "ignored")) << QByteArray(R"({"feature":"Tags","details":null})");
+    QTest::newRow("feature Other with details") << dump(featureRequestBody("Other", "Dark mode"))
+                                                << QByteArray(R"({"feature":"Other","details":"Dark mode"})");
+    QTest::newRow("no feature chosen")
+        << dump(featureRequestBody(std::nullopt, "x")) << QByteArray(R"({"feature":null,"details":null})");
+    QTest::newRow("summary, one category")
+        << dump(summaryRequestBody(DateTime::local(2024, 3, 1), DateTime::local(2024, 3, 5), "AI", "Tasks"))
+        << QByteArray(
+               R"({"dateInterval":{"startDate":"2024-03-01","endDate":"2024-03-05"},"categories":["AI"],)"
+               R"("summarizationType":"Tasks"})");
+    const Highlight full(QStringLiteral("9"), "x", DateTime::utc(2024, 1, 2, 3, 4, 5), QStringLiteral("Book"),
+                         QStringLiteral("Note"), QStringList{"AI"}, {}, true, true);
+    QTest::newRow("highlight sends no id, categories or flags")
+        << dump(insertHighlightBody(full))
+        << QByteArray(
+               R"({"content":"x","createdDate":"2024-01-02T03:04:05","source":"Book","comment":"Note","tags":[]})");
+}
+
+void TestServiceHelpers::requestBodies() {
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(body, expected);
+}
+
+void TestServiceHelpers::pendingDeliversOnceAndLater() {
+    int values = 0;
+    const Pending<int> pending = Pending<int>::resolved(7);
+    pending.then(nullptr, [&](const int& v) { values += v; });
+    QCOMPARE(values, 0); // never inside then()
+    QTRY_COMPARE(values, 7);
+    pending.resolve(8); // settled once; later outcomes are ignored
+    QTest::qWait(10);
+    QCOMPARE(values, 7);
+
+    QString error;
+    Pending<void>::rejected(RestError::sending(QNetworkReply::HostNotFoundError, "Host not found"))
+        .then(
+            nullptr, [&] { error = "value"; }, [&](const RestError& e) { error = e.text; });
+    QTRY_COMPARE(error, QStringLiteral("Host not found"));
+}
+
+void TestServiceHelpers::pendingDropsHandlersOfGoneContext() {
+    bool called = false;
+    Pending<int> pending;
+    {
+        QObject screen;
+        pending.then(&screen, [&](const int&) { called = true; });
+    }
+    pending.resolve(1);
+
+    bool lateCalled = false;
+    auto* screen = new QObject;
+    Pending<int>::resolved(1).then(screen, [&](const int&) { lateCalled = true; });
+    delete screen; // gone before the queued delivery
+    QTest::qWait(10);
+    QVERIFY(!called);
+    QVERIFY(!lateCalled);
+}
+
+void TestServiceHelpers::pendingCancel() {
+    bool called = false;
+    Pending<void> pending;
+    QObject screen;
+    pending.then(
+        &screen, [&] { called = true; }, [&](const RestError&) { called = true; });
+    pending.cancel();
+    pending.resolve({});
+    QVERIFY(!called);
+}
+
+QTEST_GUILESS_MAIN(TestServiceHelpers)
+#include "tst_service_helpers.moc"

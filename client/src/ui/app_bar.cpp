@@ -1,0 +1,73 @@
+#include "app_bar.h"
+
+#include "icon_button.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace ui {
+
+AppBar::AppBar(const QString& title, QWidget* parent)
+    : QWidget(parent)
+    , style_(AppBarStyle::defaults())
+    , actions_(new QHBoxLayout)
+    , back_(new IconButton(QStringLiteral("arrow_back"), tr("Back"), this))
+    , logo_(new QLabel(this))
+    , title_(new QLabel(title, this)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(style_.height);
+    back_->hide();
+    logo_->hide();
+    title_->setTextInteractionFlags(Qt::NoTextInteraction);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(style_.paddingH, 0, style_.paddingH, 1);
+    row->setSpacing(style_.spacing);
+    row->addWidget(back_);
+    row->addWidget(logo_);
+    row->addWidget(title_, 1);
+    actions_->setSpacing(tokens::SpaceS);
+    row->addLayout(actions_);
+    setBarStyle(style_);
+    connect(back_, &IconButton::clicked, this, &AppBar::backClicked);
+}
+
+QString AppBar::title() const {
+    return title_->text();
+}
+
+void AppBar::setTitle(const QString& title) {
+    title_->setText(title);
+}
+
+void AppBar::setBackButtonVisible(bool visible) {
+    back_->setVisible(visible);
+}
+
+void AppBar::setLogo(const QPixmap& logo) {
+    logo_->setPixmap(logo);
+    logo_->setVisible(!logo.isNull());
+}
+
+void AppBar::addActionWidget(QWidget* widget) {
+    actions_->addWidget(widget);
+}
+
+void AppBar::setBarStyle(const AppBarStyle& style) {
+    style_ = style;
+    setFixedHeight(style_.height);
+    title_->setFont(textFont(style_.titleSize, true));
+    QPalette p = title_->palette();
+    p.setColor(QPalette::WindowText, style_.title);
+    title_->setPalette(p);
+    update();
+}
+
+void AppBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), style_.fill);
+    p.fillRect(QRect(0, height() - 1, width(), 1), style_.divider);
+}
+
+} // namespace ui

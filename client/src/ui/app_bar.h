@@ -1,0 +1,44 @@
+#pragma once
+
+#include "styles.h"
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace ui {
+
+class IconButton;
+
+// The bar across the top of a screen: an optional back arrow, an optional logo, the title and, at the
+// right end, the screen's actions (buttons, menus).
+class AppBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppBar(const QString& title = QString(), QWidget* parent = nullptr);
+
+    QString title() const;
+    void setTitle(const QString& title);
+    void setBackButtonVisible(bool visible);
+    IconButton* backButton() const { return back_; }
+    void setLogo(const QPixmap& logo);
+    // Appends a widget to the actions at the right end.
+    void addActionWidget(QWidget* widget);
+    void setBarStyle(const AppBarStyle& style);
+
+signals:
+    void backClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppBarStyle style_;
+    QHBoxLayout* actions_;
+    IconButton* back_;
+    QLabel* logo_;
+    QLabel* title_;
+};
+
+} // namespace ui

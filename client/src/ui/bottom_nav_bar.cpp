@@ -1,0 +1,113 @@
+#include "bottom_nav_bar.h"
+
+#include "animation.h"
+#include "icon.h"
+#include "theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace ui {
+
+BottomNavBar::BottomNavBar(QWidget* parent)
+    : QWidget(parent)
+    , style_(NavBarStyle::defaults()) {
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void BottomNavBar::addItem(const QString& iconName, const QString& label) {
+    auto* emphasis = new AnimatedValue(0, tokens::DurationMedium, this);
+    connect(emphasis, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+    items_.push_back({iconName, label, emphasis});
+    if (current_ < 0)
+        setCurrentIndex(0);
+    update();
+}
+
+void BottomNavBar::setCurrentIndex(int index) {
+    if (index < 0 || index >= count() || index == current_)
+        return;
+    current_ = index;
+    for (int i = 0; i < count(); ++i)
+        items_[size_t(i)].emphasis->animateTo(i == index ? 1.0 : 0.0);
+    emit currentIndexChanged(index);
+}
+
+void BottomNavBar::setBarStyle(const NavBarStyle& style) {
+    style_ = style;
+    updateGeometry();
+    update();
+}
+
+QSize BottomNavBar::sizeHint() const {
+    return {qMax(1, count()) * 96, style_.height};
+}
+
+QRect BottomNavBar::itemRect(int index) const {
+    if (count() == 0)
+        return {};
+    const int left = width() * index / count();
+    const int right = width() * (index + 1) / count();
+    return {left, 1, right - left, height() - 1};
+}
+
+int BottomNavBar::indexAt(const QPoint& pos) const {
+    for (int i = 0; i < count(); ++i)
+        if (itemRect(i).contains(pos))
+            return i;
+    return -1;
+}
+
+void BottomNavBar::mouseMoveEvent(QMouseEvent* event) {
+    const int index = indexAt(event->position().toPoint());
+    if (index != hovered_) {
+        hovered_ = index;
+        update();
+    }
+}
+
+void BottomNavBar::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hovered_ = -1;
+    update();
+}
+
+void BottomNavBar::mouseReleaseEvent(QMouseEvent* event) {
+    const int index = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || index < 0)
+        return;
+    setCurrentIndex(index);
+    emit itemSelected(index);
+}
+
+void BottomNavBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), style_.fill);
+    p.fillRect(QRect(0, 0, width(), 1), style_.divider);
+    const QFontMetrics labelMetrics(textFont(style_.labelSize, true));
+    const int block = style_.iconSize + tokens::SpaceXS + labelMetrics.height();
+    for (int i = 0; i < count(); ++i) {
+        const Item& item = items_[size_t(i)];
+        const QRect r = itemRect(i);
+        const qreal t = item.emphasis->value();
+        const QColor c = mix(style_.unselected, style_.selected, t);
+        if (i == hovered_) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(style_.hover);
+            const QRectF pill(r.center().x() - 32, r.center().y() - block / 2.0 - 6, 64, block + 12);
+            p.drawRoundedRect(pill, tokens::RadiusCard, tokens::RadiusCard);
+        }
+        const int top = r.center().y() - block / 2;
+        Icon::paint(p, QRectF(r.center().x() - style_.iconSize / 2.0, top, style_.iconSize, style_.iconSize),
+                    item.icon, c);
+        p.setFont(textFont(style_.labelSize, t > 0.5));
+        p.setPen(c);
+        p.drawText(QRect(r.left(), top + style_.iconSize + tokens::SpaceXS, r.width(), labelMetrics.height()),
+                   Qt::AlignHCenter | Qt::AlignTop, item.label);
+    }
+}
+
+} // namespace ui

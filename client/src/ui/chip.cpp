@@ -1,0 +1,105 @@
+#include "chip.h"
+
+#include "animation.h"
+#include "icon.h"
+#include "theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace ui {
+
+Chip::Chip(const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , text_(text)
+    , style_(ChipStyle::defaults())
+    , selection_(new AnimatedValue(0, tokens::DurationShort, this))
+    , hover_(new AnimatedValue(0, tokens::DurationShort, this)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(selection_, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(hover_, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void Chip::setText(const QString& text) {
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void Chip::setClosable(bool closable) {
+    closable_ = closable;
+    updateGeometry();
+    update();
+}
+
+void Chip::setSelected(bool selected) {
+    selected_ = selected;
+    selection_->animateTo(selected ? 1.0 : 0.0);
+}
+
+void Chip::setChipStyle(const ChipStyle& style) {
+    style_ = style;
+    updateGeometry();
+    update();
+}
+
+QSize Chip::sizeHint() const {
+    int w =
+        2 * style_.paddingH + QFontMetrics(textFont(style_.textSize, style_.bold)).horizontalAdvance(text_);
+    if (closable_)
+        w += style_.iconSize + tokens::SpaceXS - style_.paddingH / 2;
+    return {w, style_.height};
+}
+
+QRect Chip::closeRect() const {
+    if (!closable_)
+        return {};
+    const int x = width() - style_.paddingH / 2 - style_.iconSize;
+    return {x, (height() - style_.iconSize) / 2, style_.iconSize, style_.iconSize};
+}
+
+void Chip::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    if (closable_ && closeRect().adjusted(-4, -4, 4, 4).contains(event->position().toPoint()))
+        emit closeClicked();
+    else
+        emit clicked();
+}
+
+void Chip::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    hover_->animateTo(1.0);
+}
+
+void Chip::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hover_->animateTo(0.0);
+}
+
+void Chip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(tokens::DisabledOpacity);
+    const qreal s = selection_->value();
+    const QColor textColor = mix(style_.text, style_.selectedText, s);
+    const QRectF body(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(mix(style_.fill, style_.selectedFill, s));
+    p.drawRoundedRect(body, style_.radius, style_.radius);
+    if (hover_->value() > 0) {
+        QColor veil = s > 0.5 ? style_.selectedText : style_.hover;
+        veil.setAlphaF((s > 0.5 ? 0.16f : veil.alphaF()) * float(hover_->value()));
+        p.setBrush(veil);
+        p.drawRoundedRect(body, style_.radius, style_.radius);
+    }
+    p.setFont(textFont(style_.textSize, style_.bold));
+    p.setPen(textColor);
+    const int right = closable_ ? width() - closeRect().left() : style_.paddingH;
+    p.drawText(body.adjusted(style_.paddingH, 0, -right, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    if (closable_)
+        Icon::paint(p, closeRect(), QStringLiteral("close"), textColor);
+}
+
+} // namespace ui

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "styles.h"
+
+#include <QWidget>
+
+namespace ui {
+
+class AnimatedValue;
+
+// A small rounded label (a category, a tag), optionally selected, optionally with a close icon.
+class Chip : public QWidget {
+    Q_OBJECT
+public:
+    explicit Chip(const QString& text, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    bool isClosable() const { return closable_; }
+    void setClosable(bool closable);
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+    void setChipStyle(const ChipStyle& style);
+
+    QSize sizeHint() const override;
+    QRect closeRect() const;
+
+signals:
+    void clicked();
+    void closeClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString text_;
+    bool closable_ = false;
+    bool selected_ = false;
+    ChipStyle style_;
+    AnimatedValue* selection_;
+    AnimatedValue* hover_;
+};
+
+} // namespace ui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QTextEdit>
+
+namespace ui {
+
+// Read-only Markdown (GitHub dialect: tables, task lists, strike-through, fenced code). Text can be
+// selected and copied; links are drawn as links but never opened.
+class MarkdownView : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit MarkdownView(QWidget* parent = nullptr);
+
+    void setMarkdown(const QString& markdown);
+    QString markdown() const { return markdown_; }
+    // Grows to the height of its content instead of scrolling (for use inside a scrolling page).
+    void setFitToContent(bool fit);
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitHeight();
+
+    QString markdown_;
+    bool fit_ = false;
+};
+
+} // namespace ui

@@ -1,0 +1,336 @@
+#include "text_field.h"
+
+#include "animation.h"
+#include "icon.h"
+#include "theme.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace ui {
+namespace {
+
+constexpr int DocumentMargin = 2;
+
+// Editors draw no frame and no background of their own: the field paints both.
+void makeTransparent(QWidget* editor, const TextFieldStyle& style) {
+    QPalette p = editor->palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Text, style.text);
+    p.setColor(QPalette::PlaceholderText, style.hint);
+    editor->setPalette(p);
+    editor->setFont(textFont(style.textSize));
+}
+
+int linesOf(const QString& text, const QFont& f, qreal width) {
+    int lines = 0;
+    for (const QString& paragraph : text.split(QChar::LineFeed)) {
+        QTextLayout layout(paragraph, f);
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++count;
+        }
+        layout.endLayout();
+        lines += qMax(1, count);
+    }
+    return qMax(1, lines);
+}
+
+} // namespace
+
+TextField::TextField(Variant variant, QWidget* parent)
+    : TextField(variant, 1, 1, parent) {}
+
+TextField::TextField(Variant variant, int minLines, int maxLines, QWidget* parent)
+    : QWidget(parent)
+    , variant_(variant)
+    , minLines_(qMax(1, minLines))
+    , maxLines_(qMax(qMax(1, minLines), maxLines))
+    , style_(TextFieldStyle::defaults())
+    , float_(new AnimatedValue(0, tokens::DurationShort, this))
+    , focus_(new AnimatedValue(0, tokens::DurationShort, this)) {
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    createEditor();
+    visibleLines_ = minLines_;
+    connect(float_, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(focus_, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+    refreshFloat();
+}
+
+TextField::~TextField() = default;
+
+void TextField::createEditor() {
+    QWidget* editor = nullptr;
+    if (maxLines_ > 1) {
+        plain_ = new QPlainTextEdit(this);
+        plain_->setFrameShape(QFrame::NoFrame);
+        plain_->setTabChangesFocus(true);
+        plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        plain_->document()->setDocumentMargin(DocumentMargin);
+        plain_->viewport()->setAutoFillBackground(false);
+        connect(plain_, &QPlainTextEdit::textChanged, this, &TextField::onTextEdited);
+        editor = plain_;
+    } else {
+        line_ = new QLineEdit(this);
+        line_->setFrame(false);
+        line_->setTextMargins(0, 0, 0, 0);
+        connect(line_, &QLineEdit::textChanged, this, &TextField::onTextEdited);
+        connect(line_, &QLineEdit::returnPressed, this, [this] { emit submitted(text()); });
+        editor = line_;
+    }
+    makeTransparent(editor, style_);
+    editor->installEventFilter(this);
+    setFocusProxy(editor);
+}
+
+QWidget* TextField::editor() const {
+    if (plain_)
+        return plain_;
+    return line_;
+}
+
+QString TextField::text() const {
+    return plain_ ? plain_->toPlainText() : line_->text();
+}
+
+void TextField::setText(const QString& text) {
+    if (plain_)
+        plain_->setPlainText(text);
+    else
+        line_->setText(text);
+}
+
+void TextField::setLabel(const QString& label) {
+    label_ = label;
+    refreshHint();
+    update();
+}
+
+void TextField::setHint(const QString& hint) {
+    hint_ = hint;
+    refreshHint();
+}
+
+void TextField::setPrefixIcon(const QString& iconName) {
+    icon_ = iconName;
+    placeEditor();
+    update();
+}
+
+void TextField::setLabelAlwaysFloating(bool always) {
+    alwaysFloating_ = always;
+    refreshFloat();
+}
+
+bool TextField::validate() {
+    std::optional<QString> error;
+    if (validator_)
+        error = validator_(text());
+    setErrorText(error.value_or(QString()));
+    return error_.isEmpty();
+}
+
+void TextField::setErrorText(const QString& error) {
+    if (error == error_)
+        return;
+    error_ = error;
+    updateGeometry();
+    update();
+}
+
+void TextField::setFieldStyle(const TextFieldStyle& style) {
+    style_ = style;
+    makeTransparent(editor(), style_);
+    updateVisibleLines();
+    updateGeometry();
+    update();
+}
+
+void TextField::onTextEdited() {
+    refreshFloat();
+    refreshHint();
+    updateVisibleLines();
+    if (validateOnChange_)
+        validate();
+    emit textChanged(text());
+}
+
+bool TextField::floating() const {
+    return alwaysFloating_ || label_.isEmpty() || !text().isEmpty() || editor()->hasFocus();
+}
+
+void TextField::refreshFloat() {
+    float_->animateTo(floating() ? 1.0 : 0.0);
+    refreshHint();
+}
+
+// The hint shares the label's resting place, so it only shows once the label has moved up.
+void TextField::refreshHint() {
+    const QString shown = floating() ? hint_ : QString();
+    if (plain_)
+        plain_->setPlaceholderText(shown);
+    else
+        line_->setPlaceholderText(shown);
+}
+
+void TextField::updateVisibleLines() {
+    if (!plain_)
+        return;
+    const qreal width = plain_->viewport()->width() - 2 * DocumentMargin - plain_->cursorWidth();
+    const int lines = linesOf(text(), plain_->font(), qMax<qreal>(width, 40));
+    const int visible = qBound(minLines_, lines, maxLines_);
+    plain_->setVerticalScrollBarPolicy(lines > maxLines_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (visible == visibleLines_)
+        return;
+    visibleLines_ = visible;
+    placeEditor();
+    updateGeometry();
+}
+
+int TextField::labelHeight() const {
+    return QFontMetrics(textFont(style_.labelSize)).height();
+}
+
+int TextField::editorHeight() const {
+    const QFontMetrics fm(textFont(style_.textSize));
+    if (!plain_)
+        return fm.height() + 4;
+    return visibleLines_ * fm.lineSpacing() + 2 * DocumentMargin + 2;
+}
+
+int TextField::topInset() const {
+    return variant_ == Variant::Outlined ? labelHeight() / 2 : labelHeight() + tokens::SpaceXS;
+}
+
+int TextField::boxHeight() const {
+    return editorHeight() + (variant_ == Variant::Outlined ? 2 * style_.paddingV : 2);
+}
+
+int TextField::errorHeight() const {
+    return error_.isEmpty() ? 0 : tokens::SpaceXS + QFontMetrics(textFont(style_.errorSize)).height();
+}
+
+QRectF TextField::boxRect() const {
+    const qreal half = style_.focusedBorderWidth / 2.0;
+    return QRectF(half, topInset(), width() - 2 * half, boxHeight());
+}
+
+int TextField::textLeft() const {
+    const int pad = variant_ == Variant::Outlined ? style_.paddingH : 0;
+    return pad + (icon_.isEmpty() ? 0 : style_.iconSize + style_.iconGap);
+}
+
+void TextField::placeEditor() {
+    const int right = variant_ == Variant::Outlined ? style_.paddingH : 0;
+    const int top = topInset() + (variant_ == Variant::Outlined ? style_.paddingV : 1);
+    editor()->setGeometry(textLeft(), top, qMax(0, width() - textLeft() - right), editorHeight());
+}
+
+QSize TextField::sizeHint() const {
+    return {240, topInset() + boxHeight() + errorHeight()};
+}
+
+QSize TextField::minimumSizeHint() const {
+    return {textLeft() + 60, sizeHint().height()};
+}
+
+void TextField::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeEditor();
+    updateVisibleLines();
+}
+
+void TextField::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        update();
+}
+
+bool TextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool in = event->type() == QEvent::FocusIn;
+        focus_->animateTo(in ? 1.0 : 0.0);
+        refreshFloat();
+        emit focusChanged(in);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TextField::paintLabel(QPainter& p, const QRectF& box, const QColor& color) {
+    const qreal t = float_->value();
+    const QFontMetricsF restMetrics(textFont(style_.textSize));
+    const qreal restY =
+        editor()->y() + (line_ ? (editor()->height() - restMetrics.height()) / 2 : DocumentMargin);
+    const QPointF rest(textLeft(), restY);
+    const QPointF up(variant_ == Variant::Outlined ? style_.paddingH : 0,
+                     variant_ == Variant::Outlined ? box.top() - labelHeight() / 2.0 : 0);
+    const qreal size = style_.textSize + (style_.labelSize - style_.textSize) * t;
+    QFont f = textFont(qRound(size));
+    p.setFont(f);
+    p.setPen(color);
+    const QPointF at = rest + (up - rest) * t;
+    p.drawText(QRectF(at, QSizeF(width() - at.x(), QFontMetricsF(f).height())), Qt::AlignLeft | Qt::AlignTop,
+               label_);
+}
+
+void TextField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(tokens::DisabledOpacity);
+
+    const bool hasError = !error_.isEmpty();
+    const qreal focus = focus_->value();
+    const QColor rest = underMouse() && isEnabled() ? style_.outlineHover : style_.outline;
+    const QColor accent = hasError ? style_.error : mix(rest, style_.focused, focus);
+    const QRectF box = boxRect();
+
+    if (variant_ == Variant::Outlined) {
+        // The floating label sits in a gap cut out of the top border.
+        QRegion clip(rect());
+        if (!label_.isEmpty() && float_->value() > 0.0) {
+            const int gap = qRound((QFontMetrics(textFont(style_.labelSize)).horizontalAdvance(label_) + 8) *
+                                   float_->value());
+            clip -= QRect(style_.paddingH - 4, 0, gap, topInset() * 2);
+        }
+        p.save();
+        p.setClipRegion(clip);
+        const qreal widthPx = style_.borderWidth + (style_.focusedBorderWidth - style_.borderWidth) * focus;
+        p.setPen(QPen(accent, widthPx));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box, style_.radius, style_.radius);
+        p.restore();
+    }
+
+    if (!icon_.isEmpty()) {
+        const int x = variant_ == Variant::Outlined ? style_.paddingH : 0;
+        const QFontMetrics fm(textFont(style_.textSize));
+        const qreal firstLineCenter =
+            editor()->y() + (line_ ? editor()->height() / 2.0 : DocumentMargin + fm.lineSpacing() / 2.0);
+        const QRectF iconRect(x, firstLineCenter - style_.iconSize / 2.0, style_.iconSize, style_.iconSize);
+        Icon::paint(p, iconRect, icon_, hasError ? style_.error : style_.icon);
+    }
+
+    if (!label_.isEmpty()) {
+        const QColor labelColor = hasError ? style_.error : mix(style_.label, style_.focused, focus);
+        paintLabel(p, box, labelColor);
+    }
+
+    if (hasError) {
+        p.setFont(textFont(style_.errorSize));
+        p.setPen(style_.error);
+        const int x = variant_ == Variant::Outlined ? style_.paddingH : 0;
+        p.drawText(QRectF(x, box.bottom() + tokens::SpaceXS, width() - x, errorHeight()),
+                   Qt::AlignLeft | Qt::AlignTop, error_);
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,47 @@
+// Test helper: a child window like the capture window, without its form. Once its window is painted
+// it tells the main window its arguments and its geometry.
+#include "child_window_channel.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+
+class ReportWhenPainted : public QObject {
+public:
+    ReportWhenPainted(QWidget* window_, ChildWindowChannel* channel_)
+        : window(window_)
+        , channel(channel_) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window && event->type() == QEvent::Paint && !reported) {
+            reported = true;
+            channel->invokeMethod(0, "arguments", QCoreApplication::arguments().last());
+            const QRect geometry = window->geometry();
+            channel->invokeMethod(0, "mapped",
+                                  QStringLiteral("%1,%2,%3,%4")
+                                      .arg(geometry.x())
+                                      .arg(geometry.y())
+                                      .arg(geometry.width())
+                                      .arg(geometry.height()));
+        }
+        return false;
+    }
+
+private:
+    QWidget* window;
+    ChildWindowChannel* channel;
+    bool reported = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget window;
+    ChildWindowChannel channel(&window);
+    ReportWhenPainted reporter(&window, &channel);
+    window.installEventFilter(&reporter);
+    return app.exec();
+}

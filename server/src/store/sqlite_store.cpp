@@ -67,9 +67,9 @@ StoredHighlight readHighlight(const Statement& row) {
 
 // Identifies a capture by what the client sends for it, so a retried request finds the first one.
 std::string dedupeKey(const NewHighlight& h) {
-    const std::string material =
-        nlohmann::json::array({h.content, h.createdAt, h.source ? *h.source : nullptr})
-            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const nlohmann::json source = h.source ? nlohmann::json(*h.source) : nlohmann::json(nullptr);
+    const std::string material = nlohmann::json::array({h.content, h.createdAt, source})
+                                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     if (EVP_Digest(material.data(), material.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {

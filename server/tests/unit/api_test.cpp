@@ -1,0 +1,336 @@
+// The REST API through the dispatcher, with a fake session verifier, a fixed clock and a real
+// SQLite store in a temporary folder.
+
+#include "api/routes.h"
+#include "fake_session_verifier.h"
+#include "http/dispatcher.h"
+#include "store/sqlite_store.h"
+#include "temp_dir.h"
+#include "util/date_time.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace lumiquill::server {
+namespace {
+
+using nlohmann::json;
+using testing::FakeSessionVerifier;
+using testing::FixedClock;
+using testing::TempDir;
+
+// Tags any text that mentions "code" as technology, so totals have something to count.
+class KeywordCategorizer final : public Categorizer {
+public:
+    std::vector<Category> categorize(std::string_view text) const override {
+        if (text.find("code") != std::string_view::npos) {
+            return {{"DEVELOPMENT_CODING", "technology"}, {"OUTCOMES", "productivity"}};
+        }
+        return {};
+    }
+};
+
+constexpr const char* kCapture =
+    R"({"content":"Clean code reads well","createdDate":"2024-03-05T12:00:00","source":"A book","comment":null,"tags":["x","y"]})";
+
+class ApiTest : public ::testing::Test {
+protected:
+    ApiTest()
+        : dispatcher_(std::make_shared<FakeSessionVerifier>()) {
+        registerApiRoutes(dispatcher_, {store_, categorizer_, clock_, {3, 2}});
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+
+    HttpResponse call(const std::string& method, const std::string& target, const std::string& user = "alice",
+                      const std::string& body = {}) {
+        HttpRequest request;
+        request.method = method;
+        const auto question = target.find('?');
+        request.path = target.substr(0, question);
+        if (question != std::string::npos) {
+            const std::string query = target.substr(question + 1);
+            const auto equals = query.find('=');
+            request.query.emplace(query.substr(0, equals), query.substr(equals + 1));
+        }
+        if (!user.empty()) {
+            request.headers["authorization"] = "Bearer user:" + user;
+        }
+        request.body = body;
+        return dispatcher_.dispatch(request);
+    }
+
+    static json bodyOf(const HttpResponse& response) { return json::parse(response.body); }
+
+    static void expectError(const HttpResponse& response, int status, const std::string& mentions = {}) {
+        EXPECT_EQ(response.status, status) << response.body;
+        const json body = bodyOf(response);
+        ASSERT_TRUE(body.contains("error")) << response.body;
+        EXPECT_TRUE(body["error"]["message"].is_string());
+        EXPECT_TRUE(body["error"]["type"].is_string());
+        EXPECT_TRUE(body["error"]["code"].is_string());
+        EXPECT_NE(body["error"]["message"].get<std::string>().find(mentions), std::string::npos)
+            << response.body;
+    }
+
+    TempDir dir_;
+    SqliteStore store_{(dir_.path() / "api.db").string()};
+    KeywordCategorizer categorizer_;
+    FixedClock clock_{*parseInstant("2024-03-05T12:00:00Z")};
+    Dispatcher dispatcher_;
+};
+
+TEST_F(ApiTest, UnknownRoutesMethodsAndMissingTokensAnswerJsonErrors) {
+    expectError(call("GET", "/api/v1/nothing-here"), 404);
+    const HttpResponse wrongMethod = call("PATCH", "/api/v1/highlights");
+    expectError(wrongMethod, 405);
+    ASSERT_EQ(wrongMethod.headers.size(), 1u);
+    EXPECT_EQ(wrongMethod.headers[0], (std::pair<std::string, std::string>{"Allow", "GET, POST"}));
+    for (const char* target :
+         {"/api/v1/highlights?date=2024-03-05", "/api/v1/usage-limits/daily",
+          "/api/v1/notifications/settings", "/api/v1/highlights/totals/per-category-group"}) {
+        expectError(call("GET", target, ""), 401);
+    }
+    expectError(call("DELETE", "/api/v1/account", ""), 401);
+    EXPECT_EQ(call("GET", "/health", "").status, 200);
+}
+
+TEST_F(ApiTest, CapturedHighlightReadsBackInTheClientsShape) {
+    const HttpResponse created = call("POST", "/api/v1/highlights", "alice", kCapture);
+    ASSERT_EQ(created.status, 201) << created.body;
+    const std::string id = bodyOf(created)["id"];
+
+    const HttpResponse fetched = call("GET", "/api/v1/highlights/" + id);
+    ASSERT_EQ(fetched.status, 200);
+    const json expected = {{"id", id},
+                           {"content", "Clean code reads well"},
+                           {"createdDate", "2024-03-05T12:00:00Z"},
+                           {"source", "A book"},
+                           {"comment", nullptr},
+                           {"categories", {"DEVELOPMENT_CODING", "OUTCOMES"}},
+                           {"processed", 1},
+                           {"tags", {"x", "y"}}};
+    EXPECT_EQ(bodyOf(fetched), expected);
+
+    const json day = bodyOf(call("GET", "/api/v1/highlights?date=2024-03-05"));
+    ASSERT_EQ(day.size(), 1u);
+    EXPECT_EQ(day[0], expected);
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights?date=2024-03-06")), json::array());
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group")),
+              (json{{"productivity", 1}, {"technology", 1}, {"learning", 0}, {"business", 0}, {"total", 1}}));
+}
+
+TEST_F(ApiTest, RetriedCaptureAnswers201WithTheSameHighlight) {
+    const std::string first = bodyOf(call("POST", "/api/v1/highlights", "alice", kCapture))["id"];
+    const HttpResponse again = call("POST", "/api/v1/highlights", "alice", kCapture);
+    EXPECT_EQ(again.status, 201);
+    EXPECT_EQ(bodyOf(again)["id"], first);
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/usage-limits/daily"))["highlightsCount"], 1);
+}
+
+TEST_F(ApiTest, OtherUsersHighlightsAreInvisible) {
+    const std::string id = bodyOf(call("POST", "/api/v1/highlights", "alice", kCapture))["id"];
+    expectError(call("GET", "/api/v1/highlights/" + id, "bob"), 404);
+    expectError(call("DELETE", "/api/v1/highlights/" + id, "bob"), 404);
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights?date=2024-03-05", "bob")), json::array());
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group", "bob"))["total"], 0);
+    EXPECT_EQ(call("DELETE", "/api/v1/highlights/" + id, "alice").status, 204);
+    expectError(call("GET", "/api/v1/highlights/" + id, "alice"), 404);
+}
+
+struct BadCapture {
+    const char* name;
+    std::string body;
+    int status;
+    const char* mentions;
+};
+
+void PrintTo(const BadCapture& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BadCaptureTest : public ApiTest, public ::testing::WithParamInterface<BadCapture> {};
+
+TEST_P(BadCaptureTest, IsRefusedNamingTheProblemAndStoresNothing) {
+    expectError(call("POST", "/api/v1/highlights", "alice", GetParam().body), GetParam().status,
+                GetParam().mentions);
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group"))["total"], 0);
+}
+
+const std::string kDate = R"("createdDate":"2024-03-05T12:00:00")";
+
+std::string manyTags(int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i) {
+        list += (i ? ",\"t" : "\"t") + std::to_string(i) + "\"";
+    }
+    return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCaptureTest,
+    ::testing::Values(
+        BadCapture{"NotJson", "{content:", 400, "JSON"}, BadCapture{"Empty", "", 400, "JSON"},
+        BadCapture{"Array", "[1]", 400, "object"},
+        BadCapture{"MissingContent", "{" + kDate + "}", 400, "content"},
+        BadCapture{"EmptyContent", R"({"content":"",)" + kDate + "}", 400, "content"},
+        BadCapture{"NumberContent", R"({"content":5,)" + kDate + "}", 400, "content"},
+        BadCapture{"MissingDate", R"({"content":"x"})", 400, "createdDate"},
+        BadCapture{"BadDate", R"({"content":"x","createdDate":"05/03/2024"})", 400, "createdDate"},
+        BadCapture{"NumberSource", R"({"content":"x",)" + kDate + R"(,"source":1})", 400, "source"},
+        BadCapture{"ArrayComment", R"({"content":"x",)" + kDate + R"(,"comment":[]})", 400, "comment"},
+        BadCapture{"TagsNotArray", R"({"content":"x",)" + kDate + R"(,"tags":"a,b"})", 400, "tags"},
+        BadCapture{"TagNotString", R"({"content":"x",)" + kDate + R"(,"tags":["a",1]})", 400, "tags"},
+        BadCapture{"InvalidUtf8", "{\"content\":\"\xC3\x28\"," + kDate + "}", 400, "UTF-8"},
+        BadCapture{"HugeContent", R"({"content":")" + std::string(100'001, 'a') + "\"," + kDate + "}", 413,
+                   "content"},
+        BadCapture{"TooManyTags", R"({"content":"x",)" + kDate + R"(,"tags":[)" + manyTags(51) + "]}", 413,
+                   "tags"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ApiTest, ListNeedsAValidDate) {
+    expectError(call("GET", "/api/v1/highlights"), 400, "date");
+    expectError(call("GET", "/api/v1/highlights?date=2024-02-30"), 400, "date");
+}
+
+TEST_F(ApiTest, DailyLimitAnswers429WithSecondsToUtcMidnight) {
+    for (int i = 0; i < 3; ++i) {
+        const std::string body =
+            R"({"content":"n)" + std::to_string(i) + R"(","createdDate":"2024-03-05T12:00:00"})";
+        ASSERT_EQ(call("POST", "/api/v1/highlights", "alice", body).status, 201);
+    }
+    const HttpResponse refused = call("POST", "/api/v1/highlights", "alice",
+                                      R"({"content":"more","createdDate":"2024-03-05T12:00:00"})");
+    expectError(refused, 429, "limit");
+    ASSERT_EQ(refused.headers.size(), 1u);
+    EXPECT_EQ(refused.headers[0], (std::pair<std::string, std::string>{"Retry-After", "43200"}));
+    EXPECT_EQ(
+        bodyOf(call("GET", "/api/v1/usage-limits/daily")),
+        (json{{"highlightsCount", 3}, {"highlightsMax", 3}, {"summariesCount", 0}, {"summariesMax", 2}}));
+
+    clock_.set(*parseInstant("2024-03-06T00:00:00Z"));
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/usage-limits/daily"))["highlightsCount"], 0);
+    EXPECT_EQ(call("POST", "/api/v1/highlights", "alice",
+                   R"({"content":"more","createdDate":"2024-03-05T12:00:00"})")
+                  .status,
+              201);
+}
+
+TEST_F(ApiTest, NotificationSettingsAre404UntilStoredThenReadBack) {
+    expectError(call("GET", "/api/v1/notifications/settings"), 404);
+    const HttpResponse saved = call(
+        "PUT", "/api/v1/notifications/settings", "alice",
+        R"({"email":"me@example.co","frequency":"WEEKLY","startDate":"2024-05-01T19:00:00","enabled":true})");
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    const json expected = {{"email", "me@example.co"},
+                           {"frequency", "WEEKLY"},
+                           {"startDate", "2024-05-01T19:00:00Z"},
+                           {"enabled", true}};
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/notifications/settings")), expected);
+    expectError(call("GET", "/api/v1/notifications/settings", "bob"), 404);
+}
+
+struct BadSettings {
+    const char* name;
+    const char* body;
+    const char* mentions;
+};
+
+void PrintTo(const BadSettings& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BadSettingsTest : public ApiTest, public ::testing::WithParamInterface<BadSettings> {};
+
+TEST_P(BadSettingsTest, IsRefusedWith400) {
+    expectError(call("PUT", "/api/v1/notifications/settings", "alice", GetParam().body), 400,
+                GetParam().mentions);
+    expectError(call("GET", "/api/v1/notifications/settings"), 404);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadSettingsTest,
+    ::testing::Values(
+        BadSettings{
+            "NoDotAfterAt",
+            R"({"email":"me@example","frequency":"DAILY","startDate":"2024-05-01T19:00:00","enabled":true})",
+            "email"},
+        BadSettings{"EmptyEmail",
+                    R"({"email":"","frequency":"DAILY","startDate":"2024-05-01T19:00:00","enabled":true})",
+                    "email"},
+        BadSettings{
+            "BlankInEmail",
+            R"({"email":"a b@example.com","frequency":"DAILY","startDate":"2024-05-01T19:00:00","enabled":true})",
+            "email"},
+        BadSettings{
+            "LowerCaseFrequency",
+            R"({"email":"a@example.com","frequency":"daily","startDate":"2024-05-01T19:00:00","enabled":true})",
+            "frequency"},
+        BadSettings{"BadStart",
+                    R"({"email":"a@example.com","frequency":"DAILY","startDate":"21:00","enabled":true})",
+                    "startDate"},
+        BadSettings{
+            "EnabledAsNumber",
+            R"({"email":"a@example.com","frequency":"DAILY","startDate":"2024-05-01T19:00:00","enabled":1})",
+            "enabled"},
+        BadSettings{"MissingEnabled",
+                    R"({"email":"a@example.com","frequency":"DAILY","startDate":"2024-05-01T19:00:00"})",
+                    "enabled"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct SupportCase {
+    const char* name;
+    const char* path;
+    const char* body;
+    int status;
+};
+
+void PrintTo(const SupportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SupportTest : public ApiTest, public ::testing::WithParamInterface<SupportCase> {};
+
+TEST_P(SupportTest, ChecksRequiredFields) {
+    const HttpResponse response = call("POST", GetParam().path, "alice", GetParam().body);
+    EXPECT_EQ(response.status, GetParam().status) << response.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SupportTest,
+    ::testing::Values(
+        SupportCase{"Feedback", "/api/v1/support/user-feedback", R"({"title":"  ","description":"d"})", 201},
+        SupportCase{"FeedbackNoTitle", "/api/v1/support/user-feedback", R"({"description":"d"})", 400},
+        SupportCase{"FeatureChosen", "/api/v1/support/feature-request",
+                    R"({"feature":"Web App Version","details":null})", 201},
+        SupportCase{"FeatureNoneChosen", "/api/v1/support/feature-request",
+                    R"({"feature":null,"details":null})", 201},
+        SupportCase{"FeatureOtherWithoutDetails", "/api/v1/support/feature-request",
+                    R"({"feature":"Other","details":null})", 400},
+        SupportCase{"FeatureOther", "/api/v1/support/feature-request",
+                    R"({"feature":"Other","details":"Dark mode"})", 201},
+        SupportCase{
+            "BugReport", "/api/v1/support/bug-report",
+            R"({"title":"t","description":"d","stepsToReproduce":"s","expectedBehaviour":"e","actualBehaviour":"a"})",
+            201},
+        SupportCase{"BugReportNoActual", "/api/v1/support/bug-report",
+                    R"({"title":"t","description":"d","stepsToReproduce":"s","expectedBehaviour":"e"})", 400},
+        SupportCase{
+            "BugReportAmericanSpelling", "/api/v1/support/bug-report",
+            R"({"title":"t","description":"d","stepsToReproduce":"s","expectedBehavior":"e","actualBehavior":"a"})",
+            400}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ApiTest, DeletingTheAccountRemovesTheUsersDataOnly) {
+    call("POST", "/api/v1/highlights", "alice", kCapture);
+    call("POST", "/api/v1/highlights", "bob", kCapture);
+    call("PUT", "/api/v1/notifications/settings", "alice",
+         R"({"email":"me@example.co","frequency":"DAILY","startDate":"2024-05-01T19:00:00","enabled":true})");
+    EXPECT_EQ(call("DELETE", "/api/v1/account", "alice").status, 204);
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group"))["total"], 0);
+    expectError(call("GET", "/api/v1/notifications/settings"), 404);
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group", "bob"))["total"], 1);
+}
+
+} // namespace
+} // namespace lumiquill::server

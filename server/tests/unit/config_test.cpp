@@ -1,0 +1,74 @@
+#include "app/config.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace lumiquill::server {
+namespace {
+
+ConfigParse parse(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+    return parseConfig(args, [env](const std::string& name) -> std::optional<std::string> {
+        const auto it = env.find(name);
+        return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+    });
+}
+
+TEST(ConfigTest, FlagsOverrideEnvironmentAndDefaultsFillTheRest) {
+    const auto parsed = parse({"--listen", "0.0.0.0:9000", "--max-body-bytes=2048"},
+                              {{"LUMIQUILL_DATA_DIR", "/tmp/d"},
+                               {"LUMIQUILL_LISTEN", "127.0.0.1:1"},
+                               {"LUMIQUILL_MAX_HIGHLIGHTS_PER_DAY", "7"},
+                               {"LUMIQUILL_TIME_ZONE", "Europe/Berlin"}});
+    ASSERT_TRUE(parsed.config) << parsed.error;
+    const ServerConfig& c = *parsed.config;
+    EXPECT_EQ(c.listenHost, "0.0.0.0");
+    EXPECT_EQ(c.listenPort, 9000);
+    EXPECT_EQ(c.dataDir, "/tmp/d");
+    EXPECT_EQ(c.maxBodyBytes, 2048u);
+    EXPECT_EQ(c.maxHighlightsPerDay, 7);
+    EXPECT_EQ(c.maxSummariesPerDay, 10);
+    EXPECT_EQ(c.timeZone, "Europe/Berlin");
+    EXPECT_FALSE(c.hostedIdentity());
+    EXPECT_EQ(c.effectivePublicUrl(9000), "http://0.0.0.0:9000");
+}
+
+TEST(ConfigTest, HelpListsEveryFlagWithItsVariable) {
+    EXPECT_TRUE(parse({"--help"}).helpRequested);
+    const std::string help = helpText();
+    for (const char* text :
+         {"--listen", "--data-dir", "--public-url", "--identity-issuer", "--identity-jwks-url",
+          "--identity-public-key", "--time-zone", "--max-highlights-per-day", "--max-summaries-per-day",
+          "--max-body-bytes", "LUMIQUILL_MAX_BODY_BYTES"}) {
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+    }
+}
+
+struct BadArgs {
+    std::vector<std::string> args;
+    const char* mentions;
+};
+
+void PrintTo(const BadArgs& c, std::ostream* out) {
+    *out << c.mentions;
+}
+
+class BadConfigTest : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(BadConfigTest, IsRefusedWithAReason) {
+    const auto parsed = parse(GetParam().args);
+    EXPECT_FALSE(parsed.config);
+    EXPECT_NE(parsed.error.find(GetParam().mentions), std::string::npos) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadConfigTest,
+    ::testing::Values(
+        BadArgs{{}, "--data-dir"}, BadArgs{{"--data-dir", "d", "--listen", "nohost"}, "--listen"},
+        BadArgs{{"--data-dir", "d", "--listen", "h:70000"}, "--listen"},
+        BadArgs{{"--data-dir", "d", "--max-highlights-per-day", "-1"}, "--max-highlights-per-day"},
+        BadArgs{{"--data-dir", "d", "--bogus", "1"}, "--bogus"}, BadArgs{{"--data-dir"}, "needs a value"},
+        BadArgs{{"--data-dir", "d", "--identity-issuer", "https://i"}, "exactly one"},
+        BadArgs{{"--data-dir", "d", "--identity-jwks-url", "https://i/jwks"}, "--identity-issuer"}));
+
+} // namespace
+} // namespace lumiquill::server

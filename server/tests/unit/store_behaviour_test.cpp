@@ -1,0 +1,202 @@
+// Behaviour every Store implementation must show. Each implementation adds a factory to the
+// instantiation at the bottom.
+
+#include "store/sqlite_store.h"
+#include "temp_dir.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace lumiquill::server {
+namespace {
+
+using testing::TempDir;
+
+struct StoreFactory {
+    std::string name;
+    std::function<std::unique_ptr<Store>(const TempDir&)> open;
+};
+
+NewHighlight capture(const std::string& content, UtcMillis createdAt, std::vector<Category> categories = {}) {
+    NewHighlight h;
+    h.content = content;
+    h.createdAt = createdAt;
+    h.source = "Book";
+    h.comment = std::nullopt;
+    h.tags = {"a", "b"};
+    h.categories = std::move(categories);
+    h.processed = true;
+    h.receivedAt = createdAt;
+    return h;
+}
+
+const DailyAllowance kUnlimited{"2024-03-05", -1};
+constexpr UtcMillis kNoon = 1709640000000; // 2024-03-05T12:00:00Z
+
+void PrintTo(const StoreFactory& factory, std::ostream* out) {
+    *out << factory.name;
+}
+
+class StoreBehaviourTest : public ::testing::TestWithParam<StoreFactory> {
+protected:
+    void SetUp() override { store_ = GetParam().open(dir_); }
+    TempDir dir_;
+    std::unique_ptr<Store> store_;
+};
+
+TEST_P(StoreBehaviourTest, StoredHighlightReadsBackUnchangedAndOnlyForItsOwner) {
+    NewHighlight input = capture("Robert'); DROP TABLE highlights;-- \"quoted\" % _", kNoon,
+                                 {{"DATA_AI", "technology"}, {"OUTCOMES", "productivity"}});
+    input.comment = "ünïcödé 😀";
+    input.source = std::nullopt;
+    const InsertResult result = store_->insertHighlight("alice", input, kUnlimited);
+    ASSERT_EQ(result.outcome, InsertOutcome::Created);
+    const std::string id = result.highlight->id;
+    EXPECT_EQ(id.size(), 36u);
+
+    const auto found = store_->findHighlight("alice", id);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->content, input.content);
+    EXPECT_EQ(found->createdAt, kNoon);
+    EXPECT_EQ(found->source, std::nullopt);
+    EXPECT_EQ(found->comment, input.comment);
+    EXPECT_EQ(found->categories, (std::vector<std::string>{"DATA_AI", "OUTCOMES"}));
+    EXPECT_EQ(found->tags, input.tags);
+    EXPECT_TRUE(found->processed);
+
+    EXPECT_FALSE(store_->findHighlight("bob", id));
+    EXPECT_FALSE(store_->deleteHighlight("bob", id));
+    EXPECT_TRUE(store_->highlightsCreatedIn("bob", {kNoon - 1, kNoon + 1}).empty());
+    EXPECT_EQ(store_->highlightTotals("bob").total, 0);
+    EXPECT_EQ(store_->dailyUsage("bob", "2024-03-05").highlights, 0);
+    EXPECT_TRUE(store_->findHighlight("alice", id)) << "bob's delete must not touch alice's highlight";
+}
+
+TEST_P(StoreBehaviourTest, ListsTheRangeNewestFirstWithHalfOpenBounds) {
+    for (UtcMillis offset : {0, 2000, 1000, 5000}) {
+        store_->insertHighlight("alice", capture("h" + std::to_string(offset), kNoon + offset), kUnlimited);
+    }
+    const auto listed = store_->highlightsCreatedIn("alice", {kNoon, kNoon + 5000});
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].content, "h2000");
+    EXPECT_EQ(listed[1].content, "h1000");
+    EXPECT_EQ(listed[2].content, "h0");
+}
+
+TEST_P(StoreBehaviourTest, RepeatedCaptureIsStoredAndCountedOnce) {
+    const auto first = store_->insertHighlight("alice", capture("same", kNoon), kUnlimited);
+    const auto again = store_->insertHighlight("alice", capture("same", kNoon), kUnlimited);
+    EXPECT_EQ(again.outcome, InsertOutcome::AlreadyStored);
+    EXPECT_EQ(again.highlight->id, first.highlight->id);
+    NewHighlight otherSource = capture("same", kNoon);
+    otherSource.source = std::nullopt;
+    EXPECT_EQ(store_->insertHighlight("alice", otherSource, kUnlimited).outcome, InsertOutcome::Created);
+    EXPECT_EQ(store_->insertHighlight("bob", capture("same", kNoon), kUnlimited).outcome,
+              InsertOutcome::Created);
+    EXPECT_EQ(store_->highlightTotals("alice").total, 2);
+    EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights, 2);
+}
+
+TEST_P(StoreBehaviourTest, DailyAllowanceStopsNewCapturesButNotRetries) {
+    const DailyAllowance two{"2024-03-05", 2};
+    EXPECT_EQ(store_->insertHighlight("alice", capture("one", kNoon), two).outcome, InsertOutcome::Created);
+    EXPECT_EQ(store_->insertHighlight("alice", capture("two", kNoon), two).outcome, InsertOutcome::Created);
+    EXPECT_EQ(store_->insertHighlight("alice", capture("three", kNoon), two).outcome,
+              InsertOutcome::OverLimit);
+    EXPECT_EQ(store_->insertHighlight("alice", capture("two", kNoon), two).outcome,
+              InsertOutcome::AlreadyStored);
+    EXPECT_EQ(store_->insertHighlight("alice", capture("three", kNoon), {"2024-03-06", 2}).outcome,
+              InsertOutcome::Created);
+    EXPECT_EQ(store_->insertHighlight("bob", capture("three", kNoon), two).outcome, InsertOutcome::Created);
+    // Deleting does not give the allowance back.
+    const auto listed = store_->highlightsCreatedIn("alice", {kNoon, kNoon + 1});
+    ASSERT_TRUE(store_->deleteHighlight("alice", listed.front().id));
+    EXPECT_EQ(store_->insertHighlight("alice", capture("four", kNoon), two).outcome,
+              InsertOutcome::OverLimit);
+    EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights, 2);
+}
+
+TEST_P(StoreBehaviourTest, ConcurrentIdenticalCapturesStoreOneHighlight) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([this] {
+            store_->insertHighlight("alice", capture("race", kNoon), {"2024-03-05", 100});
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(store_->highlightTotals("alice").total, 1);
+    EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights, 1);
+}
+
+TEST_P(StoreBehaviourTest, TotalsCountEachHighlightOncePerFamily) {
+    store_->insertHighlight("alice",
+                            capture("a", kNoon, {{"DATA_AI", "technology"}, {"CYBERSECURITY", "technology"}}),
+                            kUnlimited);
+    store_->insertHighlight(
+        "alice", capture("b", kNoon, {{"OUTCOMES", "productivity"}, {"DATA_AI", "technology"}}), kUnlimited);
+    store_->insertHighlight("alice", capture("c", kNoon, {{"MENTAL_HEALTH", "health"}}), kUnlimited);
+    store_->insertHighlight("alice", capture("d", kNoon), kUnlimited);
+    const FamilyTotals totals = store_->highlightTotals("alice");
+    EXPECT_EQ(totals.total, 4);
+    EXPECT_EQ(totals.perFamily.at("technology"), 2);
+    EXPECT_EQ(totals.perFamily.at("productivity"), 1);
+    EXPECT_EQ(totals.perFamily.count("business"), 0u);
+}
+
+TEST_P(StoreBehaviourTest, NotificationSettingsAreReplacedWhole) {
+    EXPECT_FALSE(store_->notificationSettings("alice"));
+    store_->saveNotificationSettings("alice", {"a@example.com", "DAILY", kNoon, true});
+    store_->saveNotificationSettings("alice", {"b@example.com", "WEEKLY", kNoon + 1000, false});
+    const auto stored = store_->notificationSettings("alice");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->email, "b@example.com");
+    EXPECT_EQ(stored->frequency, "WEEKLY");
+    EXPECT_EQ(stored->startAt, kNoon + 1000);
+    EXPECT_FALSE(stored->enabled);
+    EXPECT_FALSE(store_->notificationSettings("bob"));
+}
+
+TEST_P(StoreBehaviourTest, DeletingAnAccountRemovesOnlyThatUsersRecords) {
+    for (const char* user : {"alice", "bob"}) {
+        store_->insertHighlight(user, capture("x", kNoon, {{"DATA_AI", "technology"}}), kUnlimited);
+        store_->saveNotificationSettings(user, {"a@example.com", "DAILY", kNoon, true});
+        store_->addSupportMessage(user, SupportKind::Feedback, R"({"title":"t","description":"d"})", kNoon);
+    }
+    store_->deleteAccount("alice");
+    EXPECT_EQ(store_->highlightTotals("alice").total, 0);
+    EXPECT_TRUE(store_->highlightTotals("alice").perFamily.empty());
+    EXPECT_FALSE(store_->notificationSettings("alice"));
+    EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights, 0);
+    EXPECT_EQ(store_->highlightTotals("bob").total, 1);
+    EXPECT_TRUE(store_->notificationSettings("bob"));
+}
+
+std::unique_ptr<Store> openSqlite(const TempDir& dir) {
+    return std::make_unique<SqliteStore>((dir.path() / "store.db").string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreBehaviourTest, ::testing::Values(StoreFactory{"Sqlite", openSqlite}),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST(SqliteStoreTest, ReopeningKeepsDataAndSchemaVersion) {
+    TempDir dir;
+    const std::string path = (dir.path() / "store.db").string();
+    std::string id;
+    {
+        SqliteStore store(path);
+        id = store.insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
+    }
+    SqliteStore reopened(path);
+    EXPECT_EQ(reopened.schemaVersion(), 1);
+    EXPECT_TRUE(reopened.findHighlight("alice", id));
+}
+
+TEST(SqliteStoreTest, UnusablePathIsAStoreError) {
+    EXPECT_THROW(SqliteStore("/nonexistent-folder/x/store.db"), StoreError);
+}
+
+} // namespace
+} // namespace lumiquill::server

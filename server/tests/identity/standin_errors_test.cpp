@@ -1,0 +1,119 @@
+// Error answers of sign-in and sign-up in the identity service's envelope, as one table.
+#include "standin_fixture.h"
+
+namespace lumiquill::server::testing {
+namespace {
+
+struct ErrorCase {
+    const char* name;
+    const char* path;
+    std::multimap<std::string, std::string> form;
+    int status;
+    const char* code;
+    const char* param;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FormErrors : public StandInTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(FormErrors, AnswerTheDocumentedCode) {
+    FapiClient existing = newClient();
+    ASSERT_EQ(signUp(existing, "taken@example.com").status, 200);
+    FapiClient desktop = newClient();
+    Reply reply = desktop.call("POST", GetParam().path, GetParam().form);
+    EXPECT_EQ(reply.status, GetParam().status) << reply.raw;
+    ASSERT_TRUE(reply.body.contains("errors")) << reply.raw;
+    EXPECT_EQ(reply.errorCode(), GetParam().code);
+    EXPECT_EQ(reply.errorParam(), GetParam().param);
+    EXPECT_FALSE(reply.body["errors"][0]["long_message"].get<std::string>().empty());
+    EXPECT_TRUE(reply.body["clerk_trace_id"].is_string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignInAndSignUp, FormErrors,
+    ::testing::Values(
+        ErrorCase{
+            "wrong_password",
+            "/v1/client/sign_ins",
+            {{"identifier", "taken@example.com"}, {"password", "wrong password"}, {"strategy", "password"}},
+            422,
+            "form_password_incorrect",
+            "password"},
+        ErrorCase{
+            "unknown_email",
+            "/v1/client/sign_ins",
+            {{"identifier", "nobody@example.com"}, {"password", "correct horse"}, {"strategy", "password"}},
+            422,
+            "form_identifier_not_found",
+            "identifier"},
+        ErrorCase{"missing_identifier",
+                  "/v1/client/sign_ins",
+                  {{"password", "x"}},
+                  422,
+                  "form_param_missing",
+                  "identifier"},
+        ErrorCase{"password_strategy_without_password",
+                  "/v1/client/sign_ins",
+                  {{"identifier", "taken@example.com"}, {"strategy", "password"}},
+                  422,
+                  "form_param_missing",
+                  "password"},
+        ErrorCase{"email_taken",
+                  "/v1/client/sign_ups",
+                  {{"email_address", "TAKEN@example.com"}, {"password", "long enough"}},
+                  422,
+                  "form_identifier_exists",
+                  "email_address"},
+        ErrorCase{"password_too_short",
+                  "/v1/client/sign_ups",
+                  {{"email_address", "new@example.com"}, {"password", "seven77"}},
+                  422,
+                  "form_password_length_too_short",
+                  "password"},
+        ErrorCase{"email_with_header_injection",
+                  "/v1/client/sign_ups",
+                  {{"email_address", "a@example.com\r\nBcc: x@evil.example"}, {"password", "long enough"}},
+                  422,
+                  "form_param_format_invalid",
+                  "email_address"},
+        ErrorCase{"email_without_domain",
+                  "/v1/client/sign_ups",
+                  {{"email_address", "someone@"}, {"password", "long enough"}},
+                  422,
+                  "form_param_format_invalid",
+                  "email_address"},
+        ErrorCase{"missing_password",
+                  "/v1/client/sign_ups",
+                  {{"email_address", "new@example.com"}},
+                  422,
+                  "form_param_missing",
+                  "password"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(StandInTest, PasswordLengthCountsCharactersNotBytes) {
+    FapiClient desktop = newClient();
+    EXPECT_EQ(signUp(desktop, "u@example.com", "ééééééé").status, 422);  // 7 characters, 14 bytes
+    EXPECT_EQ(signUp(desktop, "u@example.com", "éééééééé").status, 200); // 8 characters
+}
+
+TEST_F(StandInTest, SingleSessionModeRefusesASecondSession) {
+    identity::StandInSettings settings;
+    settings.singleSessionMode = true;
+    settings.passwordHashCost = identity::PasswordHashCost::Minimum;
+    TempDir other;
+    auto single = identity::createEmbeddedIdentity(other.path(), kPublicUrl, settings);
+    RecordingRouter singleRouter;
+    identity::registerIdentityRoutes(singleRouter, *single.standIn);
+    FapiClient desktop(singleRouter);
+    desktop.call("POST", "/v1/client");
+    ASSERT_EQ(signUp(desktop, "a@example.com").status, 200);
+    Reply second = signUp(desktop, "b@example.com");
+    EXPECT_EQ(second.status, 400);
+    EXPECT_EQ(second.errorCode(), "session_exists");
+}
+
+} // namespace
+} // namespace lumiquill::server::testing

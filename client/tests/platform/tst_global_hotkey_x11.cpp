@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <X11/keysym.h>
 #include <xcb/xproto.h>
@@ -54,6 +55,7 @@ private slots:
     void invalidKeys_data();
     void invalidKeys();
     void unregisterStops();
+    void regrabsAfterMappingChange();
 
 private:
     int pressAndCount(const QString& combination, int expected);
@@ -189,6 +191,21 @@ void TestGlobalHotkeyX11::unregisterStops() {
     QCOMPARE(pressWithoutEffect("alt+shift+3"), 1);
     OtherGrabber other(XK_3, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT, true);
     QVERIFY(other.granted());
+}
+
+void TestGlobalHotkeyX11::regrabsAfterMappingChange() {
+    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "one"}, [this] { ++fired; }), HotkeyResult::Ok);
+    QByteArray spare;
+    QVERIFY(X11TestTools::run(HELPER_KEY_GRABBER, {"spare"}, &spare));
+    const QString spareKeycode = QString::fromLatin1(spare.trimmed());
+    const QString oneKeycode = "10"; // '1' in the server's default keymap
+    // Move '1' to a key code that had no keysym: only a fresh grab catches the new key code.
+    QVERIFY(X11TestTools::run(HELPER_KEY_GRABBER, {"swap", oneKeycode, spareKeycode}));
+    const auto restore = qScopeGuard([&] {
+        X11TestTools::run(HELPER_KEY_GRABBER, {"swap", oneKeycode, spareKeycode});
+    });
+    QTest::qWait(300); // the mapping notification reaches us and the grabs are renewed
+    QCOMPARE(pressAndCount("alt+shift+1", 1), 1);
 }
 
 QTEST_MAIN(TestGlobalHotkeyX11)

@@ -184,7 +184,9 @@ void TextField::refreshHint() {
 void TextField::updateVisibleLines() {
     if (!plain_)
         return;
-    const qreal width = plain_->viewport()->width() - 2 * DocumentMargin - plain_->cursorWidth();
+    // The editor's own width: its viewport is only resized once it is shown.
+    const qreal width =
+        plain_->width() - 2 * plain_->frameWidth() - 2 * DocumentMargin - plain_->cursorWidth();
     const int lines = linesOf(text(), plain_->font(), qMax<qreal>(width, 40));
     const int visible = qBound(minLines_, lines, maxLines_);
     plain_->setVerticalScrollBarPolicy(lines > maxLines_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

@@ -9,8 +9,6 @@
 namespace ui {
 namespace {
 
-const QString EmojiFamily = QStringLiteral("Noto Color Emoji");
-
 QPalette themePalette() {
     QPalette p;
     p.setColor(QPalette::Window, color(tokens::Background));
@@ -53,14 +51,13 @@ QFont textFont(int pixelSize, bool bold) {
 
 void applyTheme(QApplication& app) {
     Icon::ensureLoaded();
-    // Text may carry emoji ("📌", "📅", "🔎", "🏷️"); listing the colour emoji font after the text
-    // family makes Qt take those glyphs from it instead of a monochrome fallback.
+    // Text may carry emoji ("📌", "📅", "🔎", "🏷️"). The system's font fallback already takes them
+    // from the colour emoji font; forcing it (a families list or a substitution) would make Qt take even the
+    // space from that font and spread words apart, so the text font is left alone. A test guards the
+    // colour.
     QFont f = app.font();
-    const QString base = f.family();
-    f.setFamilies({base, EmojiFamily});
     f.setPixelSize(tokens::TextBody);
     app.setFont(f);
-    QFont::insertSubstitution(base, EmojiFamily);
     app.setPalette(themePalette());
 }
 

@@ -13,6 +13,11 @@ namespace {
 
 IdentityClient* s_instance = nullptr;
 
+// Each publishable key names one service instance; its client token is never sent to another.
+QString clientTokenKey(const QString& publishableKey) {
+    return QStringLiteral("identity/client_token/") + publishableKey;
+}
+
 // Calls `done` unless its context object was destroyed meanwhile (a view that went away).
 template <typename T>
 IdentityClient::Callback<T> guarded(QObject* context, IdentityClient::Callback<T> done) {
@@ -60,7 +65,7 @@ QString headerSafeFileName(QString name) {
 
 } // namespace
 
-IdentityClient::IdentityClient(const QString& publishableKey, std::shared_ptr<TokenStore> store,
+IdentityClient::IdentityClient(const QString& publishableKey, std::shared_ptr<SecureStore> store,
                                RefreshTiming timing, QObject* parent)
     : QObject(parent)
     , m_publishableKey(publishableKey)
@@ -121,7 +126,18 @@ void IdentityClient::start() {
         emit changed();
         return;
     }
-    m_transport->setClientToken(m_store->read(clientTokenStoreKey(m_publishableKey)));
+    if (!m_store) {
+        loadClient(std::nullopt);
+        return;
+    }
+    m_store->read(clientTokenKey(m_publishableKey), [self = QPointer(this)](std::optional<QString> token) {
+        if (self)
+            self->loadClient(std::move(token));
+    });
+}
+
+void IdentityClient::loadClient(std::optional<QString> clientToken) {
+    m_transport->setClientToken(std::move(clientToken));
     if (!m_transport->clientToken()) {
         createClient([this](std::optional<IdentityError> error) { finishStart(std::move(error)); });
         return;
@@ -171,7 +187,9 @@ void IdentityClient::dropClientToken() {
 }
 
 void IdentityClient::persistClientToken() {
-    const QString key = clientTokenStoreKey(m_publishableKey);
+    if (!m_store)
+        return;
+    const QString key = clientTokenKey(m_publishableKey);
     if (const auto& token = m_transport->clientToken())
         m_store->write(key, *token);
     else

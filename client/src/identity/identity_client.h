@@ -3,7 +3,7 @@
 #include "identity/client_state.h"
 #include "identity/identity_error.h"
 #include "identity/session_token.h"
-#include "identity/token_store.h"
+#include "platform/secure_store.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,7 +37,9 @@ public:
     using Done = Callback<Nothing>;
 
     // An unusable publishable key leaves the client signed out for good; it says why in one console line.
-    IdentityClient(const QString& publishableKey, std::shared_ptr<TokenStore> store,
+    // The client token is kept in `store` under a key per publishable key; without a store it lives in
+    // memory only.
+    IdentityClient(const QString& publishableKey, std::shared_ptr<SecureStore> store,
                    RefreshTiming timing = {}, QObject* parent = nullptr);
     ~IdentityClient() override;
 
@@ -103,6 +105,7 @@ private:
               ReplyHandler handler);
     void withClient(std::function<void(std::optional<IdentityError>)> next);
     void createClient(std::function<void(std::optional<IdentityError>)> next);
+    void loadClient(std::optional<QString> clientToken);
     void finishStart(std::optional<IdentityError> error);
     void dropClientToken();
     void persistClientToken();
@@ -125,7 +128,7 @@ private:
     QString signUpId() const;
 
     QString m_publishableKey;
-    std::shared_ptr<TokenStore> m_store;
+    std::shared_ptr<SecureStore> m_store;
     FapiTransport* m_transport = nullptr; // null when the key is unusable
     TokenRefresher* m_refresher = nullptr;
     ClientState m_state;

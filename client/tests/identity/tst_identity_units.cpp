@@ -303,7 +303,7 @@ void TestIdentityUnits::unusableKeyStaysSignedOut() {
     // One console line says why; nothing else is logged.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Identity: staying signed out")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    IdentityClient client(QStringLiteral("invalid"), std::make_shared<InMemoryTokenStore>());
+    IdentityClient client(QStringLiteral("invalid"), nullptr);
     QVERIFY(!client.isConfigured());
     client.start();
     QVERIFY(client.isReady());

@@ -45,9 +45,10 @@ QNetworkAccessManager& sharedNetworkAccess();
 // RestError. Failures after a response arrived are written to the console (helpers_service::log) and then
 // passed on unchanged; failures of sending are passed on unlogged.
 //
-// Qt adds its own headers to every request: Host, Connection (Keep-Alive), Accept-Encoding
-// (gzip, deflate), Accept-Language (from the locale), User-Agent (Mozilla/5.0) and, with a body,
-// Content-Length. Nothing else is set here.
+// Qt adds its own headers to every request (and nothing here sets others): Host, Connection
+// ("Keep-Alive"), Accept-Encoding ("zstd, br, gzip, deflate"; Qt decompresses the answer itself),
+// Accept-Language (from the locale, e.g. "en,*"), User-Agent ("Mozilla/5.0") and, with a body,
+// Content-Length. Redirects are followed only within the same origin, so the token never leaves it.
 class RestClient {
 public:
     // `host` gives the base URL ("http://host:port", no trailing slash) or nothing when unconfigured; it is

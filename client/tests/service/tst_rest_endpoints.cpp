@@ -241,7 +241,7 @@ private slots:
     void malformedBodyIsLoggedAndRaised_data();
     void malformedBodyIsLoggedAndRaised();
     void missingSettingsGiveNoneWithoutRecord();
-    void emptyListAndSearchTermEncoding();
+    void queryAndPathEncoding();
     void sendingFailuresAreNotLogged_data();
     void sendingFailuresAreNotLogged();
     void droppedInterestStillLogs();
@@ -400,7 +400,7 @@ void TestRestEndpoints::missingSettingsGiveNoneWithoutRecord() {
     QCOMPARE(printed, QByteArray());
 }
 
-void TestRestEndpoints::emptyListAndSearchTermEncoding() {
+void TestRestEndpoints::queryAndPathEncoding() {
     m_server.clearRequests();
     m_server.respondWith(FakeResponse::json(200, "[]"));
     SummaryRestClient summaries;
@@ -415,6 +415,12 @@ void TestRestEndpoints::emptyListAndSearchTermEncoding() {
     awaitPending(fetchSummariesFromAPI(summaries, Token, "Custom Range", range, "R&D"));
     QCOMPARE(m_server.requests().last().target,
              QByteArray("/api/v1/summaries?fromDate=2024-03-01&toDate=2024-03-05&searchTerm=R%26D"));
+
+    // An id is one path segment whatever it holds.
+    m_server.respondWith(FakeResponse::json(404, "{}"));
+    QByteArray printed;
+    capturing([] { return awaitPending(HighlightRestClient().fetchHighlight(Token, "../x?y")); }, printed);
+    QCOMPARE(m_server.requests().last().target, QByteArray("/api/v1/highlights/..%2Fx%3Fy"));
 }
 
 void TestRestEndpoints::sendingFailuresAreNotLogged_data() {

@@ -1,0 +1,207 @@
+// The real lumiquill-server over HTTP: the identity stand-in as the desktop program uses it, and the
+// authentication matrix of the REST API against tokens minted with the server's own key.
+#include "server_process.h"
+#include "token_forge.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace lumiquill::server::testing {
+namespace {
+
+using nlohmann::json;
+
+// A desktop identity client over HTTP: sends and keeps the rotating client token.
+class HttpFapiClient {
+public:
+    explicit HttpFapiClient(const ServerProcess& server)
+        : http_(server.client()) {}
+
+    std::string token;
+
+    httplib::Result post(const std::string& path, const httplib::Params& form = {}) {
+        return keep(http_->Post(withNative(path).c_str(), headers(), form));
+    }
+    httplib::Result get(const std::string& path) {
+        return keep(http_->Get(withNative(path).c_str(), headers()));
+    }
+    httplib::Result del(const std::string& path) {
+        return keep(http_->Delete(withNative(path).c_str(), headers()));
+    }
+    httplib::Result upload(const std::string& path, const std::string& bytes) {
+        httplib::MultipartFormDataItems items{{"file", bytes, "me.png", "image/png"}};
+        return keep(http_->Post(withNative(path).c_str(), headers(), items));
+    }
+
+private:
+    static std::string withNative(const std::string& path) {
+        return path + (path.find('?') == std::string::npos ? "?" : "&") + "_is_native=1";
+    }
+    httplib::Headers headers() const {
+        httplib::Headers h{{"Accept", "application/json"}, {"Clerk-API-Version", "2026-05-12"}};
+        if (!token.empty()) {
+            h.emplace("Authorization", token);
+        }
+        return h;
+    }
+    httplib::Result keep(httplib::Result result) {
+        if (result && result->has_header("Authorization")) {
+            token = result->get_header_value("Authorization");
+        }
+        return result;
+    }
+    std::unique_ptr<httplib::Client> http_;
+};
+
+json bodyOf(const httplib::Result& result) {
+    EXPECT_TRUE(result) << "no answer";
+    return result ? json::parse(result->body, nullptr, false) : json();
+}
+
+int apiStatus(const ServerProcess& server, const std::string& authorization) {
+    httplib::Headers headers;
+    if (!authorization.empty()) {
+        headers.emplace("Authorization", authorization);
+    }
+    auto result = server.client()->Get("/api/v1/usage-limits/daily", headers);
+    return result ? result->status : -1;
+}
+
+TEST(IdentityOverHttp, DesktopSignInJourney) {
+    ServerProcess server;
+    HttpFapiClient desktop(server);
+    ASSERT_EQ(bodyOf(desktop.post("/v1/client"))["response"]["object"], "client");
+    const std::string firstClientToken = desktop.token;
+    ASSERT_FALSE(firstClientToken.empty());
+
+    json up = bodyOf(desktop.post("/v1/client/sign_ups",
+                                  {{"email_address", "journey@example.com"}, {"password", "correct horse"}}));
+    ASSERT_EQ(up["response"]["status"], "complete") << up.dump();
+    EXPECT_NE(desktop.token, firstClientToken); // rotated on sign-in
+    const std::string aliceSession = up["response"]["created_session_id"];
+
+    HttpFapiClient other(server);
+    other.post("/v1/client");
+    bodyOf(other.post("/v1/client/sign_ups",
+                      {{"email_address", "second@example.com"}, {"password", "second pw!"}}));
+
+    // Wrong password and unknown e-mail, in the identity service's error envelope.
+    auto wrong = desktop.post(
+        "/v1/client/sign_ins",
+        {{"identifier", "second@example.com"}, {"password", "not it at all"}, {"strategy", "password"}});
+    EXPECT_EQ(wrong->status, 422);
+    EXPECT_EQ(bodyOf(wrong)["errors"][0]["code"], "form_password_incorrect");
+    EXPECT_EQ(bodyOf(wrong)["errors"][0]["meta"]["param_name"], "password");
+    auto unknown = desktop.post(
+        "/v1/client/sign_ins",
+        {{"identifier", "nobody@example.com"}, {"password", "correct horse"}, {"strategy", "password"}});
+    EXPECT_EQ(bodyOf(unknown)["errors"][0]["code"], "form_identifier_not_found");
+
+    // A second account on the same client becomes the active session.
+    json in = bodyOf(desktop.post(
+        "/v1/client/sign_ins",
+        {{"identifier", "second@example.com"}, {"password", "second pw!"}, {"strategy", "password"}}));
+    ASSERT_EQ(in["response"]["status"], "complete") << in.dump();
+    const std::string bobSession = in["response"]["created_session_id"];
+    EXPECT_EQ(in["client"]["last_active_session_id"], bobSession);
+    EXPECT_EQ(in["client"]["sessions"].size(), 2u);
+
+    // Session tokens refresh and open the REST API.
+    for (int round = 0; round < 2; ++round) {
+        json token = bodyOf(
+            desktop.post("/v1/client/sessions/" + aliceSession + "/tokens", {{"organization_id", ""}}));
+        ASSERT_EQ(token["object"], "token");
+        EXPECT_EQ(apiStatus(server, "Bearer " + token["jwt"].get<std::string>()), 200);
+    }
+    json touched = bodyOf(
+        desktop.post("/v1/client/sessions/" + aliceSession + "/touch", {{"intent", "select_session"}}));
+    EXPECT_EQ(touched["client"]["last_active_session_id"], aliceSession);
+
+    // Profile image, served back publicly.
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+    json image = bodyOf(desktop.upload("/v1/me/profile_image?_clerk_session_id=" + aliceSession, png));
+    const std::string url = image["response"]["public_url"];
+    ASSERT_EQ(url.rfind(server.baseUrl(), 0), 0u) << image.dump();
+    auto served = server.client()->Get(url.substr(server.baseUrl().size()).c_str());
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    EXPECT_EQ(served->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(served->body, png);
+
+    // Removing one session leaves the other; signing out of all keeps the client.
+    json removed = bodyOf(desktop.post("/v1/client/sessions/" + aliceSession + "/remove"));
+    EXPECT_EQ(removed["client"]["last_active_session_id"], bobSession);
+    EXPECT_EQ(desktop.post("/v1/client/sessions/" + aliceSession + "/tokens")->status, 401);
+    json out = bodyOf(desktop.del("/v1/client/sessions"));
+    EXPECT_TRUE(out["response"]["sessions"].empty());
+    EXPECT_EQ(bodyOf(desktop.get("/v1/client"))["response"]["id"], out["response"]["id"]);
+
+    HttpFapiClient stale(server);
+    stale.token = firstClientToken; // two rotations ago
+    EXPECT_TRUE(bodyOf(stale.get("/v1/client"))["response"].is_null());
+}
+
+// --- the authentication matrix -------------------------------------------------------------------
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Minted {
+    std::string name;
+    std::string authorization;
+    int status;
+};
+
+std::vector<Minted> matrix(const ServerProcess& server, const std::string& userId) {
+    auto key = auth::RsaKey::fromPrivatePem(readFile(server.dataDir() / "identity-signing-key.pem"));
+    if (!key) {
+        ADD_FAILURE() << "the server's signing key was not found in its data folder";
+        return {};
+    }
+    const auth::RsaKey stranger = auth::RsaKey::generate(2048);
+    const std::string kid = key->fingerprintKid();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const json header = {{"alg", "RS256"}, {"kid", kid}, {"typ", "JWT"}};
+    const json claims = {
+        {"sub", userId}, {"iss", server.baseUrl()}, {"iat", now}, {"nbf", now - 5}, {"exp", now + 60}};
+    auto with = [&](const char* name, const json& value) {
+        json c = claims;
+        c[name] = value;
+        return c;
+    };
+    auto bearer = [](const std::string& token) { return "Bearer " + token; };
+    return {
+        {"no_header", "", 401},
+        {"bearer_invalid", "Bearer invalid", 401},
+        {"malformed", bearer("abc.def"), 401},
+        {"basic_scheme", "Basic " + rsaToken(header, claims, *key), 401},
+        {"alg_none", bearer(unsignedToken({{"alg", "none"}, {"typ", "JWT"}}, claims)), 401},
+        {"alg_hs256", bearer(hmacToken({{"alg", "HS256"}, {"kid", kid}}, claims, key->publicPem())), 401},
+        {"bad_signature", bearer(rsaToken(header, claims, stranger)), 401},
+        {"unknown_kid", bearer(rsaToken({{"alg", "RS256"}, {"kid", "ins_unknown"}}, claims, stranger)), 401},
+        {"expired", bearer(rsaToken(header, with("exp", now - 120), *key)), 401},
+        {"not_yet_valid", bearer(rsaToken(header, with("nbf", now + 120), *key)), 401},
+        {"wrong_issuer", bearer(rsaToken(header, with("iss", "https://elsewhere.example"), *key)), 401},
+        {"good", bearer(rsaToken(header, claims, *key)), 200},
+    };
+}
+
+TEST(IdentityOverHttp, OnlyAValidSessionTokenOpensTheApi) {
+    ServerProcess server;
+    const SignedUpUser user = signUpUser(server, "matrix@example.com");
+    for (const auto& minted : matrix(server, user.userId)) {
+        EXPECT_EQ(apiStatus(server, minted.authorization), minted.status) << minted.name;
+    }
+    EXPECT_EQ(apiStatus(server, "Bearer " + user.sessionToken), 200) << "a token from the stand-in itself";
+}
+
+} // namespace
+} // namespace lumiquill::server::testing

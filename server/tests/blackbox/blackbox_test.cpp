@@ -1,0 +1,307 @@
+// The real lumiquill-server binary over HTTP: users signed up through the identity stand-in, every
+// REST endpoint with its statuses and JSON shapes, isolation between users, hostile input, the daily
+// limit and durability across a hard kill.
+
+#include "server_process.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace lumiquill::server::testing {
+namespace {
+
+using nlohmann::json;
+
+std::string uniqueEmail(const std::string& name) {
+    static std::atomic<int> counter{0};
+    return name + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "@example.com";
+}
+
+// One HTTP exchange with a bearer token; the result never null (a failed connection fails the test).
+struct Api {
+    const ServerProcess& server;
+    std::string token;
+
+    httplib::Result send(const std::string& method, const std::string& path,
+                         const std::string& body = {}) const {
+        auto client = server.client();
+        httplib::Headers headers;
+        if (!token.empty()) {
+            headers.emplace("Authorization", token == "-" ? "" : "Bearer " + token);
+        }
+        const char* type = "application/json; charset=utf-8";
+        if (method == "GET") {
+            return client->Get(path.c_str(), headers);
+        }
+        if (method == "POST") {
+            return client->Post(path.c_str(), headers, body, type);
+        }
+        if (method == "PUT") {
+            return client->Put(path.c_str(), headers, body, type);
+        }
+        if (method == "PATCH") {
+            return client->Patch(path.c_str(), headers, body, type);
+        }
+        return client->Delete(path.c_str(), headers);
+    }
+};
+
+void expectJsonError(const httplib::Result& result, int status) {
+    ASSERT_TRUE(result) << "no answer";
+    EXPECT_EQ(result->status, status) << result->body;
+    EXPECT_EQ(result->get_header_value("Content-Type"), "application/json");
+    const json body = json::parse(result->body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << result->body;
+    ASSERT_TRUE(body.contains("error")) << result->body;
+    for (const char* key : {"message", "type", "code"}) {
+        EXPECT_TRUE(body["error"].contains(key)) << key << " in " << result->body;
+    }
+}
+
+json jsonOf(const httplib::Result& result) {
+    return json::parse(result->body);
+}
+
+const std::string kCapture =
+    R"({"content":"Ship small changes often","createdDate":"2024-03-05T12:00:00","source":null,"comment":"Good advice","tags":["work"]})";
+
+class BlackBoxTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new ServerProcess({"--time-zone", "UTC", "--max-body-bytes", "65536"});
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    Api signedUp(const std::string& name) {
+        return {*server_, signUpUser(*server_, uniqueEmail(name)).sessionToken};
+    }
+    int totalFor(const Api& api) {
+        return jsonOf(api.send("GET", "/api/v1/highlights/totals/per-category-group"))["total"];
+    }
+
+    static ServerProcess* server_;
+};
+
+ServerProcess* BlackBoxTest::server_ = nullptr;
+
+TEST_F(BlackBoxTest, FrameAnswersJsonForHealthUnknownRoutesAndMethods) {
+    Api anonymous{*server_, {}};
+    auto health = anonymous.send("GET", "/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    expectJsonError(anonymous.send("GET", "/no/such/route"), 404);
+    expectJsonError(anonymous.send("PATCH", "/api/v1/highlights"), 405);
+}
+
+TEST_F(BlackBoxTest, EveryApiRouteDeniesMissingOrInvalidTokens) {
+    const std::vector<std::pair<std::string, std::string>> routes = {
+        {"GET", "/api/v1/highlights?date=2024-03-05"},
+        {"POST", "/api/v1/highlights"},
+        {"GET", "/api/v1/highlights/123"},
+        {"DELETE", "/api/v1/highlights/123"},
+        {"GET", "/api/v1/highlights/totals/per-category-group"},
+        {"GET", "/api/v1/usage-limits/daily"},
+        {"GET", "/api/v1/notifications/settings"},
+        {"PUT", "/api/v1/notifications/settings"},
+        {"POST", "/api/v1/support/user-feedback"},
+        {"POST", "/api/v1/support/feature-request"},
+        {"POST", "/api/v1/support/bug-report"},
+        {"DELETE", "/api/v1/account"},
+    };
+    for (const std::string token : {"", "-", "invalid", "a.b.c"}) {
+        for (const auto& [method, path] : routes) {
+            SCOPED_TRACE(method + " " + path + " token '" + token + "'");
+            expectJsonError(Api{*server_, token}.send(method, path, kCapture), 401);
+        }
+    }
+}
+
+TEST_F(BlackBoxTest, HighlightLifecycleWithExactShapes) {
+    const Api api = signedUp("life");
+    auto created = api.send("POST", "/api/v1/highlights", kCapture);
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->status, 201) << created->body;
+    const std::string id = jsonOf(created)["id"];
+    auto retried = api.send("POST", "/api/v1/highlights", kCapture);
+    EXPECT_EQ(retried->status, 201);
+    EXPECT_EQ(jsonOf(retried)["id"], id);
+
+    auto fetched = api.send("GET", "/api/v1/highlights/" + id);
+    ASSERT_EQ(fetched->status, 200);
+    json one = jsonOf(fetched);
+    std::vector<std::string> keys;
+    for (const auto& item : one.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "content", "createdDate", "source", "comment",
+                                              "categories", "processed", "tags"}));
+    EXPECT_EQ(one["createdDate"], "2024-03-05T12:00:00Z");
+    EXPECT_TRUE(one["source"].is_null());
+    EXPECT_EQ(one["comment"], "Good advice");
+    EXPECT_TRUE(one["categories"].is_array());
+    EXPECT_EQ(one["processed"], 1);
+    EXPECT_EQ(one["tags"], json::array({"work"}));
+
+    const json day = jsonOf(api.send("GET", "/api/v1/highlights?date=2024-03-05"));
+    ASSERT_EQ(day.size(), 1u);
+    EXPECT_EQ(day[0], one);
+    const json totals = jsonOf(api.send("GET", "/api/v1/highlights/totals/per-category-group"));
+    for (const char* key : {"productivity", "technology", "learning", "business"}) {
+        EXPECT_TRUE(totals[key].is_number_integer()) << key;
+    }
+    EXPECT_EQ(totals["total"], 1);
+    const json usage = jsonOf(api.send("GET", "/api/v1/usage-limits/daily"));
+    EXPECT_EQ(usage["highlightsCount"], 1);
+    for (const char* key : {"highlightsMax", "summariesCount", "summariesMax"}) {
+        EXPECT_TRUE(usage[key].is_number_integer()) << key;
+    }
+
+    EXPECT_EQ(api.send("DELETE", "/api/v1/highlights/" + id)->status, 204);
+    expectJsonError(api.send("GET", "/api/v1/highlights/" + id), 404);
+    expectJsonError(api.send("DELETE", "/api/v1/highlights/" + id), 404);
+}
+
+TEST_F(BlackBoxTest, NotificationsSupportAndAccountDeletion) {
+    const Api api = signedUp("settings");
+    expectJsonError(api.send("GET", "/api/v1/notifications/settings"), 404);
+    const std::string settings =
+        R"({"email":"me@example.com","frequency":"MONTHLY","startDate":"2024-05-01T19:00:00","enabled":false})";
+    EXPECT_EQ(api.send("PUT", "/api/v1/notifications/settings", settings)->status, 200);
+    EXPECT_EQ(jsonOf(api.send("GET", "/api/v1/notifications/settings")),
+              (json{{"email", "me@example.com"},
+                    {"frequency", "MONTHLY"},
+                    {"startDate", "2024-05-01T19:00:00Z"},
+                    {"enabled", false}}));
+    expectJsonError(
+        api.send("PUT", "/api/v1/notifications/settings", R"({"email":"x@y","frequency":"DAILY"})"), 400);
+
+    EXPECT_EQ(api.send("POST", "/api/v1/support/user-feedback", R"({"title":"t","description":"d"})")->status,
+              201);
+    EXPECT_EQ(
+        api.send("POST", "/api/v1/support/feature-request", R"({"feature":"Web App Version","details":null})")
+            ->status,
+        201);
+    EXPECT_EQ(
+        api.send(
+               "POST", "/api/v1/support/bug-report",
+               R"({"title":"t","description":"d","stepsToReproduce":"s","expectedBehaviour":"e","actualBehaviour":"a"})")
+            ->status,
+        201);
+    expectJsonError(api.send("POST", "/api/v1/support/bug-report", R"({"title":"t"})"), 400);
+
+    api.send("POST", "/api/v1/highlights", kCapture);
+    EXPECT_EQ(api.send("DELETE", "/api/v1/account")->status, 204);
+    EXPECT_EQ(totalFor(api), 0);
+    expectJsonError(api.send("GET", "/api/v1/notifications/settings"), 404);
+}
+
+TEST_F(BlackBoxTest, UsersCannotReadCountOrDeleteEachOthersHighlights) {
+    const Api alice = signedUp("alice");
+    const Api bob = signedUp("bob");
+    const std::string id = jsonOf(alice.send("POST", "/api/v1/highlights", kCapture))["id"];
+    expectJsonError(bob.send("GET", "/api/v1/highlights/" + id), 404);
+    expectJsonError(bob.send("DELETE", "/api/v1/highlights/" + id), 404);
+    EXPECT_EQ(jsonOf(bob.send("GET", "/api/v1/highlights?date=2024-03-05")), json::array());
+    EXPECT_EQ(totalFor(bob), 0);
+    EXPECT_EQ(jsonOf(bob.send("GET", "/api/v1/usage-limits/daily"))["highlightsCount"], 0);
+    EXPECT_EQ(bob.send("DELETE", "/api/v1/account")->status, 204);
+    EXPECT_EQ(alice.send("GET", "/api/v1/highlights/" + id)->status, 200);
+}
+
+struct HostileBody {
+    const char* name;
+    std::string body;
+    int status;
+};
+
+void PrintTo(const HostileBody& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BadInputTest : public BlackBoxTest, public ::testing::WithParamInterface<HostileBody> {};
+
+TEST_P(BadInputTest, IsRefusedAndChangesNothing) {
+    const Api api = signedUp("bad");
+    api.send("POST", "/api/v1/highlights", kCapture);
+    expectJsonError(api.send("POST", "/api/v1/highlights", GetParam().body), GetParam().status);
+    EXPECT_EQ(totalFor(api), 1);
+    EXPECT_EQ((Api{*server_, {}}.send("GET", "/health")->status), 200);
+}
+
+const std::string kDate = R"("createdDate":"2024-03-05T12:00:00")";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputTest,
+    ::testing::Values(HostileBody{"InvalidJson", R"({"content":"x",)", 400},
+                      HostileBody{"WrongTypes", R"({"content":["x"],"createdDate":5})", 400},
+                      HostileBody{"MissingContent", "{" + kDate + "}", 400},
+                      HostileBody{"InvalidUtf8", "{\"content\":\"\xFF\xFE\"," + kDate + "}", 400},
+                      HostileBody{"OversizedBody",
+                                  R"({"content":")" + std::string(70'000, 'a') + "\"," + kDate + "}", 413}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(BlackBoxTest, SqlMetacharactersAreStoredAndReturnedUnchanged) {
+    const Api api = signedUp("sql");
+    const std::string nasty = "'; DROP TABLE highlights; -- \" OR 1=1 /* % _ \\ ";
+    json capture = {{"content", nasty + "content"},
+                    {"createdDate", "2024-03-05T12:00:00"},
+                    {"source", nasty + "source"},
+                    {"comment", nasty + "comment"},
+                    {"tags", {nasty + "tag"}}};
+    const auto created = api.send("POST", "/api/v1/highlights", capture.dump());
+    ASSERT_EQ(created->status, 201) << created->body;
+    const json stored =
+        jsonOf(api.send("GET", "/api/v1/highlights/" + jsonOf(created)["id"].get<std::string>()));
+    EXPECT_EQ(stored["content"], capture["content"]);
+    EXPECT_EQ(stored["source"], capture["source"]);
+    EXPECT_EQ(stored["comment"], capture["comment"]);
+    EXPECT_EQ(stored["tags"], capture["tags"]);
+    expectJsonError(api.send("GET", "/api/v1/highlights/" + std::string("x'%20OR%20'1'='1")), 404);
+
+    const json feedback = {{"title", nasty}, {"description", nasty}};
+    EXPECT_EQ(api.send("POST", "/api/v1/support/user-feedback", feedback.dump())->status, 201);
+    const json settings = {{"email", "o'brien@example.com"},
+                           {"frequency", "DAILY"},
+                           {"startDate", "2024-05-01T19:00:00"},
+                           {"enabled", true}};
+    EXPECT_EQ(api.send("PUT", "/api/v1/notifications/settings", settings.dump())->status, 200);
+    EXPECT_EQ(jsonOf(api.send("GET", "/api/v1/notifications/settings"))["email"], "o'brien@example.com");
+    EXPECT_EQ(totalFor(api), 1);
+}
+
+TEST(BlackBoxLimitsTest, CapturesOverTheDailyMaximumAnswer429WithRetryAfter) {
+    ServerProcess server({"--max-highlights-per-day", "2"});
+    const Api api{server, signUpUser(server, uniqueEmail("limit")).sessionToken};
+    for (int i = 0; i < 2; ++i) {
+        const json capture = {{"content", "c" + std::to_string(i)}, {"createdDate", "2024-03-05T12:00:00"}};
+        ASSERT_EQ(api.send("POST", "/api/v1/highlights", capture.dump())->status, 201);
+    }
+    const auto refused =
+        api.send("POST", "/api/v1/highlights", R"({"content":"c9","createdDate":"2024-03-05T12:00:00"})");
+    expectJsonError(refused, 429);
+    const long long retryAfter = std::stoll(refused->get_header_value("Retry-After"));
+    EXPECT_GT(retryAfter, 0);
+    EXPECT_LE(retryAfter, 86400);
+    EXPECT_EQ(jsonOf(api.send("GET", "/api/v1/usage-limits/daily"))["highlightsMax"], 2);
+}
+
+TEST(BlackBoxDurabilityTest, AnsweredCaptureSurvivesKillAndRestart) {
+    ServerProcess server;
+    const SignedUpUser user = signUpUser(server, uniqueEmail("durable"));
+    const auto created = Api{server, user.sessionToken}.send("POST", "/api/v1/highlights", kCapture);
+    ASSERT_EQ(created->status, 201);
+    const std::string id = jsonOf(created)["id"];
+    server.killHard();
+    server.restart();
+    const Api api{server, freshSessionToken(server, user)};
+    const auto fetched = api.send("GET", "/api/v1/highlights/" + id);
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->status, 200);
+    EXPECT_EQ(server.stop(), 0) << "SIGTERM ends the server cleanly";
+}
+
+} // namespace
+} // namespace lumiquill::server::testing

@@ -1,0 +1,190 @@
+#include "server_process.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#ifndef LUMIQUILL_SERVER_BINARY
+#error "LUMIQUILL_SERVER_BINARY must name the server executable"
+#endif
+
+namespace lumiquill::server::testing {
+namespace {
+
+std::filesystem::path makeTempDir() {
+    std::random_device random;
+    auto path =
+        std::filesystem::temp_directory_path() / ("lumiquill-server-test-" + std::to_string(random()));
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+int waitForExit(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+const std::string kApiVersion = "2026-05-12";
+
+nlohmann::json identityPost(httplib::Client& client, const std::string& path, const std::string& clientToken,
+                            const httplib::Params& form, std::string* newClientToken = nullptr) {
+    httplib::Headers headers = {{"Clerk-API-Version", kApiVersion}, {"Accept", "application/json"}};
+    if (!clientToken.empty()) {
+        headers.emplace("Authorization", clientToken);
+    }
+    auto result = client.Post((path + "?_is_native=1").c_str(), headers, form);
+    if (!result || result->status >= 300) {
+        throw std::runtime_error(
+            "identity call " + path +
+            " failed: " + (result ? std::to_string(result->status) + " " + result->body : "no answer"));
+    }
+    if (newClientToken && result->has_header("Authorization")) {
+        *newClientToken = result->get_header_value("Authorization");
+    }
+    return nlohmann::json::parse(result->body);
+}
+
+} // namespace
+
+int freeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw std::runtime_error("no free port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+ServerProcess::ServerProcess(std::vector<std::string> extraArgs)
+    : dataDir_(makeTempDir())
+    , extraArgs_(std::move(extraArgs))
+    , port_(freeLoopbackPort()) {
+    launch();
+}
+
+ServerProcess::~ServerProcess() {
+    stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(dataDir_, ignored);
+}
+
+void ServerProcess::launch() {
+    std::vector<std::string> args = {LUMIQUILL_SERVER_BINARY, "--listen",
+                                     "127.0.0.1:" + std::to_string(port_), "--data-dir", dataDir_.string()};
+    args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        std::vector<char*> argv;
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    waitUntilHealthy();
+}
+
+void ServerProcess::waitUntilHealthy() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    httplib::Client probe("127.0.0.1", port_);
+    probe.set_connection_timeout(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto result = probe.Get("/health"); result && result->status == 200) {
+            return;
+        }
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("lumiquill-server exited during start-up");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    throw std::runtime_error("lumiquill-server did not become healthy");
+}
+
+std::unique_ptr<httplib::Client> ServerProcess::client() const {
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client->set_connection_timeout(5);
+    client->set_read_timeout(30);
+    client->set_write_timeout(30);
+    return client;
+}
+
+void ServerProcess::killHard() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
+int ServerProcess::stop() {
+    if (pid_ <= 0) {
+        return -1;
+    }
+    ::kill(pid_, SIGTERM);
+    const int status = waitForExit(pid_, std::chrono::seconds(30));
+    pid_ = -1;
+    return status;
+}
+
+void ServerProcess::restart() {
+    stop();
+    launch();
+}
+
+SignedUpUser signUpUser(const ServerProcess& server, const std::string& email, const std::string& password) {
+    auto client = server.client();
+    SignedUpUser user;
+    user.email = email;
+    identityPost(*client, "/v1/client", "", {}, &user.clientToken);
+    const auto signUp = identityPost(*client, "/v1/client/sign_ups", user.clientToken,
+                                     {{"email_address", email}, {"password", password}});
+    const auto& response = signUp.at("response");
+    if (response.value("status", "") != "complete") {
+        throw std::runtime_error("sign-up did not complete: " + signUp.dump());
+    }
+    user.sessionId = response.at("created_session_id");
+    user.userId = response.at("created_user_id");
+    user.sessionToken = freshSessionToken(server, user);
+    return user;
+}
+
+std::string freshSessionToken(const ServerProcess& server, const SignedUpUser& user) {
+    auto client = server.client();
+    const auto token =
+        identityPost(*client, "/v1/client/sessions/" + user.sessionId + "/tokens", user.clientToken, {});
+    return token.at("jwt");
+}
+
+} // namespace lumiquill::server::testing

@@ -65,21 +65,10 @@ int swapKeycodes(xcb_connection_t* connection, int first, int second) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "spare") == 0)
-        return printSpareKeycode(xcb_connect(nullptr, nullptr));
-    if (argc >= 4 && std::strcmp(argv[1], "swap") == 0)
-        return swapKeycodes(xcb_connect(nullptr, nullptr), std::atoi(argv[2]), std::atoi(argv[3]));
-    if (argc < 3)
-        return 2;
+int grabAndHold(xcb_connection_t* connection, int argc, char** argv) {
     const auto keysym = uint32_t(std::strtoul(argv[1], nullptr, 16));
     const auto base = uint16_t(std::strtoul(argv[2], nullptr, 0));
     const bool allLocks = argc > 3 && std::strcmp(argv[3], "all-locks") == 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection))
-        return 2;
     XcbKeyGrabber grabber(connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root);
     QList<uint16_t> masks{base};
     if (allLocks) {
@@ -94,6 +83,23 @@ int main(int argc, char** argv) {
     char ignored[64];
     while (::read(STDIN_FILENO, ignored, sizeof ignored) > 0) {
     }
-    xcb_disconnect(connection);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    int result = 2;
+    if (!xcb_connection_has_error(connection)) {
+        if (argc >= 2 && std::strcmp(argv[1], "spare") == 0)
+            result = printSpareKeycode(connection);
+        else if (argc >= 4 && std::strcmp(argv[1], "swap") == 0)
+            result = swapKeycodes(connection, std::atoi(argv[2]), std::atoi(argv[3]));
+        else if (argc >= 3)
+            result = grabAndHold(connection, argc, argv);
+    }
+    std::fflush(stdout);
+    xcb_disconnect(connection);
+    return result;
 }

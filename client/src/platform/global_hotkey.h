@@ -29,7 +29,7 @@ public:
 
     // From a successful registration on, each press of the combination runs `callback` once, later on
     // the event loop (never from inside this call). Registering an id again replaces its combination.
-    virtual HotkeyResult registerHotkey(const HotkeySpec& spec, Callback callback) = 0;
+    virtual HotkeyResult registerHotkey(const HotkeySpec& hotkey, Callback callback) = 0;
     // Unknown ids are ignored.
     virtual void unregisterHotkey(const QString& id) = 0;
     virtual bool isSupported() const = 0;

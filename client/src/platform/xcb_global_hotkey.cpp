@@ -48,15 +48,15 @@ XcbGlobalHotkeyService::~XcbGlobalHotkeyService() {
         grabber.ungrab(registration.grabs);
 }
 
-HotkeyResult XcbGlobalHotkeyService::registerHotkey(const HotkeySpec& spec, Callback callback) {
-    unregisterHotkey(spec.id);
-    Registration registration{spec.id,
-                              XcbKeyMapping::keysymForQtKey(spec.key),
-                              XcbKeyMapping::modifierMaskForQt(spec.modifiers),
+HotkeyResult XcbGlobalHotkeyService::registerHotkey(const HotkeySpec& hotkey, Callback callback) {
+    unregisterHotkey(hotkey.id);
+    Registration registration{hotkey.id,
+                              XcbKeyMapping::keysymForQtKey(hotkey.key),
+                              XcbKeyMapping::modifierMaskForQt(hotkey.modifiers),
                               std::move(callback),
                               {},
                               {}};
-    if (spec.id.isEmpty() || registration.keysym == 0)
+    if (hotkey.id.isEmpty() || registration.keysym == 0)
         return HotkeyResult::InvalidKey;
     const HotkeyResult result = grab(registration);
     if (result == HotkeyResult::Ok)

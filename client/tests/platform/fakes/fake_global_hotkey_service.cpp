@@ -1,22 +1,22 @@
 #include "fake_global_hotkey_service.h"
 
-HotkeyResult FakeGlobalHotkeyService::registerHotkey(const HotkeySpec& spec, Callback callback) {
-    log << QStringLiteral("register %1").arg(spec.id);
+HotkeyResult FakeGlobalHotkeyService::registerHotkey(const HotkeySpec& hotkey, Callback callback) {
+    log << QStringLiteral("register %1").arg(hotkey.id);
     if (nextResult != HotkeyResult::Ok)
         return nextResult;
-    entries.removeIf([&](const Entry& entry) { return entry.spec.id == spec.id; });
-    entries.append({spec, std::move(callback)});
+    entries.removeIf([&](const Entry& entry) { return entry.hotkey.id == hotkey.id; });
+    entries.append({hotkey, std::move(callback)});
     return HotkeyResult::Ok;
 }
 
 void FakeGlobalHotkeyService::unregisterHotkey(const QString& id) {
     log << QStringLiteral("unregister %1").arg(id);
-    entries.removeIf([&](const Entry& entry) { return entry.spec.id == id; });
+    entries.removeIf([&](const Entry& entry) { return entry.hotkey.id == id; });
 }
 
 bool FakeGlobalHotkeyService::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     for (const Entry& entry : std::as_const(entries)) {
-        if (entry.spec.key == key && entry.spec.modifiers == modifiers) {
+        if (entry.hotkey.key == key && entry.hotkey.modifiers == modifiers) {
             Callback callback = entry.callback;
             if (callback)
                 callback();
@@ -29,6 +29,6 @@ bool FakeGlobalHotkeyService::press(Qt::Key key, Qt::KeyboardModifiers modifiers
 QList<HotkeySpec> FakeGlobalHotkeyService::registered() const {
     QList<HotkeySpec> specs;
     for (const Entry& entry : entries)
-        specs << entry.spec;
+        specs << entry.hotkey;
     return specs;
 }

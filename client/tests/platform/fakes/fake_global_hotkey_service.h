@@ -8,7 +8,7 @@
 // Records registrations; tests press combinations by hand. Callbacks run synchronously from press().
 class FakeGlobalHotkeyService : public GlobalHotkeyService {
 public:
-    HotkeyResult registerHotkey(const HotkeySpec& spec, Callback callback) override;
+    HotkeyResult registerHotkey(const HotkeySpec& hotkey, Callback callback) override;
     void unregisterHotkey(const QString& id) override;
     bool isSupported() const override { return supported; }
 
@@ -24,7 +24,7 @@ public:
 
 private:
     struct Entry {
-        HotkeySpec spec;
+        HotkeySpec hotkey;
         Callback callback;
     };
     QList<Entry> entries;

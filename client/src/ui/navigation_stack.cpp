@@ -62,6 +62,13 @@ NavigationStack::NavigationStack(QWidget* parent)
     connect(progress_, &AnimatedValue::finished, this, &NavigationStack::finishTransition);
 }
 
+// The pages die with the stack's QWidget part, after this class is gone: they must not call back.
+NavigationStack::~NavigationStack() {
+    for (const Entry& e : entries_)
+        if (e.page)
+            disconnect(e.page, &QObject::destroyed, this, &NavigationStack::forget);
+}
+
 QWidget* NavigationStack::currentPage() const {
     return entries_.empty() ? nullptr : entries_.back().page;
 }

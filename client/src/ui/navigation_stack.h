@@ -18,6 +18,7 @@ public:
     enum class Transition { None, Scale, Slide, Fade };
 
     explicit NavigationStack(QWidget* parent = nullptr);
+    ~NavigationStack() override;
 
     // Takes ownership of `page` and shows it on top.
     void push(QWidget* page, Transition transition = Transition::Scale);

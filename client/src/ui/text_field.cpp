@@ -63,6 +63,7 @@ TextField::TextField(Variant variant, int minLines, int maxLines, QWidget* paren
     connect(float_, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
     connect(focus_, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
     refreshFloat();
+    placeEditor();
 }
 
 TextField::~TextField() = default;

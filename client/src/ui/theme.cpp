@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPalette>
 
 namespace ui {
@@ -51,12 +52,13 @@ QFont textFont(int pixelSize, bool bold) {
 
 void applyTheme(QApplication& app) {
     Icon::ensureLoaded();
-    // Text may carry emoji ("📌", "📅", "🔎", "🏷️"). The system's font fallback already takes them
-    // from the colour emoji font; forcing it (a families list or a substitution) would make Qt take even the
-    // space from that font and spread words apart, so the text font is left alone. A test guards the
-    // colour.
+    // Text may carry emoji ("📌", "📅", "🔎", "🏷️"): the colour emoji font follows the text font in
+    // the families list, so those glyphs never come from a monochrome fallback. The text family is named as
+    // resolved ("DejaVu Sans", not the alias "Sans Serif"): with the alias first Qt takes even the space from
+    // the emoji font and words drift apart.
     QFont f = app.font();
     f.setPixelSize(tokens::TextBody);
+    f.setFamilies({QFontInfo(f).family(), QStringLiteral("Noto Color Emoji")});
     app.setFont(f);
     app.setPalette(themePalette());
 }

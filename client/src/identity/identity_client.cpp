@@ -4,6 +4,7 @@
 #include "identity/publishable_key.h"
 #include "identity/token_refresher.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHttpMultiPart>
 
@@ -32,6 +33,16 @@ IdentityClient::Callback<T> guarded(QObject* context, IdentityClient::Callback<T
 template <typename T>
 IdentityResult<T> failure(IdentityError error) {
     return IdentityResult<T>{std::move(error), T{}};
+}
+
+// Failures found before anything is sent still complete later, like every answer, so a caller is never
+// called back from inside its own call.
+template <typename T>
+void failLater(IdentityClient::Callback<T> finish, IdentityError error) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [finish = std::move(finish), error = std::move(error)] { finish(failure<T>(error)); },
+        Qt::QueuedConnection);
 }
 
 const nlohmann::json& responseOf(const FapiReply& reply) {
@@ -278,7 +289,7 @@ void IdentityClient::refreshSessionToken(QObject* context, Callback<QString> don
     auto finish = guarded(context, std::move(done));
     const Session* session = m_transport ? activeSession() : nullptr;
     if (!session) {
-        finish(failure<QString>(m_transport ? noActiveSession() : notConfigured()));
+        failLater<QString>(finish, m_transport ? noActiveSession() : notConfigured());
         return;
     }
     const QString sessionId = session->id;
@@ -326,7 +337,7 @@ void IdentityClient::signIn(const QString& identifier, const QString& password, 
                             Callback<SignInAttempt> done) {
     auto finish = guarded(context, std::move(done));
     if (!m_transport) {
-        finish(failure<SignInAttempt>(notConfigured()));
+        failLater<SignInAttempt>(finish, notConfigured());
         return;
     }
     const QPointer<QObject> guard(context);
@@ -384,15 +395,15 @@ void IdentityClient::signInStep(const QString& step, const QList<QPair<QString, 
                                 QObject* context, Callback<SignInAttempt> done) {
     auto finish = guarded(context, std::move(done));
     if (!m_transport) {
-        finish(failure<SignInAttempt>(notConfigured()));
+        failLater<SignInAttempt>(finish, notConfigured());
         return;
     }
     QString path = step;
     if (!step.startsWith(u'/')) {
         const QString id = signInId();
         if (id.isEmpty()) {
-            finish(
-                failure<SignInAttempt>(clientError(kNoSignInInProgress, tr("No sign-in is in progress."))));
+            failLater<SignInAttempt>(finish,
+                                     clientError(kNoSignInInProgress, tr("No sign-in is in progress.")));
             return;
         }
         path = QStringLiteral("/v1/client/sign_ins/%1/%2").arg(segment(id), step);
@@ -425,7 +436,7 @@ void IdentityClient::signUp(const QString& emailAddress, const QString& password
                             Callback<SignUpAttempt> done) {
     auto finish = guarded(context, std::move(done));
     if (!m_transport) {
-        finish(failure<SignUpAttempt>(notConfigured()));
+        failLater<SignUpAttempt>(finish, notConfigured());
         return;
     }
     const QPointer<QObject> guard(context);
@@ -459,15 +470,15 @@ void IdentityClient::signUpStep(const QString& step, const QList<QPair<QString, 
                                 QObject* context, Callback<SignUpAttempt> done) {
     auto finish = guarded(context, std::move(done));
     if (!m_transport) {
-        finish(failure<SignUpAttempt>(notConfigured()));
+        failLater<SignUpAttempt>(finish, notConfigured());
         return;
     }
     QString path = step;
     if (!step.startsWith(u'/')) {
         const QString id = signUpId();
         if (id.isEmpty()) {
-            finish(
-                failure<SignUpAttempt>(clientError(kNoSignUpInProgress, tr("No sign-up is in progress."))));
+            failLater<SignUpAttempt>(finish,
+                                     clientError(kNoSignUpInProgress, tr("No sign-up is in progress.")));
             return;
         }
         path = QStringLiteral("/v1/client/sign_ups/%1/%2").arg(segment(id), step);
@@ -494,7 +505,7 @@ void IdentityClient::sessionCall(Method method, const QString& path,
                                  const QList<QPair<QString, QString>>& form, QObject* context, Done done) {
     auto finish = guarded(context, std::move(done));
     if (!m_transport) {
-        finish(failure<Nothing>(notConfigured()));
+        failLater<Nothing>(finish, notConfigured());
         return;
     }
     send(method, path, form, [this, finish](const FapiReply& reply) {
@@ -524,7 +535,7 @@ void IdentityClient::uploadProfileImage(const QByteArray& image, const QString& 
     auto finish = guarded(context, std::move(done));
     const Session* session = m_transport ? activeSession() : nullptr;
     if (!session) {
-        finish(failure<ProfileImage>(m_transport ? noActiveSession() : notConfigured()));
+        failLater<ProfileImage>(finish, m_transport ? noActiveSession() : notConfigured());
         return;
     }
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);

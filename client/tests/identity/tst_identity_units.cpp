@@ -313,7 +313,9 @@ void TestIdentityUnits::unusableKeyStaysSignedOut() {
     std::optional<IdentityError> error;
     client.signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw"), nullptr,
                   [&](const IdentityResult<SignInAttempt>& r) { error = r.error; });
-    QVERIFY(error);
+    // Even a failure found at once completes later, never inside the caller's own call.
+    QVERIFY(!error);
+    QTRY_VERIFY(error);
     QCOMPARE(error->code, QString::fromLatin1(kNotConfigured));
 }
 

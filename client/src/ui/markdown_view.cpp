@@ -3,8 +3,50 @@
 #include "theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextTable>
 
 namespace ui {
+namespace {
+
+// The importer marks links only as anchors; underline them so they read as links.
+void underlineLinks(QTextDocument* document) {
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isAnchor())
+                continue;
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            QTextCharFormat link;
+            link.setFontUnderline(true);
+            link.setForeground(color(tokens::Primary));
+            cursor.mergeCharFormat(link);
+        }
+    }
+}
+
+// Tables get single thin rules in the outline colour instead of the default double frame.
+void styleTables(QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+            QTextTableFormat format = table->format();
+            format.setBorderCollapse(true);
+            format.setBorder(1);
+            format.setBorderBrush(color(tokens::Outline));
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            format.setCellSpacing(0);
+            format.setCellPadding(tokens::SpaceXS + 2);
+            table->setFormat(format);
+        }
+        styleTables(child);
+    }
+}
+
+} // namespace
 
 MarkdownView::MarkdownView(QWidget* parent)
     : QTextEdit(parent) {
@@ -25,6 +67,8 @@ MarkdownView::MarkdownView(QWidget* parent)
 void MarkdownView::setMarkdown(const QString& markdown) {
     markdown_ = markdown;
     document()->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+    underlineLinks(document());
+    styleTables(document()->rootFrame());
     fitHeight();
 }
 

@@ -52,10 +52,10 @@ QFont textFont(int pixelSize, bool bold) {
 
 void applyTheme(QApplication& app) {
     Icon::ensureLoaded();
-    // Text may carry emoji ("📌", "📅", "🔎", "🏷️"): the colour emoji font follows the text font in
-    // the families list, so those glyphs never come from a monochrome fallback. The text family is named as
-    // resolved ("DejaVu Sans", not the alias "Sans Serif"): with the alias first Qt takes even the space from
-    // the emoji font and words drift apart.
+    // Text may carry emoji ("📌", "📅", "🔎", "🏷️"): the colour emoji font follows the text font
+    // in the families list, so those glyphs never come from a monochrome fallback. The text family is named
+    // as resolved ("DejaVu Sans", not the alias "Sans Serif"): with the alias first Qt takes even the space
+    // from the emoji font and words drift apart.
     QFont f = app.font();
     f.setPixelSize(tokens::TextBody);
     f.setFamilies({QFontInfo(f).family(), QStringLiteral("Noto Color Emoji")});

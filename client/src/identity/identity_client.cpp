@@ -130,6 +130,9 @@ std::optional<QString> IdentityClient::lastActiveToken() const {
 // --- start-up and the client token -------------------------------------------------------------------
 
 void IdentityClient::start() {
+    if (m_started)
+        return;
+    m_started = true;
     if (!m_transport) {
         // The constructor already said why; there is nothing to load.
         m_startError = notConfigured();

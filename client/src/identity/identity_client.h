@@ -49,6 +49,7 @@ public:
 
     // Loads the stored client token and fetches this device's client (creating one when the service does
     // not know the token). isReady() and changed() follow when it is done, also when it failed.
+    // Later calls do nothing.
     void start();
     bool isConfigured() const;
     bool isReady() const { return m_ready; }
@@ -135,6 +136,7 @@ private:
     std::optional<SignInAttempt> m_lastSignIn;
     std::optional<SignUpAttempt> m_lastSignUp;
     quint64 m_appliedSequence = 0;
+    bool m_started = false;
     bool m_ready = false;
     bool m_refreshInFlight = false;
     bool m_lastRefreshFailed = false;

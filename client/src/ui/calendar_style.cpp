@@ -1,9 +1,11 @@
 #include "calendar_style.h"
 
+#include "icon.h"
 #include "theme.h"
 
 #include <QCalendarWidget>
 #include <QTextCharFormat>
+#include <QToolButton>
 
 namespace ui {
 
@@ -17,7 +19,15 @@ void styleCalendar(QCalendarWidget* calendar) {
     p.setColor(QPalette::AlternateBase, color(tokens::Surface));
     p.setColor(QPalette::Highlight, color(tokens::Primary));
     p.setColor(QPalette::HighlightedText, color(tokens::OnPrimary));
+    // Dates outside the selectable range: faint text on the same surface.
+    p.setColor(QPalette::Disabled, QPalette::Base, color(tokens::Surface));
+    p.setColor(QPalette::Disabled, QPalette::Text, color(tokens::Outline));
     calendar->setPalette(p);
+    const QColor arrow = color(tokens::OnSurface);
+    if (auto* prev = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(Icon::icon(QStringLiteral("chevron_left"), arrow));
+    if (auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(Icon::icon(QStringLiteral("chevron_right"), arrow));
     // The month bar: a plain surface with dark text instead of the style's highlighted strip.
     calendar->setStyleSheet(
         QStringLiteral("#qt_calendar_navigationbar { background: %1; }"

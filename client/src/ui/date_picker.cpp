@@ -62,6 +62,18 @@ CalendarDialog::CalendarDialog(const QString& title, const QDate& first, const Q
     column->addSpacing(tokens::SpaceS);
     column->addWidget(calendar_);
     column->addLayout(actions);
+    connect(calendar_, &QCalendarWidget::currentPageChanged, this, &CalendarDialog::markUnselectable);
+    markUnselectable();
+}
+
+void CalendarDialog::markUnselectable() {
+    QTextCharFormat faint;
+    faint.setForeground(color(tokens::Outline));
+    // The grid shows up to six weeks around the month.
+    const QDate firstShown = QDate(calendar_->yearShown(), calendar_->monthShown(), 1).addDays(-7);
+    for (QDate d = firstShown; d <= firstShown.addDays(6 * 7 + 7); d = d.addDays(1))
+        if (!isSelectable(d))
+            calendar_->setDateTextFormat(d, faint);
 }
 
 bool CalendarDialog::isSelectable(const QDate& date) const {
@@ -140,6 +152,7 @@ bool DateRangePickerDialog::chooseDate(const QDate& date) {
 // Marks the range on the calendar and writes it in the header.
 void DateRangePickerDialog::render() {
     calendar()->setDateTextFormat(QDate(), QTextCharFormat());
+    markUnselectable();
     okButton()->setEnabled(start_.isValid());
     const auto range = selectedRange();
     if (!range) {

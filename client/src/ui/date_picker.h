@@ -33,6 +33,9 @@ public:
 protected:
     CalendarDialog(const QString& title, const QDate& first, const QDate& last, QWidget* parent);
     void setHeader(const QString& text);
+    // Greys the dates of the shown month that lie outside the limits (the calendar refuses them but
+    // would draw them like any other).
+    void markUnselectable();
     void paintEvent(QPaintEvent* event) override;
 
 private:

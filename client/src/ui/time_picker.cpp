@@ -29,6 +29,11 @@ TimePickerDialog::TimePickerDialog(const QTime& initial, QWidget* parent)
     edit_->setAlignment(Qt::AlignCenter);
     edit_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     edit_->setWrapping(true);
+    edit_->setStyleSheet(
+        QStringLiteral("QTimeEdit { border: 1px solid %1; border-radius: %2px; padding: %3px; }")
+            .arg(color(tokens::Outline).name())
+            .arg(tokens::RadiusField)
+            .arg(tokens::SpaceS));
     setTime(initial.isValid() ? initial : QTime(0, 0));
 
     auto* cancel = new Button(tr("Cancel"), ButtonKind::Text, this);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -103,6 +104,7 @@ QString TextField::text() const {
 }
 
 void TextField::setText(const QString& text) {
+    const QScopedValueRollback guard(settingText_, true);
     if (plain_)
         plain_->setPlainText(text);
     else
@@ -159,7 +161,7 @@ void TextField::onTextEdited() {
     refreshFloat();
     refreshHint();
     updateVisibleLines();
-    if (validateOnChange_)
+    if (validateOnChange_ && !settingText_)
         validate();
     emit textChanged(text());
 }

@@ -39,7 +39,7 @@ public:
     void setLabelAlwaysFloating(bool always);
 
     void setValidator(Validator validator) { validator_ = std::move(validator); }
-    // Validates on every edit instead of only when validate() is called.
+    // Validates on every edit by the user (not on setText) instead of only when validate() is called.
     void setValidateOnChange(bool on) { validateOnChange_ = on; }
     // Runs the validator and shows its error text (or clears it). True when the value is acceptable.
     bool validate();
@@ -98,6 +98,7 @@ private:
     QString label_, hint_, icon_, error_;
     bool alwaysFloating_ = false;
     bool validateOnChange_ = false;
+    bool settingText_ = false;
     Validator validator_;
     TextFieldStyle style_;
     AnimatedValue* float_;

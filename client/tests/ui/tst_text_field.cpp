@@ -87,16 +87,23 @@ private slots:
     void validationRunsAgainOnlyWhenAsked() {
         TextField field;
         field.setValidator(emailRule);
+        field.show();
         field.validate();
         QCOMPARE(field.errorText(), QStringLiteral("Email cannot be empty"));
-        field.setText(QStringLiteral("reader@example.org"));
+        QTest::keyClicks(field.editor(), QStringLiteral("reader@example.org"));
         QCOMPARE(field.errorText(), QStringLiteral("Email cannot be empty"));
 
+        // Checking while the user edits: each keystroke, but not text the program puts in.
         field.setValidateOnChange(true);
-        field.setText(QStringLiteral("reader@"));
+        field.setText(QString());
+        QCOMPARE(field.errorText(), QStringLiteral("Email cannot be empty"));
+        QTest::keyClicks(field.editor(), QStringLiteral("reader@"));
         QCOMPARE(field.errorText(), QStringLiteral("Enter a valid email address"));
-        field.setText(QStringLiteral("reader@example.org"));
-        QVERIFY(field.errorText().isEmpty());
+        QTest::keyClicks(field.editor(), QStringLiteral("example.org"));
+        QCOMPARE(field.text(), QStringLiteral("reader@example.org"));
+        QCOMPARE(field.errorText(), QString());
+        field.setText(QStringLiteral("broken"));
+        QCOMPARE(field.errorText(), QString());
     }
 
     void enterSubmitsOnlySingleLineFields_data() {

@@ -42,14 +42,17 @@ PublicHandler guarded(Call call) {
 } // namespace
 
 void registerIdentityRoutes(Router& router, IdentityStandIn& standIn) {
+    // When the stand-in is shared-owned, the routes share that ownership so they can never outlive it.
+    std::shared_ptr<IdentityStandIn> keepAlive = standIn.weak_from_this().lock();
+    IdentityStandIn* target = &standIn;
     auto add = [&](const char* method, const char* pattern, Endpoint endpoint) {
-        router.addPublic(method, pattern, guarded([&standIn, endpoint](const HttpRequest& r) {
-                             return (standIn.*endpoint)(r);
+        router.addPublic(method, pattern, guarded([keepAlive, target, endpoint](const HttpRequest& r) {
+                             return (target->*endpoint)(r);
                          }));
     };
     auto addConst = [&](const char* method, const char* pattern, ConstEndpoint endpoint) {
-        router.addPublic(method, pattern, guarded([&standIn, endpoint](const HttpRequest& r) {
-                             return (standIn.*endpoint)(r);
+        router.addPublic(method, pattern, guarded([keepAlive, target, endpoint](const HttpRequest& r) {
+                             return (target->*endpoint)(r);
                          }));
     };
     addConst("GET", "/v1/environment", &IdentityStandIn::environment);

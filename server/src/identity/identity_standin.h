@@ -19,7 +19,7 @@
 
 namespace lumiquill::server::identity {
 
-class IdentityStandIn {
+class IdentityStandIn : public std::enable_shared_from_this<IdentityStandIn> {
 public:
     IdentityStandIn(std::shared_ptr<IdentityStore> store, auth::RsaKey signingKey, std::string publicUrl,
                     StandInSettings settings, auth::Clock clock = auth::systemClock());

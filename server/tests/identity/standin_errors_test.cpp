@@ -1,4 +1,5 @@
 // Error answers of sign-in and sign-up in the identity service's envelope, as one table.
+#include "identity/sqlite_identity_store.h"
 #include "standin_fixture.h"
 
 namespace lumiquill::server::testing {
@@ -113,6 +114,33 @@ TEST_F(StandInTest, SingleSessionModeRefusesASecondSession) {
     Reply second = signUp(desktop, "b@example.com");
     EXPECT_EQ(second.status, 400);
     EXPECT_EQ(second.errorCode(), "session_exists");
+}
+
+} // namespace
+} // namespace lumiquill::server::testing
+
+namespace lumiquill::server::testing {
+namespace {
+
+// A store whose disk is full: every client write fails.
+class FullDiskStore : public identity::SqliteIdentityStore {
+public:
+    using SqliteIdentityStore::SqliteIdentityStore;
+    void saveClient(const identity::ClientRecord&) override { throw std::runtime_error("disk I/O error"); }
+};
+
+TEST(StandInFailures, UnexpectedErrorsBecomeA500InTheIdentityEnvelope) {
+    TempDir dir;
+    auto store = std::make_shared<FullDiskStore>(dir.path() / "identity.sqlite3");
+    auto standIn = std::make_shared<identity::IdentityStandIn>(store, auth::RsaKey::generate(2048),
+                                                               kPublicUrl, identity::StandInSettings{});
+    RecordingRouter router;
+    identity::registerIdentityRoutes(router, *standIn);
+    FapiClient desktop(router);
+    Reply reply = desktop.call("POST", "/v1/client");
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.errorCode(), "internal_clerk_error");
+    EXPECT_TRUE(desktop.token.empty());
 }
 
 } // namespace

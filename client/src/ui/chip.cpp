@@ -4,6 +4,7 @@
 #include "icon.h"
 #include "theme.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,18 +17,23 @@ Chip::Chip(const QString& text, QWidget* parent)
     , selection_(new AnimatedValue(0, tokens::DurationShort, this))
     , hover_(new AnimatedValue(0, tokens::DurationShort, this)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(selection_, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(selection_, &AnimatedValue::valueChanged, this, [this] {
+        syncLabel();
+        update();
+    });
     connect(hover_, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void Chip::setText(const QString& text) {
     text_ = text;
+    syncLabel();
     updateGeometry();
     update();
 }
 
 void Chip::setClosable(bool closable) {
     closable_ = closable;
+    syncLabel();
     updateGeometry();
     update();
 }
@@ -39,6 +45,7 @@ void Chip::setSelected(bool selected) {
 
 void Chip::setChipStyle(const ChipStyle& style) {
     style_ = style;
+    syncLabel();
     updateGeometry();
     update();
 }
@@ -83,7 +90,7 @@ void Chip::paintEvent(QPaintEvent*) {
     if (!isEnabled())
         p.setOpacity(tokens::DisabledOpacity);
     const qreal s = selection_->value();
-    const QColor textColor = mix(style_.text, style_.selectedText, s);
+    const QColor textColor = this->textColor();
     const QRectF body(rect());
     p.setPen(Qt::NoPen);
     p.setBrush(mix(style_.fill, style_.selectedFill, s));
@@ -94,12 +101,55 @@ void Chip::paintEvent(QPaintEvent*) {
         p.setBrush(veil);
         p.drawRoundedRect(body, style_.radius, style_.radius);
     }
-    p.setFont(textFont(style_.textSize, style_.bold));
-    p.setPen(textColor);
-    const int right = closable_ ? width() - closeRect().left() : style_.paddingH;
-    p.drawText(body.adjusted(style_.paddingH, 0, -right, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    if (!label_) {
+        p.setFont(textFont(style_.textSize, style_.bold));
+        p.setPen(textColor);
+        p.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    }
     if (closable_)
         Icon::paint(p, closeRect(), QStringLiteral("close"), textColor);
+}
+
+void Chip::setTextSelectable(bool selectable) {
+    if (selectable == isTextSelectable())
+        return;
+    if (!selectable) {
+        delete label_;
+        label_ = nullptr;
+        update();
+        return;
+    }
+    label_ = new QLabel(this);
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label_->setAttribute(Qt::WA_TranslucentBackground);
+    label_->show();
+    syncLabel();
+    update();
+}
+
+void Chip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    syncLabel();
+}
+
+QRect Chip::textRect() const {
+    const int right = closable_ ? width() - closeRect().left() : style_.paddingH;
+    return rect().adjusted(style_.paddingH, 0, -right, 0);
+}
+
+QColor Chip::textColor() const {
+    return mix(style_.text, style_.selectedText, selection_->value());
+}
+
+void Chip::syncLabel() {
+    if (!label_)
+        return;
+    label_->setText(text_);
+    label_->setFont(textFont(style_.textSize, style_.bold));
+    QPalette p = label_->palette();
+    p.setColor(QPalette::WindowText, textColor());
+    label_->setPalette(p);
+    label_->setGeometry(textRect());
 }
 
 } // namespace ui

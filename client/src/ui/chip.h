@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace ui {
 
 class AnimatedValue;
@@ -21,6 +23,10 @@ public:
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
     void setChipStyle(const ChipStyle& style);
+    // Lets the pointer select and copy the label (a chip on a card whose texts are all selectable).
+    // Presses on the text then select it rather than click the chip.
+    void setTextSelectable(bool selectable);
+    bool isTextSelectable() const { return label_ != nullptr; }
 
     QSize sizeHint() const override;
     QRect closeRect() const;
@@ -34,14 +40,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QRect textRect() const;
+    QColor textColor() const;
+    void syncLabel();
+
     QString text_;
     bool closable_ = false;
     bool selected_ = false;
     ChipStyle style_;
     AnimatedValue* selection_;
     AnimatedValue* hover_;
+    QLabel* label_ = nullptr;
 };
 
 } // namespace ui

@@ -203,6 +203,7 @@ QWidget* chipAndCardSection() {
     auto* chips = new QHBoxLayout;
     chips->setSpacing(tokens::SpaceS);
     auto* plain = new Chip(QStringLiteral("Development & Coding"));
+    plain->setTextSelectable(true);
     auto* hovered = new Chip(QStringLiteral("Tools & Resources"));
     showHovered(hovered);
     auto* selected = new Chip(QStringLiteral("Selected"));

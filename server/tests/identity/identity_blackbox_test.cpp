@@ -1,5 +1,6 @@
 // The real lumiquill-server over HTTP: the identity stand-in as the desktop program uses it, and the
 // authentication matrix of the REST API against tokens minted with the server's own key.
+#include "identity/identity_setup.h"
 #include "server_process.h"
 #include "token_forge.h"
 
@@ -201,6 +202,37 @@ TEST(IdentityOverHttp, OnlyAValidSessionTokenOpensTheApi) {
         EXPECT_EQ(apiStatus(server, minted.authorization), minted.status) << minted.name;
     }
     EXPECT_EQ(apiStatus(server, "Bearer " + user.sessionToken), 200) << "a token from the stand-in itself";
+}
+
+// Hosted mode, pointed at this server as if it were the identity service: the verifier fetches the
+// JWKS over HTTP with libcurl, or reads the key from a PEM file.
+TEST(IdentityOverHttp, HostedVerifierFindsKeysByJwksUrlOrPemFile) {
+    ServerProcess server;
+    const SignedUpUser user = signUpUser(server, "hosted@example.com");
+
+    identity::HostedIdentityConfig byUrl;
+    byUrl.issuer = server.baseUrl();
+    byUrl.jwksUrl = server.baseUrl() + "/.well-known/jwks.json";
+    auto verifier = identity::createHostedVerifier(byUrl);
+    auto principal = verifier->verify("Bearer " + user.sessionToken);
+    ASSERT_TRUE(principal);
+    EXPECT_EQ(principal->userId, user.userId);
+    EXPECT_EQ(principal->sessionId, user.sessionId);
+
+    byUrl.issuer = "https://someone-else.example";
+    EXPECT_FALSE(identity::createHostedVerifier(byUrl)->verify("Bearer " + user.sessionToken));
+
+    auto key = auth::RsaKey::fromPrivatePem(readFile(server.dataDir() / "identity-signing-key.pem"));
+    ASSERT_TRUE(key);
+    const auto pemFile = server.dataDir() / "public-key-for-test.pem";
+    std::ofstream(pemFile) << key->publicPem();
+    identity::HostedIdentityConfig byPem;
+    byPem.issuer = server.baseUrl();
+    byPem.publicKeyPemFile = pemFile;
+    EXPECT_TRUE(identity::createHostedVerifier(byPem)->verify("Bearer " + user.sessionToken));
+
+    byPem.jwksUrl = byUrl.jwksUrl; // both at once is a configuration error
+    EXPECT_THROW(identity::createHostedVerifier(byPem), std::runtime_error);
 }
 
 } // namespace

@@ -21,7 +21,8 @@ struct EmbeddedIdentity {
     std::shared_ptr<const SessionVerifier> verifier;
 };
 
-// Opens (or creates) the stand-in's database and signing key in dataDir. publicUrl is the server's
+// Opens (or creates) the stand-in's files in dataDir: identity-signing-key.pem (mode 0600),
+// identity.sqlite3, and mail-outbox/ for codes when settings.mailer is null. publicUrl is the server's
 // own base URL as clients reach it ("http://127.0.0.1:8080"); it becomes the tokens' issuer.
 // Throws std::runtime_error when the data folder, database or key cannot be used.
 EmbeddedIdentity createEmbeddedIdentity(const std::filesystem::path& dataDir, const std::string& publicUrl,

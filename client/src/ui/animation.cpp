@@ -1,5 +1,9 @@
 #include "animation.h"
 
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QWidget>
+
 namespace ui {
 namespace {
 bool animationsOn = true;
@@ -10,6 +14,26 @@ bool Animations::enabled() {
 }
 void Animations::setEnabled(bool on) {
     animationsOn = on;
+    // Qt's own effects (menus, drop-down lists, tooltips) follow the same switch.
+    for (Qt::UIEffect effect : {Qt::UI_AnimateMenu, Qt::UI_FadeMenu, Qt::UI_AnimateCombo,
+                                Qt::UI_AnimateTooltip, Qt::UI_FadeTooltip, Qt::UI_AnimateToolBox})
+        QApplication::setEffectEnabled(effect, on);
+}
+
+void fadeIn(QWidget* widget, int durationMs) {
+    if (!widget || !Animations::enabled())
+        return;
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0.0);
+    widget->setGraphicsEffect(effect); // replaces (and deletes) an unfinished fade
+    auto* opacity = new AnimatedValue(0.0, durationMs, effect);
+    QObject::connect(opacity, &AnimatedValue::valueChanged, effect, &QGraphicsOpacityEffect::setOpacity);
+    // Once opaque the effect only costs time: drop it.
+    QObject::connect(opacity, &AnimatedValue::finished, widget, [widget, effect] {
+        if (widget->graphicsEffect() == effect)
+            widget->setGraphicsEffect(nullptr);
+    });
+    opacity->animateTo(1.0);
 }
 
 AnimatedValue::AnimatedValue(qreal initial, int durationMs, QObject* parent)

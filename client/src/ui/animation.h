@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QVariantAnimation>
 
+class QWidget;
+
 namespace ui {
 
 // The one switch for every transition of the kit. Tests turn it off: each transition then jumps to
@@ -12,6 +14,9 @@ public:
     static bool enabled();
     static void setEnabled(bool on);
 };
+
+// Fades `widget` in from transparent (a tab's screen when the tab changes); nothing with animations off.
+void fadeIn(QWidget* widget, int durationMs);
 
 // One animated visual property (a progress, a position, an opacity). Owners read value() while
 // painting and call update() on valueChanged.

@@ -86,6 +86,13 @@ private slots:
         QCOMPARE(clicked.size(), 1);
     }
 
+    void fadeInIsImmediateWithAnimationsOff() {
+        QWidget screen;
+        fadeIn(&screen, 200);
+        QVERIFY(!screen.graphicsEffect());                            // drawn fully opaque at once
+        QVERIFY(!QApplication::isEffectEnabled(Qt::UI_AnimateCombo)); // Qt's own effects follow the switch
+    }
+
     void switchToggles() {
         Switch toggle;
         toggle.resize(toggle.sizeHint());

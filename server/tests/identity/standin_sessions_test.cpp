@@ -1,6 +1,9 @@
 // Sign-up, sign-in, session tokens and the multi-session client, end to end through the routes.
 #include "standin_fixture.h"
 
+#include <atomic>
+#include <thread>
+
 namespace lumiquill::server::testing {
 namespace {
 
@@ -165,6 +168,51 @@ TEST_F(StandInTest, EnvironmentAndJwksDescribeTheStandIn) {
     EXPECT_EQ(jwks.body["keys"][0]["kid"], identity.standIn->keyId());
     EXPECT_EQ(jwks.body["keys"][0]["alg"], "RS256");
     EXPECT_TRUE(anyone.token.empty()); // neither answer hands out a client token
+}
+
+} // namespace
+} // namespace lumiquill::server::testing
+
+namespace lumiquill::server::testing {
+namespace {
+
+// The HTTP layer calls handlers from a thread pool: refreshes, touches and new sign-ins on one client
+// at the same time must all succeed and leave one consistent client.
+TEST_F(StandInTest, ConcurrentRequestsOnOneClientStayConsistent) {
+    FapiClient setup = newClient();
+    const std::string first = signUp(setup, "t1@example.com").body["response"]["created_session_id"];
+    const std::string second = signUp(setup, "t2@example.com").body["response"]["created_session_id"];
+    FapiClient other = newClient();
+    signUp(other, "t3@example.com");
+    const std::string clientToken = setup.token;
+
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            FapiClient worker(router);
+            worker.token = clientToken;
+            for (int i = 0; i < 10; ++i) {
+                const std::string& id = (t + i) % 2 ? first : second;
+                const int status = t % 3 == 0
+                                       ? worker.call("POST", "/v1/client/sessions/" + id + "/touch").status
+                                       : sessionToken(worker, id).status;
+                failures += status != 200;
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        FapiClient worker(router);
+        worker.token = clientToken;
+        failures += signIn(worker, "t3@example.com").status != 200;
+    });
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+    Reply client = setup.call("GET", "/v1/client");
+    EXPECT_EQ(client.body["response"]["sessions"].size(), 3u);
+    EXPECT_FALSE(client.body["response"]["last_active_session_id"].is_null());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "icon.h"
 #include "theme.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -50,6 +51,13 @@ TextField::TextField(Variant variant, QWidget* parent)
     : TextField(variant, 1, 1, parent) {}
 
 TextField::TextField(Variant variant, int minLines, int maxLines, QWidget* parent)
+    : TextField(variant, minLines, maxLines, nullptr, parent) {}
+
+TextField* TextField::dropdown(Variant variant, const QStringList& choices, QWidget* parent) {
+    return new TextField(variant, 1, 1, &choices, parent);
+}
+
+TextField::TextField(Variant variant, int minLines, int maxLines, const QStringList* choices, QWidget* parent)
     : QWidget(parent)
     , variant_(variant)
     , minLines_(qMax(1, minLines))
@@ -59,7 +67,7 @@ TextField::TextField(Variant variant, int minLines, int maxLines, QWidget* paren
     , focus_(new AnimatedValue(0, tokens::DurationShort, this)) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    createEditor();
+    createEditor(choices);
     visibleLines_ = minLines_;
     connect(float_, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
     connect(focus_, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
@@ -69,9 +77,28 @@ TextField::TextField(Variant variant, int minLines, int maxLines, QWidget* paren
 
 TextField::~TextField() = default;
 
-void TextField::createEditor() {
+void TextField::createEditor(const QStringList* choices) {
     QWidget* editor = nullptr;
-    if (maxLines_ > 1) {
+    if (choices) {
+        combo_ = new QComboBox(this);
+        combo_->setFrame(false);
+        combo_->addItems(*choices);
+        // The field draws the frame and the arrow; the box only shows the chosen text. There is
+        // nothing to type, so the label stays above.
+        combo_->setStyleSheet(
+            QStringLiteral("QComboBox { border: none; background: transparent; padding: 0; }"
+                           "QComboBox::drop-down { border: none; width: %1px; }"
+                           "QComboBox::down-arrow { image: none; }"
+                           "QComboBox QAbstractItemView { background: %2; color: %3; border: 1px solid %4;"
+                           " selection-background-color: %5; selection-color: %3; outline: none; }")
+                .arg(style_.iconSize + style_.iconGap)
+                .arg(color(tokens::Surface).name(), style_.text.name(), style_.outline.name(),
+                     color(tokens::SurfaceVariant).name()));
+        combo_->setCursor(Qt::PointingHandCursor);
+        alwaysFloating_ = true;
+        connect(combo_, &QComboBox::currentTextChanged, this, &TextField::onTextEdited);
+        editor = combo_;
+    } else if (maxLines_ > 1) {
         plain_ = new QPlainTextEdit(this);
         plain_->setFrameShape(QFrame::NoFrame);
         plain_->setTabChangesFocus(true);
@@ -94,18 +121,24 @@ void TextField::createEditor() {
 }
 
 QWidget* TextField::editor() const {
+    if (combo_)
+        return combo_;
     if (plain_)
         return plain_;
     return line_;
 }
 
 QString TextField::text() const {
+    if (combo_)
+        return combo_->currentText();
     return plain_ ? plain_->toPlainText() : line_->text();
 }
 
 void TextField::setText(const QString& text) {
     const QScopedValueRollback guard(settingText_, true);
-    if (plain_)
+    if (combo_)
+        combo_->setCurrentText(text);
+    else if (plain_)
         plain_->setPlainText(text);
     else
         line_->setText(text);
@@ -178,7 +211,9 @@ void TextField::refreshFloat() {
 // The hint shares the label's resting place, so it only shows once the label has moved up.
 void TextField::refreshHint() {
     const QString shown = floating() ? hint_ : QString();
-    if (plain_)
+    if (combo_)
+        combo_->setPlaceholderText(shown);
+    else if (plain_)
         plain_->setPlaceholderText(shown);
     else
         line_->setPlaceholderText(shown);
@@ -206,6 +241,8 @@ int TextField::labelHeight() const {
 
 int TextField::editorHeight() const {
     const QFontMetrics fm(textFont(style_.textSize));
+    if (combo_)
+        return qMax(fm.height() + 4, combo_->minimumSizeHint().height());
     if (!plain_)
         return fm.height() + 4;
     return visibleLines_ * fm.lineSpacing() + 2 * DocumentMargin + 2;
@@ -273,7 +310,7 @@ void TextField::paintLabel(QPainter& p, const QRectF& box, const QColor& color) 
     const qreal t = float_->value();
     const QFontMetricsF restMetrics(textFont(style_.textSize));
     const qreal restY =
-        editor()->y() + (line_ ? (editor()->height() - restMetrics.height()) / 2 : DocumentMargin);
+        editor()->y() + (!plain_ ? (editor()->height() - restMetrics.height()) / 2 : DocumentMargin);
     const QPointF rest(textLeft(), restY);
     const QPointF up(variant_ == Variant::Outlined ? style_.paddingH : 0,
                      variant_ == Variant::Outlined ? box.top() - labelHeight() / 2.0 : 0);
@@ -319,9 +356,17 @@ void TextField::paintEvent(QPaintEvent*) {
         const int x = variant_ == Variant::Outlined ? style_.paddingH : 0;
         const QFontMetrics fm(textFont(style_.textSize));
         const qreal firstLineCenter =
-            editor()->y() + (line_ ? editor()->height() / 2.0 : DocumentMargin + fm.lineSpacing() / 2.0);
+            editor()->y() + (!plain_ ? editor()->height() / 2.0 : DocumentMargin + fm.lineSpacing() / 2.0);
         const QRectF iconRect(x, firstLineCenter - style_.iconSize / 2.0, style_.iconSize, style_.iconSize);
         Icon::paint(p, iconRect, icon_, hasError ? style_.error : style_.icon);
+    }
+
+    if (combo_) {
+        const QRect e = editor()->geometry();
+        Icon::paint(p,
+                    QRectF(e.right() - style_.iconSize, e.center().y() - style_.iconSize / 2.0,
+                           style_.iconSize, style_.iconSize),
+                    QStringLiteral("arrow_drop_down"), hasError ? style_.error : style_.icon);
     }
 
     if (!label_.isEmpty()) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -27,6 +28,10 @@ public:
     explicit TextField(Variant variant = Variant::Outlined, QWidget* parent = nullptr);
     TextField(Variant variant, int minLines, int maxLines, QWidget* parent = nullptr);
     ~TextField() override;
+
+    // A drop-down choice in the same frame, with the same label and error text. Its text is the chosen
+    // entry's text; comboBox() gives the entries and their data.
+    static TextField* dropdown(Variant variant, const QStringList& choices, QWidget* parent = nullptr);
 
     QString text() const;
     void setText(const QString& text);
@@ -51,6 +56,7 @@ public:
     int maxLines() const { return maxLines_; }
     int visibleLines() const { return visibleLines_; }
     QLineEdit* lineEdit() const { return line_; }
+    QComboBox* comboBox() const { return combo_; }
     QPlainTextEdit* plainTextEdit() const { return plain_; }
     QWidget* editor() const;
 
@@ -73,7 +79,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createEditor();
+    TextField(Variant variant, int minLines, int maxLines, const QStringList* choices, QWidget* parent);
+    void createEditor(const QStringList* choices);
     void onTextEdited();
     void refreshFloat();
     void refreshHint();
@@ -95,6 +102,7 @@ private:
     int visibleLines_ = 1;
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* plain_ = nullptr;
+    QComboBox* combo_ = nullptr;
     QString label_, hint_, icon_, error_;
     bool alwaysFloating_ = false;
     bool validateOnChange_ = false;

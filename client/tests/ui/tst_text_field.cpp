@@ -3,11 +3,13 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
 using ui::TextField;
 
@@ -104,6 +106,28 @@ private slots:
         QCOMPARE(field.errorText(), QString());
         field.setText(QStringLiteral("broken"));
         QCOMPARE(field.errorText(), QString());
+    }
+
+    void dropdownValidatesTheChosenEntry() {
+        std::unique_ptr<TextField> field(
+            TextField::dropdown(TextField::Variant::Outlined, {"Auto", "Tasks"}));
+        field->setValidator([](const QString& text) -> std::optional<QString> {
+            if (text.isEmpty())
+                return QStringLiteral("Please select a summarization type");
+            return std::nullopt;
+        });
+        QCOMPARE(field->text(), QStringLiteral("Auto"));
+        field->comboBox()->setCurrentIndex(-1);
+        QVERIFY(!field->validate());
+        QCOMPARE(field->errorText(), QStringLiteral("Please select a summarization type"));
+
+        QSignalSpy changed(field.get(), &TextField::textChanged);
+        field->comboBox()->setCurrentIndex(1);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(field->text(), QStringLiteral("Tasks"));
+        QVERIFY(field->validate());
+        field->setText(QStringLiteral("Auto"));
+        QCOMPARE(field->comboBox()->currentIndex(), 0);
     }
 
     void enterSubmitsOnlySingleLineFields_data() {

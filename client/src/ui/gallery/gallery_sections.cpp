@@ -12,6 +12,7 @@
 #include "text_field.h"
 #include "theme.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGridLayout>
@@ -92,13 +93,23 @@ QWidget* textFieldSection() {
     search->setPrefixIcon(QStringLiteral("search"));
     search->setHint(QStringLiteral("Search summaries..."));
 
+    auto* type =
+        TextField::dropdown(TextField::Variant::Outlined, {QStringLiteral("Auto"), QStringLiteral("Tasks")});
+    type->setLabel(QStringLiteral("Summarization Type"));
+    auto* category = TextField::dropdown(TextField::Variant::Outlined, {QStringLiteral("All")});
+    category->setLabel(QStringLiteral("Category"));
+    category->comboBox()->setCurrentIndex(-1);
+    category->setErrorText(QStringLiteral("Please select a category"));
+
     const QList<QPair<QString, QWidget*>> states = {{QStringLiteral("rest"), rest},
                                                     {QStringLiteral("filled"), filled},
                                                     {QStringLiteral("hover"), hovered},
                                                     {QStringLiteral("focus"), focused},
                                                     {QStringLiteral("error"), error},
                                                     {QStringLiteral("disabled"), disabled},
-                                                    {QStringLiteral("prefix icon, hint"), search}};
+                                                    {QStringLiteral("prefix icon, hint"), search},
+                                                    {QStringLiteral("drop-down"), type},
+                                                    {QStringLiteral("drop-down, error"), category}};
     int row = 0;
     for (const auto& [name, field] : states) {
         grid->addWidget(caption(name), row, 0, Qt::AlignVCenter);

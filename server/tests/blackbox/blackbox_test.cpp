@@ -69,6 +69,7 @@ const std::string kCapture =
 class BlackBoxTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // Each suite deriving from this fixture runs this once; the previous suite's server is gone.
         server_ = new ServerProcess({"--time-zone", "UTC", "--max-body-bytes", "65536"});
     }
     static void TearDownTestSuite() {
@@ -131,9 +132,10 @@ TEST_F(BlackBoxTest, HighlightLifecycleWithExactShapes) {
 
     auto fetched = api.send("GET", "/api/v1/highlights/" + id);
     ASSERT_EQ(fetched->status, 200);
-    json one = jsonOf(fetched);
-    std::vector<std::string> keys;
-    for (const auto& item : one.items()) {
+    const json one = jsonOf(fetched);
+    std::vector<std::string> keys; // in the order the server wrote them
+    const auto inServerOrder = nlohmann::ordered_json::parse(fetched->body);
+    for (const auto& item : inServerOrder.items()) {
         keys.push_back(item.key());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "content", "createdDate", "source", "comment",
@@ -263,12 +265,12 @@ TEST_F(BlackBoxTest, SqlMetacharactersAreStoredAndReturnedUnchanged) {
 
     const json feedback = {{"title", nasty}, {"description", nasty}};
     EXPECT_EQ(api.send("POST", "/api/v1/support/user-feedback", feedback.dump())->status, 201);
-    const json settings = {{"email", "o'brien@example.com"},
+    const json settings = {{"email", "o%b_rien+1@example.com"},
                            {"frequency", "DAILY"},
                            {"startDate", "2024-05-01T19:00:00"},
                            {"enabled", true}};
     EXPECT_EQ(api.send("PUT", "/api/v1/notifications/settings", settings.dump())->status, 200);
-    EXPECT_EQ(jsonOf(api.send("GET", "/api/v1/notifications/settings"))["email"], "o'brien@example.com");
+    EXPECT_EQ(jsonOf(api.send("GET", "/api/v1/notifications/settings"))["email"], "o%b_rien+1@example.com");
     EXPECT_EQ(totalFor(api), 1);
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -100,6 +101,8 @@ void ServerProcess::launch() {
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     pid_ = ::fork();
     if (pid_ == 0) {
+        // The server must not outlive a test process that crashes or is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         std::vector<char*> argv;
         for (auto& arg : args) {
             argv.push_back(arg.data());

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -105,6 +106,14 @@ void TextField::createEditor(const QStringList* choices) {
         plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         plain_->document()->setDocumentMargin(DocumentMargin);
         plain_->viewport()->setAutoFillBackground(false);
+        // A slim bar without arrows: the field scrolls only past its maximum number of lines.
+        plain_->verticalScrollBar()->setStyleSheet(
+            QStringLiteral(
+                "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+                "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 16px; }"
+                "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+                .arg(style_.outline.name()));
         connect(plain_, &QPlainTextEdit::textChanged, this, &TextField::onTextEdited);
         editor = plain_;
     } else {

@@ -59,13 +59,15 @@ void Dispatcher::add(const std::string& method, const std::string& pattern, Publ
 
 HttpResponse Dispatcher::dispatch(HttpRequest& request) const {
     return guarded([&]() -> HttpResponse {
+        // HEAD is answered like GET; the HTTP layer drops the body.
+        const std::string method = request.method == "HEAD" ? "GET" : request.method;
         std::set<std::string> allowed;
         for (const Route& route : routes_) {
             std::smatch match;
             if (!std::regex_match(request.path, match, route.pattern)) {
                 continue;
             }
-            if (route.method != request.method) {
+            if (route.method != method) {
                 allowed.insert(route.method);
                 continue;
             }
@@ -78,8 +80,8 @@ HttpResponse Dispatcher::dispatch(HttpRequest& request) const {
             throw notFound("No route for " + request.method + " " + request.path);
         }
         std::string allow;
-        for (const auto& method : allowed) {
-            allow += (allow.empty() ? "" : ", ") + method;
+        for (const auto& name : allowed) {
+            allow += (allow.empty() ? "" : ", ") + name;
         }
         HttpError error(405, "invalid_request_error", "method_not_allowed",
                         "Method " + request.method + " is not allowed here");

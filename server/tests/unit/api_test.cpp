@@ -93,6 +93,7 @@ TEST_F(ApiTest, UnknownRoutesMethodsAndMissingTokensAnswerJsonErrors) {
     }
     expectError(call("DELETE", "/api/v1/account", ""), 401);
     EXPECT_EQ(call("GET", "/health", "").status, 200);
+    EXPECT_EQ(call("HEAD", "/health", "").status, 200);
 }
 
 TEST_F(ApiTest, CapturedHighlightReadsBackInTheClientsShape) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QKeyEvent;
+
+namespace ui {
+class TextField;
+}
+
+// Records the capture key combination from the keyboard and stores it at once. A click starts recording
+// and takes the keyboard focus; each key-down shows the held modifiers ("Ctrl", "Alt", "Meta", "Shift",
+// in that order) and the pressed key, joined by " + ", and a key that is not a modifier stores the text
+// with saveKeybind. Escape restores the stored combination; any key-up or losing the focus ends recording.
+class KeybindInputField : public QWidget {
+    Q_OBJECT
+public:
+    explicit KeybindInputField(QWidget* parent = nullptr);
+
+    QString text() const;
+    bool isRecording() const { return recording_; }
+    ui::TextField* field() const { return field_; }
+
+    // The key a key-down names, with Shift undone for the digit row: X11 reports Shift+1 as "!", but the
+    // combination the user pressed is Shift + 1. Exposed for tests.
+    static int unshiftedKey(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void loadKeybind();
+    void onKeyDown(const QKeyEvent& event);
+    void stopRecording(bool dropFocus);
+    void render();
+
+    ui::TextField* field_;
+    QString combination_;
+    bool recording_ = false;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+// The support screens the user menu opens over the window: an app bar with a back arrow and the screen's
+// title over a body that stands behind the sign-in paywall. Their forms live in their own modules later.
+class SupportScreen : public QWidget {
+    Q_OBJECT
+public:
+    SupportScreen(const QString& title, QWidget* parent = nullptr);
+    QString title() const { return title_; }
+
+private:
+    QString title_;
+};
+
+class ReportBugScreen : public SupportScreen {
+    Q_OBJECT
+public:
+    explicit ReportBugScreen(QWidget* parent = nullptr);
+};
+
+class FeedbackScreen : public SupportScreen {
+    Q_OBJECT
+public:
+    explicit FeedbackScreen(QWidget* parent = nullptr);
+};
+
+class ProposeFeatureScreen : public SupportScreen {
+    Q_OBJECT
+public:
+    explicit ProposeFeatureScreen(QWidget* parent = nullptr);
+};

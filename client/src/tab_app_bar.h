@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app_bar.h"
+
+class UserNavMenuItem;
+
+// The app bar of the four tab screens: the logo, "Lumiquill" and, at the right end, the user menu.
+class TabAppBar : public ui::AppBar {
+    Q_OBJECT
+public:
+    explicit TabAppBar(QWidget* parent = nullptr);
+
+    UserNavMenuItem* userMenu() const { return userMenu_; }
+
+private:
+    UserNavMenuItem* userMenu_;
+};

@@ -1,0 +1,98 @@
+#include "app_main.h"
+
+#include "capture_outbox.h"
+#include "child_window_channel.h"
+#include "clipboard.h"
+#include "environment.h"
+#include "global_hotkey.h"
+#include "identity/identity_client.h"
+#include "keychain_secure_store.h"
+#include "minimal_form_screen.h"
+#include "my_app.h"
+#include "process_window_service.h"
+#include "restart_widget.h"
+#include "service/highlight_rest_service.h"
+#include "storage.h"
+#include "theme.h"
+#include "window_mode.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QVBoxLayout>
+#include <cstdio>
+
+namespace {
+
+constexpr int kOutboxRetryMilliseconds = 5 * 60 * 1000;
+
+// Capture mode: the form and its pipe to the main window, nothing else, so the window maps fast.
+int runCaptureWindow(QApplication& app, const std::optional<QString>& highlight) {
+    ChildWindowChannel* channel = nullptr;
+    MinimalFormPage page(highlight, [&channel](int target, const QString& method, const QString& argument) {
+        if (channel)
+            channel->invokeMethod(target, method, argument);
+    });
+    ChildWindowChannel pipe(&page);
+    channel = &pipe;
+    // The main window positions and shows the window; until then it stays unmapped.
+    return app.exec();
+}
+
+int runMainWindow(QApplication& app, const StartHooks& hooks) {
+    std::shared_ptr<SecureStore> store =
+        hooks.secureStore ? hooks.secureStore()
+                          : std::make_shared<KeychainSecureStore>(QStringLiteral("Lumiquill"));
+    identity::IdentityClient identity(ENV.clerkPublishableKey().value_or(QStringLiteral("invalid")), store);
+    identity::IdentityClient::setInstance(&identity);
+    if (hooks.identityCreated)
+        hooks.identityCreated(identity);
+
+    const std::unique_ptr<GlobalHotkeyService> hotkeys = createGlobalHotkeyService();
+    ProcessWindowService windows;
+    QtClipboard clipboard;
+    CaptureOutbox outbox(CaptureOutbox::defaultDirectory(), highlightRestService(),
+                         [&identity] { return identity.lastActiveToken(); });
+    // Captures that could not be posted go out again once a session is there, and every few minutes.
+    QObject::connect(&identity, &identity::IdentityClient::changed, &outbox, [&identity, &outbox] {
+        if (identity.isSignedIn())
+            outbox.retryAll();
+    });
+    outbox.setRetryInterval(hooks.outboxRetryMilliseconds > 0 ? hooks.outboxRetryMilliseconds
+                                                              : kOutboxRetryMilliseconds);
+
+    MyAppServices services{hotkeys.get(), &windows, &clipboard, &outbox, hooks.homeView};
+    RestartWidget root([services](QWidget* parent) -> QWidget* {
+        auto* provider = new HighlightStorageProvider(parent);
+        auto* layout = new QVBoxLayout(provider);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new MyApp(services, provider));
+        return provider;
+    });
+    root.setWindowTitle(QStringLiteral("Lumiquill"));
+    root.resize(1280, 800);
+    root.show();
+    identity.start();
+    const int code = app.exec();
+    identity::IdentityClient::setInstance(nullptr);
+    return code;
+}
+
+} // namespace
+
+int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Lumiquill"));
+    QApplication::setApplicationName(QStringLiteral("Lumiquill"));
+    WindowMode mode;
+    try {
+        Environment::load();
+        mode = windowModeFromArguments(QApplication::arguments().mid(1));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Lumiquill cannot start: %s\n", e.what());
+        return 1;
+    }
+    ui::applyTheme(app);
+    if (mode.capture)
+        return runCaptureWindow(app, mode.highlight);
+    return runMainWindow(app, hooks);
+}

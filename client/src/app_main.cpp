@@ -7,6 +7,7 @@
 #include "global_hotkey.h"
 #include "identity/identity_client.h"
 #include "keychain_secure_store.h"
+#include "layout.h"
 #include "minimal_form_screen.h"
 #include "my_app.h"
 #include "process_window_service.h"
@@ -57,10 +58,13 @@ int runMainWindow(QApplication& app, const StartHooks& hooks) {
         if (identity.isSignedIn())
             outbox.retryAll();
     });
+    outbox.retryAll();
     outbox.setRetryInterval(hooks.outboxRetryMilliseconds > 0 ? hooks.outboxRetryMilliseconds
                                                               : kOutboxRetryMilliseconds);
 
     MyAppServices services{hotkeys.get(), &windows, &clipboard, &outbox, hooks.homeView};
+    if (!services.homeView)
+        services.homeView = [](QWidget* parent) -> QWidget* { return new Layout(parent); };
     RestartWidget root([services](QWidget* parent) -> QWidget* {
         auto* provider = new HighlightStorageProvider(parent);
         auto* layout = new QVBoxLayout(provider);

@@ -16,7 +16,7 @@ struct StartHooks {
     std::function<std::shared_ptr<SecureStore>()> secureStore;
     // Runs once the main window's identity client exists, before it starts.
     std::function<void(identity::IdentityClient&)> identityCreated;
-    // Builds the home view of the main window root.
+    // Builds the home view of the main window root; the main layout when not given.
     std::function<QWidget*(QWidget* parent)> homeView;
     // How often kept captures are posted again; 0 for the program's default.
     int outboxRetryMilliseconds = 0;

@@ -20,6 +20,7 @@ ui::TextField* makeField(const QString& label, const QString& hint, int maxLines
     auto* field = maxLines == 1 ? new ui::TextField(ui::TextField::Variant::Borderless, parent)
                                 : new ui::TextField(ui::TextField::Variant::Borderless, 1, maxLines, parent);
     field->setLabel(label);
+    field->setLabelAlwaysFloating(true);
     if (!hint.isEmpty())
         field->setHint(hint);
     return field;
@@ -34,7 +35,7 @@ MinimalFormPage::MinimalFormPage(const std::optional<QString>& highlight, Method
     auto* form = new QWidget;
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(16, 16, 16, 16);
-    formLayout->setSpacing(8);
+    formLayout->setSpacing(16);
 
     m_source = makeField(QStringLiteral("Source (Optional)"), {}, 1, form);
     m_source->setPrefixIcon(QStringLiteral("link"));
@@ -58,14 +59,18 @@ MinimalFormPage::MinimalFormPage(const std::optional<QString>& highlight, Method
     scroll->setWidget(form);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    form->setAutoFillBackground(false);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* bar = new QWidget;
+    m_bar = bar;
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(16, 8, 16, 16);
     m_save = new ui::Button(QStringLiteral("Save"), ui::ButtonKind::Raised, bar);
     m_save->setFocusPolicy(Qt::StrongFocus);
     m_save->installEventFilter(this);
+    barLayout->addStretch(1);
     barLayout->addWidget(m_save);
 
     auto* layout = new QVBoxLayout(this);
@@ -80,7 +85,10 @@ MinimalFormPage::MinimalFormPage(const std::optional<QString>& highlight, Method
 }
 
 void MinimalFormPage::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), ui::color(ui::tokens::Background));
+    QPainter painter(this);
+    painter.fillRect(rect(), ui::color(ui::tokens::Surface));
+    // A hairline sets the bottom bar apart from the form.
+    painter.fillRect(QRect(0, m_bar->y(), width(), 1), ui::color(ui::tokens::Outline));
     // Focus goes to Save once the window is on screen, so Enter or Space saves the clipboard text.
     if (!std::exchange(m_firstFrameSeen, true))
         QTimer::singleShot(0, this, [this] { m_save->setFocus(Qt::OtherFocusReason); });

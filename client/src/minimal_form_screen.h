@@ -40,5 +40,6 @@ private:
     ui::TextField* m_comment;
     ui::TextField* m_tags;
     ui::Button* m_save;
+    QWidget* m_bar;
     bool m_firstFrameSeen = false;
 };

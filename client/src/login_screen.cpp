@@ -18,6 +18,7 @@
 
 namespace {
 
+constexpr int kMinFormWidth = 360;
 constexpr int kMaxFormWidth = 400;
 
 QWidget* makeRedirectPage(QWidget* parent) {
@@ -51,6 +52,7 @@ LoginScreen::LoginScreen(QWidget* parent)
 
     auto* body = new QWidget;
     auto* bodyLayout = new QHBoxLayout(body);
+    signInView_->setMinimumWidth(kMinFormWidth);
     signInView_->setMaximumWidth(kMaxFormWidth);
     bodyLayout->addWidget(signInView_, 0, Qt::AlignCenter);
     auto* scroll = new QScrollArea(signInPage_);

@@ -54,6 +54,10 @@ const std::vector<Flag>& flags() {
          applyListen},
         {"data-dir", "DIR", "folder for the database and the identity stand-in's keys (required)",
          [](ServerConfig& c, const std::string& v) { c.dataDir = v; }},
+        {"database-url", "URL",
+         "postgresql://USER[:PASSWORD]@HOST[:PORT]/DB: keep data in PostgreSQL instead of SQLite "
+         "in --data-dir (prefer the variable or a .pgpass file for a password)",
+         [](ServerConfig& c, const std::string& v) { c.databaseUrl = v; }},
         {"public-url", "URL",
          "the server's own base URL as clients reach it (default http:// + listen address)",
          [](ServerConfig& c, const std::string& v) { c.publicUrl = v; }},
@@ -176,6 +180,30 @@ std::string helpText() {
     text += "  --help\n      show this text\n\nSIGINT or SIGTERM stops the server after the requests in "
             "flight.\n";
     return text;
+}
+
+std::string redactDatabaseUrl(const std::string& url) {
+    std::string redacted = url;
+    // URL form: scheme://user:password@host... The last '@' before the query ends the credentials,
+    // so an unencoded '@' or '/' in the password is still covered.
+    const auto scheme = redacted.find("://");
+    if (scheme != std::string::npos) {
+        const auto userStart = scheme + 3;
+        const auto at = redacted.rfind('@', redacted.find('?', userStart));
+        const auto colon = redacted.find(':', userStart);
+        if (at != std::string::npos && at > userStart && colon < at) {
+            redacted.replace(colon + 1, at - colon - 1, "***");
+        }
+    }
+    // Query parameter (URL form) or keyword (key=value form): password=...
+    for (auto at = redacted.find("password="); at != std::string::npos;
+         at = redacted.find("password=", at + 1)) {
+        const auto valueStart = at + 9;
+        const auto valueEnd = redacted.find_first_of("& ", valueStart);
+        redacted.replace(valueStart,
+                         (valueEnd == std::string::npos ? redacted.size() : valueEnd) - valueStart, "***");
+    }
+    return redacted;
 }
 
 } // namespace lumiquill::server

@@ -15,7 +15,8 @@ struct ServerConfig {
     std::string listenHost = "127.0.0.1";
     int listenPort = 8080;
     std::filesystem::path dataDir;
-    std::string publicUrl; // empty: "http://" + the listen address
+    std::string databaseUrl; // empty: SQLite in dataDir; else a PostgreSQL URL (may hold a password)
+    std::string publicUrl;   // empty: "http://" + the listen address
     std::string identityIssuer;
     std::string identityJwksUrl;
     std::filesystem::path identityPublicKey;
@@ -44,5 +45,8 @@ ConfigParse parseConfig(const std::vector<std::string>& args, const EnvironmentL
 EnvironmentLookup processEnvironment();
 
 std::string helpText();
+
+// The URL with any password replaced by "***", for logs and messages.
+std::string redactDatabaseUrl(const std::string& url);
 
 } // namespace lumiquill::server

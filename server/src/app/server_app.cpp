@@ -3,6 +3,7 @@
 #include "api/routes.h"
 #include "app/identity_wiring.h"
 #include "http/httplib_adapter.h"
+#include "store/postgres_store.h"
 #include "store/sqlite_store.h"
 #include "util/date_time.h"
 
@@ -43,6 +44,15 @@ private:
     std::thread thread_;
 };
 
+std::unique_ptr<Store> openStore(const ServerConfig& config) {
+    if (config.databaseUrl.empty()) {
+        return std::make_unique<SqliteStore>((config.dataDir / "lumiquill.db").string());
+    }
+    std::cout << "lumiquill-server: using PostgreSQL at " << redactDatabaseUrl(config.databaseUrl)
+              << std::endl;
+    return std::make_unique<PostgresStore>(config.databaseUrl);
+}
+
 bool prepareDataDir(const std::filesystem::path& dir) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
@@ -79,7 +89,7 @@ int runServer(const ServerConfig& config) {
         }
         const std::string publicUrl = config.effectivePublicUrl(port);
 
-        SqliteStore store((config.dataDir / "lumiquill.db").string());
+        const std::unique_ptr<Store> store = openStore(config);
         const auto categorizer = makeDefaultCategorizer();
         const SystemClock clock;
         IdentityWiring identity = wireIdentity(config, publicUrl);
@@ -87,7 +97,7 @@ int runServer(const ServerConfig& config) {
         Dispatcher dispatcher(identity.verifier);
         registerApiRoutes(
             dispatcher,
-            {store, *categorizer, clock, {config.maxHighlightsPerDay, config.maxSummariesPerDay}});
+            {*store, *categorizer, clock, {config.maxHighlightsPerDay, config.maxSummariesPerDay}});
         identity.registerRoutes(dispatcher);
 
         std::cout << "lumiquill-server listening on " << config.listenHost << ':' << port << " (public URL "

@@ -1,12 +1,9 @@
 #include "store/sqlite_store.h"
 
+#include "store/record_encoding.h"
 #include "store/sqlite_connection.h"
 #include "store/sqlite_schema.h"
 #include "util/uuid.h"
-
-#include <array>
-#include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 namespace lumiquill::server {
 
@@ -44,14 +41,6 @@ namespace {
 constexpr const char* kHighlightColumns =
     "SELECT id, content, created_at, source, comment, categories, tags, processed FROM highlights ";
 
-std::string toJsonArray(const std::vector<std::string>& items) {
-    return nlohmann::json(items).dump();
-}
-
-std::vector<std::string> fromJsonArray(const std::string& text) {
-    return nlohmann::json::parse(text).get<std::vector<std::string>>();
-}
-
 StoredHighlight readHighlight(const Statement& row) {
     StoredHighlight h;
     h.id = row.text(0);
@@ -63,25 +52,6 @@ StoredHighlight readHighlight(const Statement& row) {
     h.tags = fromJsonArray(row.text(6));
     h.processed = row.integer(7) != 0;
     return h;
-}
-
-// Identifies a capture by what the client sends for it, so a retried request finds the first one.
-std::string dedupeKey(const NewHighlight& h) {
-    const nlohmann::json source = h.source ? nlohmann::json(*h.source) : nlohmann::json(nullptr);
-    const std::string material = nlohmann::json::array({h.content, h.createdAt, source})
-                                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(material.data(), material.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
-        throw StoreError("digest failed");
-    }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string key;
-    for (unsigned int i = 0; i < length; ++i) {
-        key.push_back(hex[digest[i] >> 4]);
-        key.push_back(hex[digest[i] & 0x0F]);
-    }
-    return key;
 }
 
 std::optional<StoredHighlight> findByDedupeKey(Connection& db, const std::string& userId,
@@ -138,18 +108,6 @@ void countHighlight(Connection& db, const std::string& userId, const std::string
         .bind(1, userId)
         .bind(2, day)
         .step();
-}
-
-const char* kindName(SupportKind kind) {
-    switch (kind) {
-    case SupportKind::Feedback:
-        return "feedback";
-    case SupportKind::FeatureRequest:
-        return "feature_request";
-    case SupportKind::BugReport:
-        return "bug_report";
-    }
-    return "unknown";
 }
 
 } // namespace
@@ -296,7 +254,7 @@ void SqliteStore::addSupportMessage(const std::string& userId, SupportKind kind,
                  "?4, ?5)")
         .bind(1, newUuidV4())
         .bind(2, userId)
-        .bind(3, std::string_view(kindName(kind)))
+        .bind(3, std::string_view(supportKindName(kind)))
         .bind(4, fieldsJson)
         .bind(5, receivedAt)
         .step();

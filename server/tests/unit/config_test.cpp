@@ -18,7 +18,8 @@ TEST(ConfigTest, FlagsOverrideEnvironmentAndDefaultsFillTheRest) {
                               {{"LUMIQUILL_DATA_DIR", "/tmp/d"},
                                {"LUMIQUILL_LISTEN", "127.0.0.1:1"},
                                {"LUMIQUILL_MAX_HIGHLIGHTS_PER_DAY", "7"},
-                               {"LUMIQUILL_TIME_ZONE", "Europe/Berlin"}});
+                               {"LUMIQUILL_TIME_ZONE", "Europe/Berlin"},
+                               {"LUMIQUILL_DATABASE_URL", "postgresql://db/lq"}});
     ASSERT_TRUE(parsed.config) << parsed.error;
     const ServerConfig& c = *parsed.config;
     EXPECT_EQ(c.listenHost, "0.0.0.0");
@@ -28,6 +29,7 @@ TEST(ConfigTest, FlagsOverrideEnvironmentAndDefaultsFillTheRest) {
     EXPECT_EQ(c.maxHighlightsPerDay, 7);
     EXPECT_EQ(c.maxSummariesPerDay, 10);
     EXPECT_EQ(c.timeZone, "Europe/Berlin");
+    EXPECT_EQ(c.databaseUrl, "postgresql://db/lq");
     EXPECT_FALSE(c.hostedIdentity());
     EXPECT_EQ(c.effectivePublicUrl(9000), "http://0.0.0.0:9000");
 }
@@ -35,10 +37,10 @@ TEST(ConfigTest, FlagsOverrideEnvironmentAndDefaultsFillTheRest) {
 TEST(ConfigTest, HelpListsEveryFlagWithItsVariable) {
     EXPECT_TRUE(parse({"--help"}).helpRequested);
     const std::string help = helpText();
-    for (const char* text :
-         {"--listen", "--data-dir", "--public-url", "--identity-issuer", "--identity-jwks-url",
-          "--identity-public-key", "--time-zone", "--max-highlights-per-day", "--max-summaries-per-day",
-          "--max-body-bytes", "LUMIQUILL_MAX_BODY_BYTES"}) {
+    for (const char* text : {"--listen", "--data-dir", "--database-url", "LUMIQUILL_DATABASE_URL",
+                             "--public-url", "--identity-issuer", "--identity-jwks-url",
+                             "--identity-public-key", "--time-zone", "--max-highlights-per-day",
+                             "--max-summaries-per-day", "--max-body-bytes", "LUMIQUILL_MAX_BODY_BYTES"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
     }
 }
@@ -69,6 +71,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--data-dir", "d", "--bogus", "1"}, "--bogus"}, BadArgs{{"--data-dir"}, "needs a value"},
         BadArgs{{"--data-dir", "d", "--identity-issuer", "https://i"}, "exactly one"},
         BadArgs{{"--data-dir", "d", "--identity-jwks-url", "https://i/jwks"}, "--identity-issuer"}));
+
+TEST(ConfigTest, DatabaseUrlIsLoggedWithoutItsPassword) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"postgresql://lq:secret@db:5432/lq", "postgresql://lq:***@db:5432/lq"},
+        {"postgresql://lq:p@ss/w@db/lq?sslmode=require", "postgresql://lq:***@db/lq?sslmode=require"},
+        {"postgresql://lq@db/lq?password=secret&sslmode=require",
+         "postgresql://lq@db/lq?password=***&sslmode=require"},
+        {"host=db user=lq password=secret dbname=lq", "host=db user=lq password=*** dbname=lq"},
+        {"postgresql://db:5432/lq", "postgresql://db:5432/lq"},
+    };
+    for (const auto& [url, logged] : cases) {
+        EXPECT_EQ(redactDatabaseUrl(url), logged) << url;
+    }
+}
 
 } // namespace
 } // namespace lumiquill::server

@@ -1,9 +1,12 @@
 // Behaviour every Store implementation must show. Each implementation adds a factory to the
 // instantiation at the bottom.
 
+#include "postgres_cluster.h"
+#include "store/postgres_store.h"
 #include "store/sqlite_store.h"
 #include "temp_dir.h"
 
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -131,6 +134,41 @@ TEST_P(StoreBehaviourTest, ConcurrentIdenticalCapturesStoreOneHighlight) {
     EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights, 1);
 }
 
+TEST_P(StoreBehaviourTest, ConcurrentIdenticalCapturesCountedOnDifferentDaysStoreOne) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([this, i] {
+            store_->insertHighlight("alice", capture("race", kNoon),
+                                    {i % 2 ? "2024-03-05" : "2024-03-06", 100});
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(store_->highlightTotals("alice").total, 1);
+    EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights +
+                  store_->dailyUsage("alice", "2024-03-06").highlights,
+              1);
+}
+
+TEST_P(StoreBehaviourTest, ConcurrentCapturesNeverExceedTheAllowance) {
+    std::atomic<int> created = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([this, i, &created] {
+            const auto result =
+                store_->insertHighlight("alice", capture("c" + std::to_string(i), kNoon), {"2024-03-05", 3});
+            created += result.outcome == InsertOutcome::Created ? 1 : 0;
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(created, 3);
+    EXPECT_EQ(store_->highlightTotals("alice").total, 3);
+    EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights, 3);
+}
+
 TEST_P(StoreBehaviourTest, TotalsCountEachHighlightOncePerFamily) {
     store_->insertHighlight("alice",
                             capture("a", kNoon, {{"DATA_AI", "technology"}, {"CYBERSECURITY", "technology"}}),
@@ -178,7 +216,14 @@ std::unique_ptr<Store> openSqlite(const TempDir& dir) {
     return std::make_unique<SqliteStore>((dir.path() / "store.db").string());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreBehaviourTest, ::testing::Values(StoreFactory{"Sqlite", openSqlite}),
+// Each test gets a fresh database in the program's shared cluster.
+std::unique_ptr<Store> openPostgres(const TempDir&) {
+    return std::make_unique<PostgresStore>(testing::sharedPostgresCluster().createDatabase());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreBehaviourTest,
+                         ::testing::Values(StoreFactory{"Sqlite", openSqlite},
+                                           StoreFactory{"Postgres", openPostgres}),
                          [](const auto& param_info) { return param_info.param.name; });
 
 TEST(SqliteStoreTest, ReopeningKeepsDataAndSchemaVersion) {
@@ -196,6 +241,37 @@ TEST(SqliteStoreTest, ReopeningKeepsDataAndSchemaVersion) {
 
 TEST(SqliteStoreTest, UnusablePathIsAStoreError) {
     EXPECT_THROW(SqliteStore("/nonexistent-folder/x/store.db"), StoreError);
+}
+
+TEST(PostgresStoreTest, ServersStartingTogetherMigrateOnceAndShareTheData) {
+    const std::string url = testing::sharedPostgresCluster().createDatabase();
+    std::vector<std::unique_ptr<PostgresStore>> stores(4);
+    std::vector<std::thread> threads;
+    for (auto& store : stores) {
+        threads.emplace_back([&store, &url] { store = std::make_unique<PostgresStore>(url, 1); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    const std::string id =
+        stores[0]->insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
+    stores.clear();
+    PostgresStore reopened(url);
+    EXPECT_EQ(reopened.schemaVersion(), 1);
+    EXPECT_TRUE(reopened.findHighlight("alice", id));
+}
+
+TEST(PostgresStoreTest, ConnectionFailuresAreStoreErrorsWithoutThePassword) {
+    for (const std::string url :
+         {"postgresql://alice:s3cret-pw@127.0.0.1:1/db?connect_timeout=5",
+          "postgresql://alice:s3cret-pw@[::1/db", "host=127.0.0.1 port=1 password=s3cret-pw"}) {
+        try {
+            PostgresStore store(url);
+            ADD_FAILURE() << "connected to " << url;
+        } catch (const StoreError& error) {
+            EXPECT_EQ(std::string(error.what()).find("s3cret-pw"), std::string::npos) << error.what();
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+#pragma once
+// Thin RAII wrappers over libpq. Every value travels as a text parameter of a prepared statement,
+// never spliced into SQL text.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace lumiquill::server::pg {
+
+using Param = std::optional<std::string>; // nullopt is SQL NULL
+using Params = std::vector<Param>;
+
+// The rows of a finished statement. Values come back in text form.
+class Result {
+public:
+    explicit Result(pg_result* result)
+        : result_(result) {}
+    ~Result();
+    Result(Result&& other) noexcept;
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    Result& operator=(Result&&) = delete;
+
+    int rows() const;
+    int affected() const; // rows changed by INSERT/UPDATE/DELETE
+    bool isNull(int row, int column) const;
+    std::string text(int row, int column) const;
+    std::optional<std::string> optionalText(int row, int column) const;
+    long long integer(int row, int column) const;
+    bool boolean(int row, int column) const;
+
+private:
+    pg_result* result_;
+};
+
+class Connection {
+public:
+    // Connects with a libpq connection string or postgresql:// URL. Throws StoreError.
+    explicit Connection(const std::string& url);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs fixed SQL without parameters (may hold several statements).
+    void exec(std::string_view sql);
+    // Prepares the statement on first use on this connection, then runs it. Throws StoreError.
+    Result run(const std::string& sql, const Params& params = {});
+    // Reconnects when the server dropped the connection; prepared statements are lost with it.
+    void resetIfBroken();
+
+private:
+    pg_conn* conn_ = nullptr;
+    std::map<std::string, std::string> prepared_; // SQL -> statement name
+};
+
+// BEGIN on construction; rolls back unless commit() was called.
+class Transaction {
+public:
+    Transaction(Connection& connection, std::string_view begin = "BEGIN");
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& connection_;
+    bool open_ = true;
+};
+
+// Text forms of parameters.
+inline Param param(std::int64_t value) {
+    return std::to_string(value);
+}
+inline Param param(bool value) {
+    return std::string(value ? "true" : "false");
+}
+
+} // namespace lumiquill::server::pg

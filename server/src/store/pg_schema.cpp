@@ -1,0 +1,85 @@
+#include "store/pg_schema.h"
+
+#include "store/pg_connection.h"
+
+#include <array>
+#include <string_view>
+
+namespace lumiquill::server::pg {
+namespace {
+
+// Append only: a released migration never changes, a new schema change is a new entry. Times are
+// UTC milliseconds as bigint, and tags/categories JSON array text, as the SQLite store keeps them,
+// so both stores answer alike.
+constexpr std::array<std::string_view, 1> kMigrations = {
+    R"sql(
+CREATE TABLE highlights (
+    id          TEXT PRIMARY KEY,
+    user_id     TEXT NOT NULL,
+    content     TEXT NOT NULL,
+    created_at  BIGINT NOT NULL,
+    source      TEXT,
+    comment     TEXT,
+    tags        TEXT NOT NULL,
+    categories  TEXT NOT NULL,
+    processed   BOOLEAN NOT NULL,
+    received_at BIGINT NOT NULL,
+    dedupe_key  TEXT NOT NULL
+);
+CREATE UNIQUE INDEX highlights_user_dedupe ON highlights(user_id, dedupe_key);
+CREATE INDEX highlights_user_created ON highlights(user_id, created_at);
+CREATE TABLE highlight_categories (
+    highlight_id TEXT NOT NULL REFERENCES highlights(id) ON DELETE CASCADE,
+    position     INTEGER NOT NULL,
+    code         TEXT NOT NULL,
+    family       TEXT NOT NULL,
+    PRIMARY KEY (highlight_id, position)
+);
+CREATE TABLE daily_usage (
+    user_id    TEXT NOT NULL,
+    day        TEXT NOT NULL,
+    highlights INTEGER NOT NULL DEFAULT 0,
+    summaries  INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (user_id, day)
+);
+CREATE TABLE notification_settings (
+    user_id   TEXT PRIMARY KEY,
+    email     TEXT NOT NULL,
+    frequency TEXT NOT NULL,
+    start_at  BIGINT NOT NULL,
+    enabled   BOOLEAN NOT NULL
+);
+CREATE TABLE support_messages (
+    id          TEXT PRIMARY KEY,
+    user_id     TEXT NOT NULL,
+    kind        TEXT NOT NULL,
+    fields      TEXT NOT NULL,
+    received_at BIGINT NOT NULL
+);
+CREATE INDEX support_messages_user ON support_messages(user_id);
+)sql",
+};
+
+// Any fixed number works as long as nothing else in the database uses it for an advisory lock.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7306832145220311)";
+
+} // namespace
+
+int migrate(Connection& connection) {
+    // One transaction for the whole upgrade: DDL is transactional in PostgreSQL, and the lock makes a
+    // second server starting at the same moment wait, then find the schema already current.
+    Transaction tx(connection);
+    connection.exec(kMigrationLock);
+    connection.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY)");
+    int version = static_cast<int>(
+        connection.run("SELECT COALESCE(MAX(version), 0) FROM schema_version").integer(0, 0));
+    for (; version < static_cast<int>(kMigrations.size()); ++version) {
+        connection.exec(kMigrations[static_cast<std::size_t>(version)]);
+        connection.run("INSERT INTO schema_version (version) VALUES ($1::integer)",
+                       {param(std::int64_t{version + 1})});
+    }
+    tx.commit();
+    return version;
+}
+
+} // namespace lumiquill::server::pg

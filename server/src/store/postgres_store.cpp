@@ -1,0 +1,260 @@
+#include "store/postgres_store.h"
+
+#include "store/pg_connection.h"
+#include "store/pg_schema.h"
+#include "store/record_encoding.h"
+#include "util/uuid.h"
+
+namespace lumiquill::server {
+
+using pg::Connection;
+using pg::param;
+using pg::Result;
+using pg::Transaction;
+
+// A connection borrowed from the pool for one operation.
+class PostgresStore::Lease {
+public:
+    Lease(PostgresStore& owner, std::unique_ptr<Connection> connection)
+        : owner_(owner)
+        , connection_(std::move(connection)) {}
+    ~Lease() {
+        if (connection_) {
+            std::lock_guard lock(owner_.mutex_);
+            owner_.idle_.push_back(std::move(connection_));
+            owner_.available_.notify_one();
+        }
+    }
+    Lease(Lease&& other) noexcept
+        : owner_(other.owner_)
+        , connection_(std::move(other.connection_)) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Connection& operator*() { return *connection_; }
+
+private:
+    PostgresStore& owner_;
+    std::unique_ptr<Connection> connection_;
+};
+
+namespace {
+
+const std::string kHighlightColumns =
+    "SELECT id, content, created_at, source, comment, categories, tags, processed FROM highlights ";
+
+StoredHighlight readHighlight(const Result& rows, int row) {
+    StoredHighlight h;
+    h.id = rows.text(row, 0);
+    h.content = rows.text(row, 1);
+    h.createdAt = rows.integer(row, 2);
+    h.source = rows.optionalText(row, 3);
+    h.comment = rows.optionalText(row, 4);
+    h.categories = fromJsonArray(rows.text(row, 5));
+    h.tags = fromJsonArray(rows.text(row, 6));
+    h.processed = rows.boolean(row, 7);
+    return h;
+}
+
+std::optional<StoredHighlight> findByDedupeKey(Connection& db, const std::string& userId,
+                                               const std::string& key) {
+    const Result rows = db.run(kHighlightColumns + "WHERE user_id = $1 AND dedupe_key = $2", {userId, key});
+    if (rows.rows() == 0) {
+        return std::nullopt;
+    }
+    return readHighlight(rows, 0);
+}
+
+// Creates the user's counter row for the day if needed and locks it until the transaction ends, so
+// inserts of one user and day take turns. Returns the highlights counted so far.
+int lockDayCounter(Connection& db, const std::string& userId, const std::string& day) {
+    return static_cast<int>(
+        db.run("INSERT INTO daily_usage (user_id, day) VALUES ($1, $2) "
+               "ON CONFLICT (user_id, day) DO UPDATE SET highlights = daily_usage.highlights "
+               "RETURNING highlights",
+               {userId, day})
+            .integer(0, 0));
+}
+
+// Inserts the highlight unless a concurrent request stored the same capture first (on another day's
+// counter, so the lock above did not order the two); then returns nullopt.
+std::optional<StoredHighlight> insertNew(Connection& db, const std::string& userId, const NewHighlight& h,
+                                         const std::string& key) {
+    StoredHighlight stored{newUuidV4(), h.content, h.createdAt, h.source, h.comment, {}, h.tags, h.processed};
+    for (const auto& category : h.categories) {
+        stored.categories.push_back(category.code);
+    }
+    const Result inserted =
+        db.run("INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
+               "processed, received_at, dedupe_key) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, "
+               "$9::boolean, $10::bigint, $11) ON CONFLICT (user_id, dedupe_key) DO NOTHING",
+               {stored.id, userId, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
+                toJsonArray(stored.categories), param(h.processed), param(h.receivedAt), key});
+    if (inserted.affected() == 0) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < h.categories.size(); ++i) {
+        db.run(
+            "INSERT INTO highlight_categories (highlight_id, position, code, family) "
+            "VALUES ($1, $2::integer, $3, $4)",
+            {stored.id, param(static_cast<std::int64_t>(i)), h.categories[i].code, h.categories[i].family});
+    }
+    return stored;
+}
+
+} // namespace
+
+PostgresStore::PostgresStore(const std::string& url, int connections) {
+    auto first = std::make_unique<Connection>(url);
+    pg::migrate(*first);
+    idle_.push_back(std::move(first));
+    for (int i = 1; i < connections; ++i) {
+        idle_.push_back(std::make_unique<Connection>(url));
+    }
+}
+
+PostgresStore::~PostgresStore() = default;
+
+PostgresStore::Lease PostgresStore::acquire() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [this] { return !idle_.empty(); });
+    auto connection = std::move(idle_.back());
+    idle_.pop_back();
+    lock.unlock();
+    // A server restart drops every pooled connection; the next use reconnects instead of failing forever.
+    connection->resetIfBroken();
+    return Lease(*this, std::move(connection));
+}
+
+int PostgresStore::schemaVersion() {
+    auto lease = acquire();
+    return static_cast<int>(
+        (*lease).run("SELECT COALESCE(MAX(version), 0) FROM schema_version").integer(0, 0));
+}
+
+InsertResult PostgresStore::insertHighlight(const std::string& userId, const NewHighlight& highlight,
+                                            const DailyAllowance& allowance) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    const std::string key = dedupeKey(highlight);
+    // Read committed with the day's counter row locked: the duplicate check, the allowance check and
+    // the insert see one consistent state for this user and day. Only a Created outcome commits, so
+    // the other outcomes change nothing, not even an empty counter row.
+    Transaction tx(db);
+    const int counted = lockDayCounter(db, userId, allowance.day);
+    if (auto existing = findByDedupeKey(db, userId, key)) {
+        return {InsertOutcome::AlreadyStored, std::move(existing)};
+    }
+    if (allowance.max >= 0 && counted >= allowance.max) {
+        return {InsertOutcome::OverLimit, std::nullopt};
+    }
+    std::optional<StoredHighlight> stored = insertNew(db, userId, highlight, key);
+    if (!stored) {
+        return {InsertOutcome::AlreadyStored, findByDedupeKey(db, userId, key)};
+    }
+    db.run("UPDATE daily_usage SET highlights = highlights + 1 WHERE user_id = $1 AND day = $2",
+           {userId, allowance.day});
+    tx.commit();
+    return {InsertOutcome::Created, std::move(stored)};
+}
+
+std::vector<StoredHighlight> PostgresStore::highlightsCreatedIn(const std::string& userId, TimeRange range) {
+    auto lease = acquire();
+    // Byte order on the id, as SQLite compares text, whatever collation the database has.
+    const Result rows = (*lease).run(
+        kHighlightColumns + "WHERE user_id = $1 AND created_at >= $2::bigint AND created_at < "
+                            "$3::bigint ORDER BY created_at DESC, received_at DESC, id COLLATE \"C\"",
+        {userId, param(range.begin), param(range.end)});
+    std::vector<StoredHighlight> result;
+    for (int row = 0; row < rows.rows(); ++row) {
+        result.push_back(readHighlight(rows, row));
+    }
+    return result;
+}
+
+std::optional<StoredHighlight> PostgresStore::findHighlight(const std::string& userId,
+                                                            const std::string& id) {
+    auto lease = acquire();
+    const Result rows = (*lease).run(kHighlightColumns + "WHERE user_id = $1 AND id = $2", {userId, id});
+    if (rows.rows() == 0) {
+        return std::nullopt;
+    }
+    return readHighlight(rows, 0);
+}
+
+bool PostgresStore::deleteHighlight(const std::string& userId, const std::string& id) {
+    auto lease = acquire();
+    return (*lease).run("DELETE FROM highlights WHERE user_id = $1 AND id = $2", {userId, id}).affected() > 0;
+}
+
+FamilyTotals PostgresStore::highlightTotals(const std::string& userId) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    FamilyTotals totals;
+    // Both counts from one snapshot; a read-only snapshot transaction never fails to serialise.
+    Transaction tx(db, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    const Result perFamily =
+        db.run("SELECT c.family, COUNT(DISTINCT c.highlight_id) FROM highlight_categories c "
+               "JOIN highlights h ON h.id = c.highlight_id WHERE h.user_id = $1 GROUP BY c.family",
+               {userId});
+    for (int row = 0; row < perFamily.rows(); ++row) {
+        totals.perFamily[perFamily.text(row, 0)] = static_cast<int>(perFamily.integer(row, 1));
+    }
+    totals.total = static_cast<int>(
+        db.run("SELECT COUNT(*) FROM highlights WHERE user_id = $1", {userId}).integer(0, 0));
+    tx.commit();
+    return totals;
+}
+
+DailyUsage PostgresStore::dailyUsage(const std::string& userId, const std::string& day) {
+    auto lease = acquire();
+    const Result rows = (*lease).run(
+        "SELECT highlights, summaries FROM daily_usage WHERE user_id = $1 AND day = $2", {userId, day});
+    if (rows.rows() == 0) {
+        return {};
+    }
+    return {static_cast<int>(rows.integer(0, 0)), static_cast<int>(rows.integer(0, 1))};
+}
+
+std::optional<NotificationSettings> PostgresStore::notificationSettings(const std::string& userId) {
+    auto lease = acquire();
+    const Result rows = (*lease).run(
+        "SELECT email, frequency, start_at, enabled FROM notification_settings WHERE user_id = $1", {userId});
+    if (rows.rows() == 0) {
+        return std::nullopt;
+    }
+    return NotificationSettings{rows.text(0, 0), rows.text(0, 1), rows.integer(0, 2), rows.boolean(0, 3)};
+}
+
+void PostgresStore::saveNotificationSettings(const std::string& userId,
+                                             const NotificationSettings& settings) {
+    auto lease = acquire();
+    (*lease).run(
+        "INSERT INTO notification_settings (user_id, email, frequency, start_at, enabled) "
+        "VALUES ($1, $2, $3, $4::bigint, $5::boolean) ON CONFLICT (user_id) DO UPDATE SET "
+        "email = excluded.email, frequency = excluded.frequency, start_at = excluded.start_at, "
+        "enabled = excluded.enabled",
+        {userId, settings.email, settings.frequency, param(settings.startAt), param(settings.enabled)});
+}
+
+void PostgresStore::addSupportMessage(const std::string& userId, SupportKind kind,
+                                      const std::string& fieldsJson, UtcMillis receivedAt) {
+    auto lease = acquire();
+    (*lease).run("INSERT INTO support_messages (id, user_id, kind, fields, received_at) "
+                 "VALUES ($1, $2, $3, $4, $5::bigint)",
+                 {newUuidV4(), userId, std::string(supportKindName(kind)), fieldsJson, param(receivedAt)});
+}
+
+void PostgresStore::deleteAccount(const std::string& userId) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    Transaction tx(db);
+    for (const char* sql :
+         {"DELETE FROM highlights WHERE user_id = $1", "DELETE FROM daily_usage WHERE user_id = $1",
+          "DELETE FROM notification_settings WHERE user_id = $1",
+          "DELETE FROM support_messages WHERE user_id = $1"}) {
+        db.run(sql, {userId});
+    }
+    tx.commit();
+}
+
+} // namespace lumiquill::server

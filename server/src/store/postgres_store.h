@@ -1,0 +1,50 @@
+#pragma once
+// Store on a PostgreSQL database, through a small pool of connections so that requests of
+// different threads run side by side.
+
+#include "store/store.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lumiquill::server {
+
+namespace pg {
+class Connection;
+}
+
+class PostgresStore final : public Store {
+public:
+    // Connects (libpq connection string or postgresql:// URL) and brings the schema up to date.
+    // Throws StoreError; its message never contains the password.
+    explicit PostgresStore(const std::string& url, int connections = 4);
+    ~PostgresStore() override;
+
+    InsertResult insertHighlight(const std::string& userId, const NewHighlight& highlight,
+                                 const DailyAllowance& allowance) override;
+    std::vector<StoredHighlight> highlightsCreatedIn(const std::string& userId, TimeRange range) override;
+    std::optional<StoredHighlight> findHighlight(const std::string& userId, const std::string& id) override;
+    bool deleteHighlight(const std::string& userId, const std::string& id) override;
+    FamilyTotals highlightTotals(const std::string& userId) override;
+    DailyUsage dailyUsage(const std::string& userId, const std::string& day) override;
+    std::optional<NotificationSettings> notificationSettings(const std::string& userId) override;
+    void saveNotificationSettings(const std::string& userId, const NotificationSettings& settings) override;
+    void addSupportMessage(const std::string& userId, SupportKind kind, const std::string& fieldsJson,
+                           UtcMillis receivedAt) override;
+    void deleteAccount(const std::string& userId) override;
+
+    // The schema version the database is at after connecting.
+    int schemaVersion();
+
+private:
+    class Lease;
+    Lease acquire();
+
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::vector<std::unique_ptr<pg::Connection>> idle_;
+};
+
+} // namespace lumiquill::server

@@ -1,0 +1,209 @@
+#include "postgres_cluster.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lumiquill::server::testing {
+namespace fs = std::filesystem;
+namespace {
+
+// LUMIQUILL_PG_BINDIR, else the newest /usr/lib/postgresql/<version>/bin holding initdb.
+fs::path serverBinDir() {
+    if (const char* configured = std::getenv("LUMIQUILL_PG_BINDIR")) {
+        return configured;
+    }
+    fs::path best;
+    int bestVersion = -1;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql", error)) {
+        const std::string name = entry.path().filename().string();
+        const int version = std::atoi(name.c_str());
+        if (version > bestVersion && fs::exists(entry.path() / "bin" / "initdb")) {
+            best = entry.path() / "bin";
+            bestVersion = version;
+        }
+    }
+    if (best.empty()) {
+        throw std::runtime_error("PostgreSQL server programs not found (install postgresql or set "
+                                 "LUMIQUILL_PG_BINDIR)");
+    }
+    return best;
+}
+
+bool runningAsRoot() {
+    return geteuid() == 0;
+}
+
+// Runs a program with its output going to `log`; throws with that output when it fails.
+void run(std::vector<std::string> args, const fs::path& log) {
+    if (runningAsRoot()) {
+        // initdb and postgres refuse to run as root.
+        args.insert(args.begin(), {"runuser", "-u", "postgres", "--"});
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (out >= 0) {
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            close(out);
+        }
+        std::vector<char*> argv;
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::ifstream in(log);
+        std::stringstream output;
+        output << in.rdbuf();
+        throw std::runtime_error(args[runningAsRoot() ? 4 : 0] + " failed:\n" + output.str());
+    }
+}
+
+// A port that was free a moment ago; the caller retries when it was taken in between.
+int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        throw std::runtime_error("no free loopback port");
+    }
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+void handToPostgresUser(const fs::path& path) {
+    const passwd* user = getpwnam("postgres");
+    if (!user) {
+        throw std::runtime_error("running as root needs a `postgres` user to run the server as");
+    }
+    if (chown(path.c_str(), user->pw_uid, user->pw_gid) != 0) {
+        throw std::runtime_error("cannot hand " + path.string() + " to the postgres user");
+    }
+}
+
+} // namespace
+
+PostgresCluster::PostgresCluster()
+    : bin_(serverBinDir()) {
+    std::random_device random;
+    root_ = fs::temp_directory_path() / ("lumiquill-pg-" + std::to_string(random()));
+    fs::create_directories(root_);
+    try {
+        fs::permissions(root_, fs::perms::owner_all);
+        if (runningAsRoot()) {
+            handToPostgresUser(root_);
+        }
+        const fs::path data = root_ / "data";
+        run({(bin_ / "initdb").string(), "-D", data.string(), "-U", "postgres", "--auth=trust", "-E", "UTF8",
+             "--locale=C", "--no-sync"},
+            root_ / "initdb.log");
+        // Another program may take the port between choosing and binding it: try a few.
+        for (int attempt = 0;; ++attempt) {
+            port_ = freePort();
+            const std::string options = "-c listen_addresses=127.0.0.1 -k " + root_.string() + " -p " +
+                                        std::to_string(port_) + " -c fsync=off -c max_connections=50";
+            try {
+                run({(bin_ / "pg_ctl").string(), "-D", data.string(), "-w", "-t", "60", "-l",
+                     (root_ / "server.log").string(), "-o", options, "start"},
+                    root_ / "pg_ctl.log");
+                break;
+            } catch (const std::runtime_error& error) {
+                if (attempt == 2) {
+                    std::ifstream in(root_ / "server.log");
+                    std::stringstream log;
+                    log << in.rdbuf();
+                    throw std::runtime_error(std::string(error.what()) + "\nserver log:\n" + log.str());
+                }
+            }
+        }
+        running_ = true;
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+PostgresCluster::~PostgresCluster() {
+    stop();
+}
+
+void PostgresCluster::stop() noexcept {
+    try {
+        if (running_) {
+            running_ = false;
+            run({(bin_ / "pg_ctl").string(), "-D", (root_ / "data").string(), "-w", "-m", "immediate",
+                 "stop"},
+                root_ / "pg_ctl.log");
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "could not stop the test PostgreSQL cluster: " << error.what() << '\n';
+    }
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+std::string PostgresCluster::createDatabase() {
+    const std::string name = "lumiquill_test_" + std::to_string(++databases_);
+    run({(bin_ / "createdb").string(), "-h", root_.string(), "-p", std::to_string(port_), "-U", "postgres",
+         name},
+        root_ / "createdb.log");
+    return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/" + name;
+}
+
+namespace {
+
+// Owns the shared cluster so that it is stopped when the tests end, failed ones included.
+class SharedClusterEnvironment : public ::testing::Environment {
+public:
+    PostgresCluster& cluster() {
+        if (!cluster_) {
+            cluster_ = std::make_unique<PostgresCluster>();
+        }
+        return *cluster_;
+    }
+    void TearDown() override { cluster_.reset(); }
+
+private:
+    std::unique_ptr<PostgresCluster> cluster_;
+};
+
+SharedClusterEnvironment* const sharedEnvironment = [] {
+    auto* environment = new SharedClusterEnvironment;
+    ::testing::AddGlobalTestEnvironment(environment); // takes ownership
+    return environment;
+}();
+
+} // namespace
+
+PostgresCluster& sharedPostgresCluster() {
+    return sharedEnvironment->cluster();
+}
+
+} // namespace lumiquill::server::testing

@@ -10,6 +10,7 @@
 #include "layout.h"
 #include "minimal_form_screen.h"
 #include "my_app.h"
+#include "navigation_stack.h"
 #include "process_window_service.h"
 #include "restart_widget.h"
 #include "service/highlight_rest_service.h"
@@ -64,14 +65,8 @@ int runMainWindow(QApplication& app, const StartHooks& hooks) {
 
     MyAppServices services{hotkeys.get(), &windows, &clipboard, &outbox, hooks.homeView};
     if (!services.homeView)
-        services.homeView = [](QWidget* parent) -> QWidget* { return new Layout(parent); };
-    RestartWidget root([services](QWidget* parent) -> QWidget* {
-        auto* provider = new HighlightStorageProvider(parent);
-        auto* layout = new QVBoxLayout(provider);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new MyApp(services, provider));
-        return provider;
-    });
+        services.homeView = mainHomeView;
+    RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
     root.setWindowTitle(QStringLiteral("Lumiquill"));
     root.resize(1280, 800);
     root.show();
@@ -82,6 +77,20 @@ int runMainWindow(QApplication& app, const StartHooks& hooks) {
 }
 
 } // namespace
+
+QWidget* mainHomeView(QWidget* parent) {
+    auto* stack = new ui::NavigationStack(parent);
+    stack->push(new Layout, ui::NavigationStack::Transition::None);
+    return stack;
+}
+
+QWidget* buildMainWindowTree(const MyAppServices& services, QWidget* parent) {
+    auto* provider = new HighlightStorageProvider(parent);
+    auto* layout = new QVBoxLayout(provider);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new MyApp(services, provider));
+    return provider;
+}
 
 int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
     QApplication app(argc, argv);

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 MyApp::MyApp(MyAppServices services, QWidget* parent)
     : QWidget(parent)
@@ -34,6 +35,34 @@ MyApp::~MyApp() {
 
 void MyApp::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), ui::color(ui::tokens::Background));
+    scheduleInitialRegistration();
+}
+
+// The home view usually covers this widget completely, so it may never paint itself: the window's
+// first expose is what tells that the first frame is on screen.
+void MyApp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_firstFrameSeen)
+        return;
+    QWindow* handle = window()->windowHandle();
+    if (handle && handle->isExposed())
+        scheduleInitialRegistration();
+    else if (handle)
+        handle->installEventFilter(this);
+}
+
+bool MyApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose) {
+        auto* handle = qobject_cast<QWindow*>(watched);
+        if (handle && handle->isExposed()) {
+            handle->removeEventFilter(this);
+            scheduleInitialRegistration();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MyApp::scheduleInitialRegistration() {
     // The hotkey is registered only once the window is on screen, so start-up is not slowed by it.
     if (!std::exchange(m_firstFrameSeen, true))
         QTimer::singleShot(0, this, &MyApp::registerInitialHotkey);

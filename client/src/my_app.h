@@ -43,8 +43,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Registers the hotkey on the next turn of the event loop, once: called when the window is first
+    // exposed (its first frame is drawn then) or when this view paints, whichever comes first.
+    void scheduleInitialRegistration();
     void registerInitialHotkey();
     void onKeybindChanged();
     // Parses the stored combination and registers it; logs `prefix` and the text.

@@ -1,0 +1,172 @@
+// The whole main window tree (RestartWidget, MyApp, the top-level stack and the main layout) on the
+// platform fakes, signed in through the sign-in screen and signed out through the user menu against
+// lumiquill-server's identity stand-in.
+#include "animation.h"
+#include "app_main.h"
+#include "button.h"
+#include "constants.h"
+#include "fake_clipboard.h"
+#include "fake_global_hotkey_service.h"
+#include "fake_window_service.h"
+#include "identity/identity_client.h"
+#include "layout.h"
+#include "login_screen.h"
+#include "memory_secure_store.h"
+#include "my_app.h"
+#include "navigation_stack.h"
+#include "restart_widget.h"
+#include "sign_in_view.h"
+#include "tab_app_bar.h"
+#include "tab_screens.h"
+#include "test_server.h"
+#include "text_field.h"
+#include "user_nav_menu_item.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+#include <memory>
+
+using identity::IdentityClient;
+
+namespace {
+
+constexpr int kTimeoutMs = 30000; // Argon2id hashing is slow under sanitizers
+const QString kPassword = QStringLiteral("correct horse battery staple");
+
+// The user menu of the tab shown by the layout on top of the top-level stack.
+UserNavMenuItem* userMenuOfTopLayout(const ui::NavigationStack& stack) {
+    auto* layout = qobject_cast<Layout*>(stack.currentPage());
+    if (!layout)
+        return nullptr;
+    auto* screen = qobject_cast<TabScreen*>(layout->tabStack(layout->currentIndex())->page(0));
+    return screen ? screen->appBar()->userMenu() : nullptr;
+}
+
+} // namespace
+
+class TestMainWindowSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void signInThroughTheFormThenSignOutRestartsTheWindow();
+
+private:
+    QTemporaryDir m_settingsDir;
+    TestServer m_server;
+    std::unique_ptr<IdentityClient> m_client;
+};
+
+void TestMainWindowSession::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    ui::Animations::setEnabled(false);
+    const QString problem = m_server.start();
+    if (problem.contains(QStringLiteral("not built")))
+        QSKIP(qPrintable(problem));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    m_client =
+        std::make_unique<IdentityClient>(m_server.publishableKey(), std::make_shared<MemorySecureStore>());
+    IdentityClient::setInstance(m_client.get());
+    m_client->start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->isReady(), kTimeoutMs);
+    QVERIFY(!m_client->startError());
+}
+
+void TestMainWindowSession::cleanupTestCase() {
+    IdentityClient::setInstance(nullptr);
+    m_client.reset();
+}
+
+void TestMainWindowSession::signInThroughTheFormThenSignOutRestartsTheWindow() {
+    // An account to sign in to, signed out again before the window opens.
+    const QString email =
+        QStringLiteral("window-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    bool signedUp = false;
+    m_client->signUp(email, kPassword, nullptr, [&](const auto&) { signedUp = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(signedUp && m_client->isSignedIn(), kTimeoutMs);
+    bool signedOut = false;
+    m_client->signOutAll(nullptr, [&](const auto&) { signedOut = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(signedOut && !m_client->isSignedIn(), kTimeoutMs);
+
+    FakeGlobalHotkeyService hotkeys;
+    FakeWindowService windows;
+    FakeClipboard clipboard;
+    const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, mainHomeView};
+    RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
+    QSignalSpy restarted(&root, &RestartWidget::restarted);
+    root.resize(1280, 800);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QTRY_COMPARE(hotkeys.registered().size(), 1);
+    QCOMPARE(captureKeybindUpdateController().subscriberCount(), 1);
+    const QPointer<MyApp> firstApp = root.findChild<MyApp*>();
+    QVERIFY(firstApp);
+    ui::NavigationStack* top = firstApp->findChild<ui::NavigationStack*>();
+    QVERIFY(top && qobject_cast<Layout*>(top->page(0)));
+
+    // "Sign in" in the app bar opens the sign-in screen over the whole window, not inside the tab.
+    UserNavMenuItem* menu = userMenuOfTopLayout(*top);
+    QVERIFY(menu && !menu->showsLoggedIn());
+    QTest::mouseClick(menu->loggedOutMenu()->button(), Qt::LeftButton);
+    QTRY_COMPARE(top->count(), 2);
+    auto* login = top->currentPage()->findChild<LoginScreen*>();
+    QVERIFY(login);
+    QCOMPARE(ui::NavigationStack::of(login), top);
+
+    SignInView* view = login->signInView();
+    QTest::keyClicks(view->emailField()->lineEdit(), email);
+    QTest::keyClicks(view->passwordField()->lineEdit(), kPassword);
+    QTest::mouseClick(view->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->isSignedIn(), kTimeoutMs);
+
+    // After the redirect a fresh layout over the first one shows the signed-in user's menu.
+    QTRY_VERIFY_WITH_TIMEOUT(top->count() == 2 && qobject_cast<Layout*>(top->currentPage()), kTimeoutMs);
+    menu = userMenuOfTopLayout(*top);
+    QVERIFY(menu && menu->showsLoggedIn());
+    user_nav_detail::UserDropdownMenu* dropdown = menu->loggedInMenu()->dropdown();
+    QVERIFY(dropdown);
+    QTest::mouseClick(dropdown, Qt::LeftButton);
+    QTRY_VERIFY(dropdown->menu() && dropdown->menu()->isVisible());
+    QAction* signOutEntry = nullptr;
+    for (QAction* action : dropdown->menu()->actions())
+        if (action->text() == QLatin1String("Sign out"))
+            signOutEntry = action;
+    QVERIFY(signOutEntry);
+    QCOMPARE(hotkeys.log.size(), 1); // signing in kept the window and its registration
+    const QString firstId = hotkeys.registered().first().id;
+    signOutEntry->trigger();
+    dropdown->menu()->close();
+
+    // The sign-out restarts the window: a new MyApp, the capture hotkey released once and taken once
+    // again, and one subscriber to key-combination changes.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_client->isSignedIn(), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(restarted.count(), 1, kTimeoutMs);
+    QVERIFY(firstApp.isNull());
+    auto* secondApp = root.findChild<MyApp*>();
+    QVERIFY(secondApp);
+    QTRY_COMPARE(hotkeys.log.size(), 3);
+    QCOMPARE(hotkeys.log[1], QStringLiteral("unregister ") + firstId);
+    QVERIFY(hotkeys.log[2].startsWith(QStringLiteral("register ")));
+    QCOMPARE(hotkeys.registered().size(), 1);
+    QCOMPARE(hotkeys.registered().first().id, secondApp->spawnMinimalFormHotKey()->identifier);
+    QCOMPARE(captureKeybindUpdateController().subscriberCount(), 1);
+    QVERIFY(hotkeys.press(Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier));
+    QCOMPARE(windows.windows.size(), 1); // the new root's handler opens the capture window
+
+    auto* rebuiltTop = secondApp->findChild<ui::NavigationStack*>();
+    QVERIFY(rebuiltTop && rebuiltTop->count() == 1);
+    menu = userMenuOfTopLayout(*rebuiltTop);
+    QVERIFY(menu && !menu->showsLoggedIn());
+}
+
+QTEST_MAIN(TestMainWindowSession)
+#include "tst_main_window_session.moc"

@@ -88,8 +88,8 @@ void MyApp::loadAndRegister(const char* prefix) {
     consoleLine(QString::fromUtf8(prefix) + text);
     if (!m_services.hotkeys)
         return;
-    const HotkeySpec spec{m_hotKey->key, m_hotKey->modifierFlags(), m_hotKey->identifier};
-    const HotkeyResult result = m_services.hotkeys->registerHotkey(spec, [app = QPointer<MyApp>(this)] {
+    const HotkeySpec request{m_hotKey->key, m_hotKey->modifierFlags(), m_hotKey->identifier};
+    const HotkeyResult result = m_services.hotkeys->registerHotkey(request, [app = QPointer<MyApp>(this)] {
         if (!app)
             return;
         consoleLine(QStringLiteral("🚀 Spawn new window!"));

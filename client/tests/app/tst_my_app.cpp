@@ -91,10 +91,10 @@ void TestMyApp::registersTheStoredCombinationOnceAfterTheFirstFrame() {
     app.update();
     QTest::qWait(50);
     QCOMPARE(f.hotkeys.log.size(), 1);
-    const HotkeySpec spec = f.hotkeys.registered().first();
-    QCOMPARE(spec.key, Qt::Key_1);
-    QCOMPARE(spec.modifiers, Qt::AltModifier | Qt::ShiftModifier);
-    QCOMPARE(spec.id, app.spawnMinimalFormHotKey()->identifier);
+    const HotkeySpec registered = f.hotkeys.registered().first();
+    QCOMPARE(registered.key, Qt::Key_1);
+    QCOMPARE(registered.modifiers, Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(registered.id, app.spawnMinimalFormHotKey()->identifier);
     QVERIFY(out.text().contains("🔑 Initial keybind: Alt + Shift + 1\n"));
 }
 

@@ -246,8 +246,8 @@ void TestSessionViews::menuSessionChoice() {
     QFETCH(QString, chosen);
     auto toSessions = [](const QStringList& specs) {
         QList<identity::Session> sessions;
-        for (const QString& spec : specs)
-            sessions << session(spec.section(u':', 0, 0), spec.section(u':', 1, 1));
+        for (const QString& entry : specs)
+            sessions << session(entry.section(u':', 0, 0), entry.section(u':', 1, 1));
         return sessions;
     };
     QList<identity::Session> held = toSessions(heldBefore);

@@ -12,31 +12,6 @@ using pg::param;
 using pg::Result;
 using pg::Transaction;
 
-// A connection borrowed from the pool for one operation.
-class PostgresStore::Lease {
-public:
-    Lease(PostgresStore& owner, std::unique_ptr<Connection> connection)
-        : owner_(owner)
-        , connection_(std::move(connection)) {}
-    ~Lease() {
-        if (connection_) {
-            std::lock_guard lock(owner_.mutex_);
-            owner_.idle_.push_back(std::move(connection_));
-            owner_.available_.notify_one();
-        }
-    }
-    Lease(Lease&& other) noexcept
-        : owner_(other.owner_)
-        , connection_(std::move(other.connection_)) {}
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    Connection& operator*() { return *connection_; }
-
-private:
-    PostgresStore& owner_;
-    std::unique_ptr<Connection> connection_;
-};
-
 namespace {
 
 const std::string kHighlightColumns =
@@ -106,23 +81,19 @@ std::optional<StoredHighlight> insertNew(Connection& db, const std::string& user
 PostgresStore::PostgresStore(const std::string& url, int connections) {
     auto first = std::make_unique<Connection>(url);
     pg::migrate(*first);
-    idle_.push_back(std::move(first));
+    pool_.add(std::move(first));
     for (int i = 1; i < connections; ++i) {
-        idle_.push_back(std::make_unique<Connection>(url));
+        pool_.add(std::make_unique<Connection>(url));
     }
 }
 
 PostgresStore::~PostgresStore() = default;
 
 PostgresStore::Lease PostgresStore::acquire() {
-    std::unique_lock lock(mutex_);
-    available_.wait(lock, [this] { return !idle_.empty(); });
-    auto connection = std::move(idle_.back());
-    idle_.pop_back();
-    lock.unlock();
+    Lease lease = pool_.acquire();
     // A server restart drops every pooled connection; the next use reconnects instead of failing forever.
-    connection->resetIfBroken();
-    return Lease(*this, std::move(connection));
+    lease->resetIfBroken();
+    return lease;
 }
 
 int PostgresStore::schemaVersion() {

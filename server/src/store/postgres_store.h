@@ -2,6 +2,7 @@
 // Store on a PostgreSQL database, through a small pool of connections so that requests of
 // different threads run side by side.
 
+#include "store/connection_pool.h"
 #include "store/store.h"
 
 #include <condition_variable>
@@ -39,12 +40,10 @@ public:
     int schemaVersion();
 
 private:
-    class Lease;
+    using Lease = ConnectionPool<pg::Connection>::Lease;
     Lease acquire();
 
-    std::mutex mutex_;
-    std::condition_variable available_;
-    std::vector<std::unique_ptr<pg::Connection>> idle_;
+    ConnectionPool<pg::Connection> pool_;
 };
 
 } // namespace lumiquill::server

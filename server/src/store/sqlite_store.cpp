@@ -11,31 +11,6 @@ using sqlite::Connection;
 using sqlite::Statement;
 using sqlite::Transaction;
 
-// A connection borrowed from the pool for one operation.
-class SqliteStore::Lease {
-public:
-    Lease(SqliteStore& owner, std::unique_ptr<Connection> connection)
-        : owner_(owner)
-        , connection_(std::move(connection)) {}
-    ~Lease() {
-        if (connection_) {
-            std::lock_guard lock(owner_.mutex_);
-            owner_.idle_.push_back(std::move(connection_));
-            owner_.available_.notify_one();
-        }
-    }
-    Lease(Lease&& other) noexcept
-        : owner_(other.owner_)
-        , connection_(std::move(other.connection_)) {}
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    Connection& operator*() { return *connection_; }
-
-private:
-    SqliteStore& owner_;
-    std::unique_ptr<Connection> connection_;
-};
-
 namespace {
 
 constexpr const char* kHighlightColumns =
@@ -117,20 +92,16 @@ SqliteStore::SqliteStore(const std::string& path, int connections) {
     // WAL lets readers proceed while one writer commits; the mode is stored in the file.
     first->exec("PRAGMA journal_mode = WAL");
     sqlite::migrate(*first);
-    idle_.push_back(std::move(first));
+    pool_.add(std::move(first));
     for (int i = 1; i < connections; ++i) {
-        idle_.push_back(std::make_unique<Connection>(path));
+        pool_.add(std::make_unique<Connection>(path));
     }
 }
 
 SqliteStore::~SqliteStore() = default;
 
 SqliteStore::Lease SqliteStore::acquire() {
-    std::unique_lock lock(mutex_);
-    available_.wait(lock, [this] { return !idle_.empty(); });
-    auto connection = std::move(idle_.back());
-    idle_.pop_back();
-    return Lease(*this, std::move(connection));
+    return pool_.acquire();
 }
 
 int SqliteStore::schemaVersion() {

@@ -2,6 +2,7 @@
 // Store on an SQLite database file in WAL mode, with a small pool of connections so that reads of
 // different requests run side by side while writes take turns.
 
+#include "store/connection_pool.h"
 #include "store/store.h"
 
 #include <condition_variable>
@@ -38,12 +39,10 @@ public:
     int schemaVersion();
 
 private:
-    class Lease;
+    using Lease = ConnectionPool<sqlite::Connection>::Lease;
     Lease acquire();
 
-    std::mutex mutex_;
-    std::condition_variable available_;
-    std::vector<std::unique_ptr<sqlite::Connection>> idle_;
+    ConnectionPool<sqlite::Connection> pool_;
 };
 
 } // namespace lumiquill::server

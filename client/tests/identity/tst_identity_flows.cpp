@@ -141,8 +141,10 @@ void TestIdentityFlows::requestsCarryNativeModeAndRotatedToken() {
     auto store = std::make_shared<MemorySecureStore>();
     store->write(tokenKey(fapi), QStringLiteral("t1"));
     fapi.answer("GET /v1/client", clientAnswer(client(), {{"Authorization", "Bearer t2"}}));
-    fapi.answer("POST /v1/client/sign_ins", envelope(signInObject("complete", "sess_1"),
-                                                     client({session("sess_1")}), {{"Authorization", "t3"}}));
+    // One session object, so the token compared below is the one served (its iat is the current second).
+    const json signedIn = session("sess_1");
+    fapi.answer("POST /v1/client/sign_ins", envelope(signInObject("complete", "sess_1"), client({signedIn}),
+                                                     {{"Authorization", "t3"}}));
     fapi.answer("DELETE /v1/client/sessions", clientAnswer(client(), {{"Authorization", "Bearer"}}));
 
     auto c = startedClient(fapi, store);
@@ -151,7 +153,8 @@ void TestIdentityFlows::requestsCarryNativeModeAndRotatedToken() {
     c->signIn(QStringLiteral("a+b@example.com"), QStringLiteral("p&q=r+s %"), nullptr, signIn.callback());
     AWAIT_OK(signIn);
     QVERIFY(c->isSignedIn());
-    QCOMPARE(c->lastActiveToken().value_or(QString()), QString::fromStdString(tokenFor("sess_1")));
+    QCOMPARE(c->lastActiveToken().value_or(QString()),
+             QString::fromStdString(signedIn["last_active_token"]["jwt"].get<std::string>()));
     QCOMPARE(readStore(*store, tokenKey(fapi)).value_or(QString()), QStringLiteral("t3"));
 
     Waiter<Nothing> signOut;

@@ -133,6 +133,10 @@ Result Connection::run(const std::string& sql, const Params& params) {
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const Param& p : params) {
+        // libpq reads a parameter up to its first NUL: refuse rather than store a cut-off text.
+        if (p && p->find('\0') != std::string::npos) {
+            throw StoreError("postgres: text with a NUL character cannot be stored");
+        }
         values.push_back(p ? p->c_str() : nullptr);
     }
     return checked(PQexecPrepared(conn_, found->second.c_str(), static_cast<int>(values.size()),

@@ -11,7 +11,7 @@ namespace {
 // Append only: a released migration never changes, a new schema change is a new entry. Times are
 // UTC milliseconds as bigint, and tags/categories JSON array text, as the SQLite store keeps them,
 // so both stores answer alike.
-constexpr std::array<std::string_view, 1> kMigrations = {
+constexpr std::array<std::string_view, 2> kMigrations = {
     R"sql(
 CREATE TABLE highlights (
     id          TEXT PRIMARY KEY,
@@ -57,6 +57,50 @@ CREATE TABLE support_messages (
     received_at BIGINT NOT NULL
 );
 CREATE INDEX support_messages_user ON support_messages(user_id);
+)sql",
+    // Summaries, the job queue and the summary e-mails. The search index is on the very expression the
+    // search query uses, or the planner could not use it.
+    R"sql(
+CREATE TABLE summaries (
+    id                 TEXT PRIMARY KEY,
+    user_id            TEXT NOT NULL,
+    summarization_type TEXT NOT NULL,
+    categories         TEXT NOT NULL,
+    title              TEXT NOT NULL,
+    text               TEXT NOT NULL,
+    start_at           BIGINT NOT NULL,
+    end_at             BIGINT NOT NULL,
+    highlights         TEXT NOT NULL,
+    processed          BOOLEAN NOT NULL,
+    source             TEXT NOT NULL,
+    created_at         BIGINT NOT NULL
+);
+CREATE INDEX summaries_user_created ON summaries(user_id, created_at);
+CREATE INDEX summaries_search ON summaries USING GIN (to_tsvector('simple', title || ' ' || text));
+CREATE TABLE jobs (
+    id               TEXT PRIMARY KEY,
+    kind             TEXT NOT NULL,
+    user_id          TEXT NOT NULL,
+    target_id        TEXT NOT NULL,
+    state            TEXT NOT NULL,
+    lease_owner      TEXT,
+    lease_expires_at BIGINT,
+    attempts         INTEGER NOT NULL DEFAULT 0,
+    next_attempt_at  BIGINT NOT NULL,
+    last_error       TEXT,
+    created_at       BIGINT NOT NULL
+);
+CREATE INDEX jobs_state_due ON jobs(state, next_attempt_at);
+CREATE TABLE scheduled_mails (
+    id            TEXT PRIMARY KEY,
+    user_id       TEXT NOT NULL,
+    occurrence_at BIGINT NOT NULL,
+    period_start  BIGINT NOT NULL,
+    period_end    BIGINT NOT NULL,
+    sent_at       BIGINT,
+    summary_id    TEXT,
+    UNIQUE (user_id, occurrence_at)
+);
 )sql",
 };
 

@@ -106,6 +106,7 @@ InsertResult PostgresStore::insertHighlight(const std::string& userId, const New
                                             const DailyAllowance& allowance) {
     auto lease = acquire();
     Connection& db = *lease;
+    requireStorableText(highlight);
     const std::string key = dedupeKey(highlight);
     // Read committed with the day's counter row locked: the duplicate check, the allowance check and
     // the insert see one consistent state for this user and day. Only a Created outcome commits, so
@@ -222,7 +223,8 @@ void PostgresStore::deleteAccount(const std::string& userId) {
     for (const char* sql :
          {"DELETE FROM highlights WHERE user_id = $1", "DELETE FROM daily_usage WHERE user_id = $1",
           "DELETE FROM notification_settings WHERE user_id = $1",
-          "DELETE FROM support_messages WHERE user_id = $1"}) {
+          "DELETE FROM support_messages WHERE user_id = $1", "DELETE FROM summaries WHERE user_id = $1",
+          "DELETE FROM jobs WHERE user_id = $1", "DELETE FROM scheduled_mails WHERE user_id = $1"}) {
         db.run(sql, {userId});
     }
     tx.commit();

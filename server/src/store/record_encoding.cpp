@@ -3,6 +3,7 @@
 #include "store/store.h"
 
 #include <array>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
@@ -44,6 +45,80 @@ const char* supportKindName(SupportKind kind) {
         return "bug_report";
     }
     return "unknown";
+}
+
+std::string toJsonRefs(const std::vector<SummaryHighlightRef>& refs) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const auto& ref : refs) {
+        array.push_back({{"id", ref.id}, {"content", ref.content}});
+    }
+    return array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::vector<SummaryHighlightRef> fromJsonRefs(const std::string& text) {
+    std::vector<SummaryHighlightRef> refs;
+    for (const auto& item : nlohmann::json::parse(text)) {
+        refs.push_back({item.at("id").get<std::string>(), item.at("content").get<std::string>()});
+    }
+    return refs;
+}
+
+namespace {
+
+void requireNoNul(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) {
+        throw StoreError("text with a NUL character cannot be stored");
+    }
+}
+
+bool isWordByte(unsigned char c) {
+    return std::isalnum(c) != 0 || c >= 0x80;
+}
+
+} // namespace
+
+void requireStorableText(const NewHighlight& highlight) {
+    requireNoNul(highlight.content);
+    requireNoNul(highlight.source.value_or(""));
+    requireNoNul(highlight.comment.value_or(""));
+    for (const auto& tag : highlight.tags) {
+        requireNoNul(tag);
+    }
+}
+
+void requireStorableText(const SummaryContent& content) {
+    requireNoNul(content.title);
+    requireNoNul(content.text);
+    for (const auto& ref : content.highlights) {
+        requireNoNul(ref.content);
+    }
+}
+
+std::vector<std::string> searchWords(const std::string& term) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : term) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isWordByte(byte)) {
+            word.push_back(static_cast<char>(std::tolower(byte)));
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::string fts5AllWordsQuery(const std::vector<std::string>& words) {
+    std::string query;
+    for (const auto& word : words) {
+        // Words hold no '"' (it separates words), so quoting needs no escaping.
+        query += (query.empty() ? "\"" : " \"") + word + "\"";
+    }
+    return query;
 }
 
 } // namespace lumiquill::server

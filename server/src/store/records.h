@@ -73,4 +73,79 @@ struct NotificationSettings {
 
 enum class SupportKind { Feedback, FeatureRequest, BugReport };
 
+// A highlight as a summary cites it; kept with the summary so deleting the highlight later does not
+// break the summary.
+struct SummaryHighlightRef {
+    std::string id;
+    std::string content;
+    bool operator==(const SummaryHighlightRef&) const = default;
+};
+
+inline constexpr const char* kManualSummary = "MANUAL";
+inline constexpr const char* kScheduledSummary = "SCHEDULED";
+
+// What a summary covers: set when it is requested and never changed.
+struct SummaryScope {
+    std::string summarizationType;
+    std::vector<std::string> categories; // codes; empty or "ALL" means every highlight
+    UtcMillis startAt = 0;               // first instant covered
+    UtcMillis endAt = 0;                 // last instant covered (inclusive)
+    std::string source = kManualSummary; // kManualSummary or kScheduledSummary
+};
+
+// What the generator wrote for a summary.
+struct SummaryContent {
+    std::string title;
+    std::string text;                            // Markdown
+    std::vector<SummaryHighlightRef> highlights; // in citation order
+};
+
+struct StoredSummary {
+    std::string id;
+    std::string userId;
+    SummaryScope scope;
+    SummaryContent content;
+    bool processed = false; // false until a job has written the content
+    UtcMillis createdAt = 0;
+};
+
+struct SummaryRequestResult {
+    bool overLimit = false;               // the day's allowance is used up; nothing was stored
+    std::optional<StoredSummary> summary; // set unless overLimit
+};
+
+// Summaries whose covered interval overlaps [from, to), optionally matching a search term.
+struct SummaryQuery {
+    UtcMillis from = 0;
+    std::optional<UtcMillis> to; // nullopt: open-ended
+    std::string searchTerm;      // empty: no search
+};
+
+inline constexpr const char* kSummaryJob = "summary";
+inline constexpr const char* kMailJob = "mail";
+
+// A job this instance holds the lease of.
+struct ClaimedJob {
+    std::string id;
+    std::string kind; // kSummaryJob or kMailJob
+    std::string userId;
+    std::string targetId; // the summary id, or the scheduled mail id
+    int attempts = 0;     // including this one
+};
+
+// One occurrence of a user's summary e-mail.
+struct ScheduledMail {
+    std::string id;
+    std::string userId;
+    UtcMillis occurrenceAt = 0;
+    UtcMillis periodStart = 0;
+    UtcMillis periodEnd = 0; // exclusive
+    bool sent = false;
+};
+
+struct NotificationSchedule {
+    std::string userId;
+    NotificationSettings settings;
+};
+
 } // namespace lumiquill::server

@@ -9,7 +9,7 @@ namespace lumiquill::server::sqlite {
 namespace {
 
 // Append only: a released migration never changes, a new schema change is a new entry.
-constexpr std::array<std::string_view, 1> kMigrations = {
+constexpr std::array<std::string_view, 2> kMigrations = {
     R"sql(
 CREATE TABLE highlights (
     id          TEXT PRIMARY KEY,
@@ -55,6 +55,64 @@ CREATE TABLE support_messages (
     received_at INTEGER NOT NULL
 );
 CREATE INDEX support_messages_user ON support_messages(user_id);
+)sql",
+    // Summaries with their full-text index, the job queue and the summary e-mails. The search index
+    // holds title and text only and is kept in step with the table by the triggers; `seq` is the
+    // rowid it points at, declared so that VACUUM cannot renumber it.
+    R"sql(
+CREATE TABLE summaries (
+    seq                INTEGER PRIMARY KEY,
+    id                 TEXT NOT NULL UNIQUE,
+    user_id            TEXT NOT NULL,
+    summarization_type TEXT NOT NULL,
+    categories         TEXT NOT NULL,
+    title              TEXT NOT NULL,
+    text               TEXT NOT NULL,
+    start_at           INTEGER NOT NULL,
+    end_at             INTEGER NOT NULL,
+    highlights         TEXT NOT NULL,
+    processed          INTEGER NOT NULL,
+    source             TEXT NOT NULL,
+    created_at         INTEGER NOT NULL
+);
+CREATE INDEX summaries_user_created ON summaries(user_id, created_at);
+CREATE VIRTUAL TABLE summaries_search USING fts5(title, text, content='summaries', content_rowid='seq');
+CREATE TRIGGER summaries_search_insert AFTER INSERT ON summaries BEGIN
+    INSERT INTO summaries_search (rowid, title, text) VALUES (new.seq, new.title, new.text);
+END;
+CREATE TRIGGER summaries_search_delete AFTER DELETE ON summaries BEGIN
+    INSERT INTO summaries_search (summaries_search, rowid, title, text)
+        VALUES ('delete', old.seq, old.title, old.text);
+END;
+CREATE TRIGGER summaries_search_update AFTER UPDATE OF title, text ON summaries BEGIN
+    INSERT INTO summaries_search (summaries_search, rowid, title, text)
+        VALUES ('delete', old.seq, old.title, old.text);
+    INSERT INTO summaries_search (rowid, title, text) VALUES (new.seq, new.title, new.text);
+END;
+CREATE TABLE jobs (
+    id               TEXT PRIMARY KEY,
+    kind             TEXT NOT NULL,
+    user_id          TEXT NOT NULL,
+    target_id        TEXT NOT NULL,
+    state            TEXT NOT NULL,
+    lease_owner      TEXT,
+    lease_expires_at INTEGER,
+    attempts         INTEGER NOT NULL DEFAULT 0,
+    next_attempt_at  INTEGER NOT NULL,
+    last_error       TEXT,
+    created_at       INTEGER NOT NULL
+);
+CREATE INDEX jobs_state_due ON jobs(state, next_attempt_at);
+CREATE TABLE scheduled_mails (
+    id            TEXT PRIMARY KEY,
+    user_id       TEXT NOT NULL,
+    occurrence_at INTEGER NOT NULL,
+    period_start  INTEGER NOT NULL,
+    period_end    INTEGER NOT NULL,
+    sent_at       INTEGER,
+    summary_id    TEXT,
+    UNIQUE (user_id, occurrence_at)
+);
 )sql",
 };
 

@@ -115,6 +115,7 @@ InsertResult SqliteStore::insertHighlight(const std::string& userId, const NewHi
                                           const DailyAllowance& allowance) {
     auto lease = acquire();
     Connection& db = *lease;
+    requireStorableText(highlight);
     const std::string key = dedupeKey(highlight);
     // IMMEDIATE takes the write lock up front, so the duplicate check, the allowance check and the
     // insert see one consistent state; the unique index is the last line of defence.
@@ -238,7 +239,8 @@ void SqliteStore::deleteAccount(const std::string& userId) {
     for (const char* sql :
          {"DELETE FROM highlights WHERE user_id = ?1", "DELETE FROM daily_usage WHERE user_id = ?1",
           "DELETE FROM notification_settings WHERE user_id = ?1",
-          "DELETE FROM support_messages WHERE user_id = ?1"}) {
+          "DELETE FROM support_messages WHERE user_id = ?1", "DELETE FROM summaries WHERE user_id = ?1",
+          "DELETE FROM jobs WHERE user_id = ?1", "DELETE FROM scheduled_mails WHERE user_id = ?1"}) {
         db.prepare(sql).bind(1, userId).step();
     }
     tx.commit();

@@ -34,6 +34,26 @@ public:
     void addSupportMessage(const std::string& userId, SupportKind kind, const std::string& fieldsJson,
                            UtcMillis receivedAt) override;
     void deleteAccount(const std::string& userId) override;
+    SummaryRequestResult requestSummary(const std::string& userId, const SummaryScope& scope,
+                                        const DailyAllowance& allowance, UtcMillis now) override;
+    std::vector<StoredSummary> summaries(const std::string& userId, const SummaryQuery& query) override;
+    std::optional<StoredSummary> findSummary(const std::string& userId, const std::string& id) override;
+    std::optional<ClaimedJob> claimJob(const std::string& owner, UtcMillis now,
+                                       UtcMillis leaseMillis) override;
+    bool renewLease(const std::string& jobId, const std::string& owner, UtcMillis until) override;
+    bool completeJob(const std::string& jobId, const std::string& owner) override;
+    bool completeSummaryJob(const ClaimedJob& job, const std::string& owner,
+                            const SummaryContent& content) override;
+    bool retryJob(const std::string& jobId, const std::string& owner, const std::string& error,
+                  UtcMillis nextAttemptAt) override;
+    bool failJob(const ClaimedJob& job, const std::string& owner, const std::string& error,
+                 const std::string& failureText) override;
+    std::vector<NotificationSchedule> enabledNotificationSchedules() override;
+    bool enqueueScheduledMail(const std::string& userId, UtcMillis occurrenceAt, UtcMillis periodStart,
+                              UtcMillis periodEnd, UtcMillis now) override;
+    std::optional<ScheduledMail> scheduledMail(const std::string& userId, const std::string& id) override;
+    bool completeMailJob(const ClaimedJob& job, const std::string& owner, const SummaryScope& scope,
+                         const SummaryContent& content, UtcMillis now) override;
 
     // The schema version the database is at after opening.
     int schemaVersion();

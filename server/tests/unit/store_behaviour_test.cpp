@@ -1,25 +1,15 @@
 // Behaviour every Store implementation must show. Each implementation adds a factory to the
 // instantiation at the bottom.
 
-#include "postgres_cluster.h"
-#include "store/postgres_store.h"
-#include "store/sqlite_store.h"
-#include "temp_dir.h"
+#include "store_fixture.h"
 
 #include <atomic>
-#include <functional>
-#include <gtest/gtest.h>
 #include <thread>
 
 namespace lumiquill::server {
 namespace {
 
 using testing::TempDir;
-
-struct StoreFactory {
-    std::string name;
-    std::function<std::unique_ptr<Store>(const TempDir&)> open;
-};
 
 NewHighlight capture(const std::string& content, UtcMillis createdAt, std::vector<Category> categories = {}) {
     NewHighlight h;
@@ -37,16 +27,7 @@ NewHighlight capture(const std::string& content, UtcMillis createdAt, std::vecto
 const DailyAllowance kUnlimited{"2024-03-05", -1};
 constexpr UtcMillis kNoon = 1709640000000; // 2024-03-05T12:00:00Z
 
-void PrintTo(const StoreFactory& factory, std::ostream* out) {
-    *out << factory.name;
-}
-
-class StoreBehaviourTest : public ::testing::TestWithParam<StoreFactory> {
-protected:
-    void SetUp() override { store_ = GetParam().open(dir_); }
-    TempDir dir_;
-    std::unique_ptr<Store> store_;
-};
+using StoreBehaviourTest = testing::StoreTest;
 
 TEST_P(StoreBehaviourTest, StoredHighlightReadsBackUnchangedAndOnlyForItsOwner) {
     NewHighlight input = capture("Robert'); DROP TABLE highlights;-- \"quoted\" % _", kNoon,
@@ -184,6 +165,21 @@ TEST_P(StoreBehaviourTest, TotalsCountEachHighlightOncePerFamily) {
     EXPECT_EQ(totals.perFamily.count("business"), 0u);
 }
 
+TEST_P(StoreBehaviourTest, TextWithANulCharacterIsRefusedAndNothingIsStored) {
+    // PostgreSQL text cannot hold U+0000; both stores refuse it alike instead of one cutting it short.
+    const std::string nul("a\0b", 3);
+    std::vector<NewHighlight> inputs(4, capture("fine", kNoon));
+    inputs[0].content = nul;
+    inputs[1].source = nul;
+    inputs[2].comment = nul;
+    inputs[3].tags = {"ok", nul};
+    for (const auto& input : inputs) {
+        EXPECT_THROW(store_->insertHighlight("alice", input, kUnlimited), StoreError);
+    }
+    EXPECT_EQ(store_->highlightTotals("alice").total, 0);
+    EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights, 0);
+}
+
 TEST_P(StoreBehaviourTest, NotificationSettingsAreReplacedWhole) {
     EXPECT_FALSE(store_->notificationSettings("alice"));
     store_->saveNotificationSettings("alice", {"a@example.com", "DAILY", kNoon, true});
@@ -212,19 +208,7 @@ TEST_P(StoreBehaviourTest, DeletingAnAccountRemovesOnlyThatUsersRecords) {
     EXPECT_TRUE(store_->notificationSettings("bob"));
 }
 
-std::unique_ptr<Store> openSqlite(const TempDir& dir) {
-    return std::make_unique<SqliteStore>((dir.path() / "store.db").string());
-}
-
-// Each test gets a fresh database in the program's shared cluster.
-std::unique_ptr<Store> openPostgres(const TempDir&) {
-    return std::make_unique<PostgresStore>(testing::sharedPostgresCluster().createDatabase());
-}
-
-INSTANTIATE_TEST_SUITE_P(Stores, StoreBehaviourTest,
-                         ::testing::Values(StoreFactory{"Sqlite", openSqlite},
-                                           StoreFactory{"Postgres", openPostgres}),
-                         [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Stores, StoreBehaviourTest, testing::bothStores(), testing::storeName);
 
 TEST(SqliteStoreTest, ReopeningKeepsDataAndSchemaVersion) {
     TempDir dir;
@@ -235,7 +219,7 @@ TEST(SqliteStoreTest, ReopeningKeepsDataAndSchemaVersion) {
         id = store.insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
     }
     SqliteStore reopened(path);
-    EXPECT_EQ(reopened.schemaVersion(), 1);
+    EXPECT_EQ(reopened.schemaVersion(), 2);
     EXPECT_TRUE(reopened.findHighlight("alice", id));
 }
 
@@ -257,7 +241,7 @@ TEST(PostgresStoreTest, ServersStartingTogetherMigrateOnceAndShareTheData) {
         stores[0]->insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
     stores.clear();
     PostgresStore reopened(url);
-    EXPECT_EQ(reopened.schemaVersion(), 1);
+    EXPECT_EQ(reopened.schemaVersion(), 2);
     EXPECT_TRUE(reopened.findHighlight("alice", id));
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+// Row reading and writing shared by the SqliteStore source files.
+
+#include "store/record_encoding.h"
+
+namespace lumiquill::server::sqlite {
+
+class Connection;
+class Statement;
+
+// A row selected with kSummaryColumns.
+StoredSummary readSummary(const Statement& row);
+
+StoredSummary insertSummary(Connection& db, const std::string& userId, const SummaryScope& scope,
+                            const SummaryContent& content, bool processed, UtcMillis now);
+
+// A job due at `now`.
+void insertJob(Connection& db, const char* kind, const std::string& userId, const std::string& targetId,
+               UtcMillis now);
+
+} // namespace lumiquill::server::sqlite

@@ -9,11 +9,12 @@ namespace lumiquill::server::identity {
 class CodeMailer {
 public:
     virtual ~CodeMailer() = default;
-    // Throws std::runtime_error when the message cannot be handed over.
+    // Throws std::runtime_error (MailError for the outbox) when the message cannot be handed over.
     virtual void sendCode(const std::string& toAddress, const std::string& code) = 0;
 };
 
-// Writes each message as an .eml file into a folder, for development and tests.
+// Writes each message as an .eml file into a folder, for development and tests (the mail module's outbox,
+// so names sort in sending order and files appear complete).
 class OutboxCodeMailer : public CodeMailer {
 public:
     explicit OutboxCodeMailer(std::filesystem::path folder)

@@ -8,7 +8,7 @@ namespace lumiquill::server::mail {
 namespace {
 
 bool isForbiddenInAddress(unsigned char c) {
-    static constexpr std::string_view kSpecials = "<>()[],;:\\\"";
+    static constexpr std::string_view kSpecials = "<>,;";
     return c <= 0x20 || c == 0x7f || kSpecials.find(static_cast<char>(c)) != std::string_view::npos;
 }
 

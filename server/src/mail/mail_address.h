@@ -12,8 +12,9 @@ struct Mailbox {
     std::string address;     // local@domain
 };
 
-// One "@" with text on both sides, no spaces, control characters or characters with a meaning in
-// headers or SMTP commands (<>()[],;:\"), at most 254 bytes. UTF-8 is let through for SMTPUTF8.
+// One "@" with text on both sides, no spaces, control characters or the characters that end an address
+// in a header or an SMTP command (<>,;), at most 254 bytes: the rule sign-up applies to addresses, so
+// every address an account has can be mailed. UTF-8 is let through for SMTPUTF8.
 bool isPlausibleAddress(std::string_view address);
 
 // "Display Name <local@domain>" or a bare address. Throws MailError naming `role` when it is not one.

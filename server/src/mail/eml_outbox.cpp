@@ -40,10 +40,13 @@ void writeAll(int fd, const std::string& data, const std::filesystem::path& path
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
-        if (written < 0 && errno != EINTR) {
-            throw failure("write", path, errno);
+        if (written < 0 && errno == EINTR) {
+            continue;
         }
-        done += written > 0 ? static_cast<std::size_t>(written) : 0;
+        if (written <= 0) {
+            throw failure("write", path, written < 0 ? errno : EIO);
+        }
+        done += static_cast<std::size_t>(written);
     }
     if (::fsync(fd) != 0) {
         throw failure("sync", path, errno);

@@ -1,12 +1,16 @@
 // The real lumiquill-server binary over HTTP: users signed up through the identity stand-in, every
 // REST endpoint with its statuses and JSON shapes, isolation between users, hostile input, the daily
-// limit and durability across a hard kill.
+// limit and durability across a hard kill. Every test runs once on each store: SQLite in the data
+// folder, and a database of its own in a throwaway PostgreSQL cluster.
 
+#include "postgres_cluster.h"
 #include "server_process.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 namespace lumiquill::server::testing {
 namespace {
@@ -66,15 +70,39 @@ json jsonOf(const httplib::Result& result) {
 const std::string kCapture =
     R"({"content":"Ship small changes often","createdDate":"2024-03-05T12:00:00","source":null,"comment":"Good advice","tags":["work"]})";
 
-class BlackBoxTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        // Each suite deriving from this fixture runs this once; the previous suite's server is gone.
-        server_ = new ServerProcess({"--time-zone", "UTC", "--max-body-bytes", "65536"});
+enum class Store { Sqlite, Postgres };
+
+std::string storeName(Store store) {
+    return store == Store::Sqlite ? "Sqlite" : "Postgres";
+}
+
+void PrintTo(Store store, std::ostream* out) {
+    *out << storeName(store);
+}
+
+const auto kStores = ::testing::Values(Store::Sqlite, Store::Postgres);
+const auto kStoreName = [](const auto& info) { return storeName(info.param); };
+
+std::unique_ptr<ServerProcess> startServer(Store store, std::vector<std::string> args = {}) {
+    if (store == Store::Postgres) {
+        return ServerProcess::onPostgres(sharedPostgresCluster().createDatabase(), std::move(args));
     }
+    return std::make_unique<ServerProcess>(std::move(args));
+}
+
+// One server per store for all the tests of a suite, started when the first of them needs it.
+class SharedServerTest : public ::testing::Test {
+protected:
     static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
+        // The next suite starts afresh, and every server is gone before the cluster stops.
+        servers().clear();
+    }
+    void useServerOn(Store store) {
+        auto& server = servers()[store];
+        if (!server) {
+            server = startServer(store, {"--time-zone", "UTC", "--max-body-bytes", "65536"});
+        }
+        server_ = server.get();
     }
     Api signedUp(const std::string& name) {
         return {*server_, signUpUser(*server_, uniqueEmail(name)).sessionToken};
@@ -83,12 +111,23 @@ protected:
         return jsonOf(api.send("GET", "/api/v1/highlights/totals/per-category-group"))["total"];
     }
 
-    static ServerProcess* server_;
+    ServerProcess* server_ = nullptr;
+
+private:
+    static std::map<Store, std::unique_ptr<ServerProcess>>& servers() {
+        static std::map<Store, std::unique_ptr<ServerProcess>> running;
+        return running;
+    }
 };
 
-ServerProcess* BlackBoxTest::server_ = nullptr;
+class BlackBoxTest : public SharedServerTest, public ::testing::WithParamInterface<Store> {
+protected:
+    void SetUp() override { useServerOn(GetParam()); }
+};
 
-TEST_F(BlackBoxTest, FrameAnswersJsonForHealthUnknownRoutesAndMethods) {
+INSTANTIATE_TEST_SUITE_P(Stores, BlackBoxTest, kStores, kStoreName);
+
+TEST_P(BlackBoxTest, FrameAnswersJsonForHealthUnknownRoutesAndMethods) {
     Api anonymous{*server_, {}};
     auto health = anonymous.send("GET", "/health");
     ASSERT_TRUE(health);
@@ -97,7 +136,7 @@ TEST_F(BlackBoxTest, FrameAnswersJsonForHealthUnknownRoutesAndMethods) {
     expectJsonError(anonymous.send("PATCH", "/api/v1/highlights"), 405);
 }
 
-TEST_F(BlackBoxTest, EveryApiRouteDeniesMissingOrInvalidTokens) {
+TEST_P(BlackBoxTest, EveryApiRouteDeniesMissingOrInvalidTokens) {
     const std::vector<std::pair<std::string, std::string>> routes = {
         {"GET", "/api/v1/highlights?date=2024-03-05"},
         {"POST", "/api/v1/highlights"},
@@ -120,7 +159,7 @@ TEST_F(BlackBoxTest, EveryApiRouteDeniesMissingOrInvalidTokens) {
     }
 }
 
-TEST_F(BlackBoxTest, HighlightLifecycleWithExactShapes) {
+TEST_P(BlackBoxTest, HighlightLifecycleWithExactShapes) {
     const Api api = signedUp("life");
     auto created = api.send("POST", "/api/v1/highlights", kCapture);
     ASSERT_TRUE(created);
@@ -166,7 +205,7 @@ TEST_F(BlackBoxTest, HighlightLifecycleWithExactShapes) {
     expectJsonError(api.send("DELETE", "/api/v1/highlights/" + id), 404);
 }
 
-TEST_F(BlackBoxTest, NotificationsSupportAndAccountDeletion) {
+TEST_P(BlackBoxTest, NotificationsSupportAndAccountDeletion) {
     const Api api = signedUp("settings");
     expectJsonError(api.send("GET", "/api/v1/notifications/settings"), 404);
     const std::string settings =
@@ -200,7 +239,7 @@ TEST_F(BlackBoxTest, NotificationsSupportAndAccountDeletion) {
     expectJsonError(api.send("GET", "/api/v1/notifications/settings"), 404);
 }
 
-TEST_F(BlackBoxTest, UsersCannotReadCountOrDeleteEachOthersHighlights) {
+TEST_P(BlackBoxTest, UsersCannotReadCountOrDeleteEachOthersHighlights) {
     const Api alice = signedUp("alice");
     const Api bob = signedUp("bob");
     const std::string id = jsonOf(alice.send("POST", "/api/v1/highlights", kCapture))["id"];
@@ -223,12 +262,17 @@ void PrintTo(const HostileBody& c, std::ostream* out) {
     *out << c.name;
 }
 
-class BadInputTest : public BlackBoxTest, public ::testing::WithParamInterface<HostileBody> {};
+class BadInputTest : public SharedServerTest,
+                     public ::testing::WithParamInterface<std::tuple<Store, HostileBody>> {
+protected:
+    void SetUp() override { useServerOn(std::get<Store>(GetParam())); }
+    const HostileBody& hostile() const { return std::get<HostileBody>(GetParam()); }
+};
 
 TEST_P(BadInputTest, IsRefusedAndChangesNothing) {
     const Api api = signedUp("bad");
     api.send("POST", "/api/v1/highlights", kCapture);
-    expectJsonError(api.send("POST", "/api/v1/highlights", GetParam().body), GetParam().status);
+    expectJsonError(api.send("POST", "/api/v1/highlights", hostile().body), hostile().status);
     EXPECT_EQ(totalFor(api), 1);
     EXPECT_EQ((Api{*server_, {}}.send("GET", "/health")->status), 200);
 }
@@ -236,16 +280,21 @@ TEST_P(BadInputTest, IsRefusedAndChangesNothing) {
 const std::string kDate = R"("createdDate":"2024-03-05T12:00:00")";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BadInputTest,
-    ::testing::Values(HostileBody{"InvalidJson", R"({"content":"x",)", 400},
-                      HostileBody{"WrongTypes", R"({"content":["x"],"createdDate":5})", 400},
-                      HostileBody{"MissingContent", "{" + kDate + "}", 400},
-                      HostileBody{"InvalidUtf8", "{\"content\":\"\xFF\xFE\"," + kDate + "}", 400},
-                      HostileBody{"OversizedBody",
-                                  R"({"content":")" + std::string(70'000, 'a') + "\"," + kDate + "}", 413}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    Stores, BadInputTest,
+    ::testing::Combine(
+        kStores,
+        ::testing::Values(HostileBody{"InvalidJson", R"({"content":"x",)", 400},
+                          HostileBody{"WrongTypes", R"({"content":["x"],"createdDate":5})", 400},
+                          HostileBody{"MissingContent", "{" + kDate + "}", 400},
+                          HostileBody{"InvalidUtf8", "{\"content\":\"\xFF\xFE\"," + kDate + "}", 400},
+                          HostileBody{"OversizedBody",
+                                      R"({"content":")" + std::string(70'000, 'a') + "\"," + kDate + "}",
+                                      413})),
+    [](const auto& testCase) {
+        return storeName(std::get<Store>(testCase.param)) + "_" + std::get<HostileBody>(testCase.param).name;
+    });
 
-TEST_F(BlackBoxTest, SqlMetacharactersAreStoredAndReturnedUnchanged) {
+TEST_P(BlackBoxTest, SqlMetacharactersAreStoredAndReturnedUnchanged) {
     const Api api = signedUp("sql");
     const std::string nasty = "'; DROP TABLE highlights; -- \" OR 1=1 /* % _ \\ ";
     json capture = {{"content", nasty + "content"},
@@ -274,8 +323,13 @@ TEST_F(BlackBoxTest, SqlMetacharactersAreStoredAndReturnedUnchanged) {
     EXPECT_EQ(totalFor(api), 1);
 }
 
-TEST(BlackBoxLimitsTest, CapturesOverTheDailyMaximumAnswer429WithRetryAfter) {
-    ServerProcess server({"--max-highlights-per-day", "2"});
+// Tests that need a server of their own: other limits, or a kill that would disturb a shared one.
+class BlackBoxLimitsTest : public ::testing::TestWithParam<Store> {};
+class BlackBoxDurabilityTest : public ::testing::TestWithParam<Store> {};
+
+TEST_P(BlackBoxLimitsTest, CapturesOverTheDailyMaximumAnswer429WithRetryAfter) {
+    const auto started = startServer(GetParam(), {"--max-highlights-per-day", "2"});
+    ServerProcess& server = *started;
     const Api api{server, signUpUser(server, uniqueEmail("limit")).sessionToken};
     for (int i = 0; i < 2; ++i) {
         const json capture = {{"content", "c" + std::to_string(i)}, {"createdDate", "2024-03-05T12:00:00"}};
@@ -290,8 +344,10 @@ TEST(BlackBoxLimitsTest, CapturesOverTheDailyMaximumAnswer429WithRetryAfter) {
     EXPECT_EQ(jsonOf(api.send("GET", "/api/v1/usage-limits/daily"))["highlightsMax"], 2);
 }
 
-TEST(BlackBoxDurabilityTest, AnsweredCaptureSurvivesKillAndRestart) {
-    ServerProcess server;
+// On PostgreSQL the restarted server opens the same database.
+TEST_P(BlackBoxDurabilityTest, AnsweredCaptureSurvivesKillAndRestart) {
+    const auto started = startServer(GetParam());
+    ServerProcess& server = *started;
     const SignedUpUser user = signUpUser(server, uniqueEmail("durable"));
     const auto created = Api{server, user.sessionToken}.send("POST", "/api/v1/highlights", kCapture);
     ASSERT_EQ(created->status, 201);
@@ -304,6 +360,9 @@ TEST(BlackBoxDurabilityTest, AnsweredCaptureSurvivesKillAndRestart) {
     EXPECT_EQ(fetched->status, 200);
     EXPECT_EQ(server.stop(), 0) << "SIGTERM ends the server cleanly";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, BlackBoxLimitsTest, kStores, kStoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, BlackBoxDurabilityTest, kStores, kStoreName);
 
 } // namespace
 } // namespace lumiquill::server::testing

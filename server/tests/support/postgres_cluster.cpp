@@ -1,15 +1,14 @@
 #include "postgres_cluster.h"
 
+#include "free_port.h"
+
 #include <fcntl.h>
 #include <fstream>
-#include <gtest/gtest.h>
-#include <memory>
-#include <netinet/in.h>
+#include <iostream>
 #include <pwd.h>
 #include <random>
 #include <sstream>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -80,24 +79,6 @@ void run(std::vector<std::string> args, const fs::path& log) {
     }
 }
 
-// A port that was free a moment ago; the caller retries when it was taken in between.
-int freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
-        throw std::runtime_error("no free loopback port");
-    }
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 void handToPostgresUser(const fs::path& path) {
     const passwd* user = getpwnam("postgres");
     if (!user) {
@@ -126,7 +107,7 @@ PostgresCluster::PostgresCluster()
             root_ / "initdb.log");
         // Another program may take the port between choosing and binding it: try a few.
         for (int attempt = 0;; ++attempt) {
-            port_ = freePort();
+            port_ = freeLoopbackPort();
             const std::string options = "-c listen_addresses=127.0.0.1 -k " + root_.string() + " -p " +
                                         std::to_string(port_) + " -c fsync=off -c max_connections=50";
             try {
@@ -175,35 +156,6 @@ std::string PostgresCluster::createDatabase() {
          name},
         root_ / "createdb.log");
     return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/" + name;
-}
-
-namespace {
-
-// Owns the shared cluster so that it is stopped when the tests end, failed ones included.
-class SharedClusterEnvironment : public ::testing::Environment {
-public:
-    PostgresCluster& cluster() {
-        if (!cluster_) {
-            cluster_ = std::make_unique<PostgresCluster>();
-        }
-        return *cluster_;
-    }
-    void TearDown() override { cluster_.reset(); }
-
-private:
-    std::unique_ptr<PostgresCluster> cluster_;
-};
-
-SharedClusterEnvironment* const sharedEnvironment = [] {
-    auto* environment = new SharedClusterEnvironment;
-    ::testing::AddGlobalTestEnvironment(environment); // takes ownership
-    return environment;
-}();
-
-} // namespace
-
-PostgresCluster& sharedPostgresCluster() {
-    return sharedEnvironment->cluster();
 }
 
 } // namespace lumiquill::server::testing

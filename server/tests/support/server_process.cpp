@@ -1,14 +1,11 @@
 #include "server_process.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
-#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -64,29 +61,27 @@ nlohmann::json identityPost(httplib::Client& client, const std::string& path, co
 
 } // namespace
 
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        throw std::runtime_error("no free port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 ServerProcess::ServerProcess(std::vector<std::string> extraArgs)
     : dataDir_(makeTempDir())
     , extraArgs_(std::move(extraArgs))
     , port_(freeLoopbackPort()) {
-    launch();
+    try {
+        launch();
+    } catch (...) {
+        // No destructor runs for a half-made object: end the child and remove the folder here.
+        stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir_, ignored);
+        throw;
+    }
+}
+
+std::unique_ptr<ServerProcess> ServerProcess::onPostgres(const std::string& databaseUrl,
+                                                         std::vector<std::string> extraArgs) {
+    extraArgs.insert(extraArgs.begin(), {"--database-url", databaseUrl});
+    auto server = std::make_unique<ServerProcess>(std::move(extraArgs));
+    server->databaseUrl_ = databaseUrl;
+    return server;
 }
 
 ServerProcess::~ServerProcess() {

@@ -2,6 +2,8 @@
 // Test support: runs the real lumiquill-server binary on a free loopback port with its own
 // temporary data folder, and talks to it over HTTP only.
 
+#include "free_port.h"
+
 #include <filesystem>
 #include <httplib.h>
 #include <memory>
@@ -16,6 +18,10 @@ public:
     // Starts the server and waits until GET /health answers. extraArgs are appended to
     // --listen and --data-dir. Throws std::runtime_error when it does not come up.
     explicit ServerProcess(std::vector<std::string> extraArgs = {});
+    // Keeps its records in a PostgreSQL database instead of SQLite in the data folder. Instances may
+    // share one URL; each still has its own data folder, and so its own identity stand-in.
+    static std::unique_ptr<ServerProcess> onPostgres(const std::string& databaseUrl,
+                                                     std::vector<std::string> extraArgs = {});
     ~ServerProcess(); // SIGTERM, then removes the data folder
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -23,6 +29,8 @@ public:
     int port() const { return port_; }
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    // Empty when the server keeps its records in SQLite.
+    const std::string& databaseUrl() const { return databaseUrl_; }
     // A client for this server, with generous time-outs.
     std::unique_ptr<httplib::Client> client() const;
 
@@ -40,12 +48,10 @@ private:
 
     std::filesystem::path dataDir_;
     std::vector<std::string> extraArgs_;
+    std::string databaseUrl_;
     int port_ = 0;
     pid_t pid_ = -1;
 };
-
-// A free TCP port on 127.0.0.1 (bound once by the OS, then released).
-int freeLoopbackPort();
 
 // Signs a new user up through the server's identity stand-in and returns a session token (JWT).
 struct SignedUpUser {

@@ -1,0 +1,39 @@
+// The test program's one cluster, owned by a gtest environment so that it is stopped when the tests
+// end, failed ones included. Kept apart from the cluster itself so that programs without gtest can
+// start a cluster of their own.
+
+#include "postgres_cluster.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace lumiquill::server::testing {
+namespace {
+
+class SharedClusterEnvironment : public ::testing::Environment {
+public:
+    PostgresCluster& cluster() {
+        if (!cluster_) {
+            cluster_ = std::make_unique<PostgresCluster>();
+        }
+        return *cluster_;
+    }
+    void TearDown() override { cluster_.reset(); }
+
+private:
+    std::unique_ptr<PostgresCluster> cluster_;
+};
+
+SharedClusterEnvironment* const sharedEnvironment = [] {
+    auto* environment = new SharedClusterEnvironment;
+    ::testing::AddGlobalTestEnvironment(environment); // takes ownership
+    return environment;
+}();
+
+} // namespace
+
+PostgresCluster& sharedPostgresCluster() {
+    return sharedEnvironment->cluster();
+}
+
+} // namespace lumiquill::server::testing

@@ -21,6 +21,7 @@ void registerApiRoutes(Router& router, const ApiServices& services) {
     registerHighlightRoutes(router, services);
     registerUsageRoutes(router, services);
     registerNotificationRoutes(router, services);
+    registerSummaryRoutes(router, services);
     registerSupportRoutes(router, services);
     registerAccountRoutes(router, services);
 }

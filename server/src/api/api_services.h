@@ -5,6 +5,8 @@
 #include "store/store.h"
 #include "util/clock.h"
 
+#include <functional>
+
 namespace lumiquill::server {
 
 struct DailyLimits {
@@ -17,6 +19,8 @@ struct ApiServices {
     const Categorizer& categorizer;
     const Clock& clock;
     DailyLimits limits;
+    // Called after a summary was requested, so the background worker starts on it at once.
+    std::function<void()> summaryRequested;
 };
 
 } // namespace lumiquill::server

@@ -5,6 +5,8 @@
 #include "http/json_input.h"
 #include "util/date_time.h"
 
+#include <algorithm>
+
 namespace lumiquill::server {
 namespace {
 
@@ -14,6 +16,23 @@ constexpr std::size_t kMaxSourceBytes = 2'000;
 constexpr std::size_t kMaxCommentBytes = 20'000;
 constexpr std::size_t kMaxTags = 50;
 constexpr std::size_t kMaxTagBytes = 200;
+
+// The stores cannot keep U+0000 (PostgreSQL text has no room for it), so it is refused up front.
+void rejectNulCharacters(const NewHighlight& highlight) {
+    const auto hasNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    const std::pair<const char*, bool> fields[] = {
+        {"content", hasNul(highlight.content)},
+        {"source", hasNul(highlight.source.value_or(""))},
+        {"comment", hasNul(highlight.comment.value_or(""))},
+        {"tags", std::any_of(highlight.tags.begin(), highlight.tags.end(), hasNul)},
+    };
+    for (const auto& [field, nul] : fields) {
+        if (nul) {
+            throw badRequest("invalid_field",
+                             std::string("Field \"") + field + "\" must not contain the character U+0000");
+        }
+    }
+}
 
 NewHighlight readNewHighlight(const std::string& body, const Categorizer& categorizer) {
     const nlohmann::json json = parseJsonObject(body);
@@ -29,6 +48,7 @@ NewHighlight readNewHighlight(const std::string& body, const Categorizer& catego
     highlight.source = optionalString(json, "source", kMaxSourceBytes);
     highlight.comment = optionalString(json, "comment", kMaxCommentBytes);
     highlight.tags = stringArray(json, "tags", kMaxTags, kMaxTagBytes);
+    rejectNulCharacters(highlight);
     highlight.categories = categorizer.categorize(highlight.content);
     highlight.processed = true;
     return highlight;

@@ -10,6 +10,7 @@ void registerHealthRoute(Router& router);
 void registerHighlightRoutes(Router& router, const ApiServices& services);
 void registerUsageRoutes(Router& router, const ApiServices& services);
 void registerNotificationRoutes(Router& router, const ApiServices& services);
+void registerSummaryRoutes(Router& router, const ApiServices& services);
 void registerSupportRoutes(Router& router, const ApiServices& services);
 void registerAccountRoutes(Router& router, const ApiServices& services);
 

@@ -1,84 +1,16 @@
 // The REST API through the dispatcher, with a fake session verifier, a fixed clock and a real
 // SQLite store in a temporary folder.
 
-#include "api/routes.h"
-#include "fake_session_verifier.h"
-#include "http/dispatcher.h"
-#include "store/sqlite_store.h"
-#include "temp_dir.h"
-#include "util/date_time.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "api_fixture.h"
 
 namespace lumiquill::server {
 namespace {
 
 using nlohmann::json;
-using testing::FakeSessionVerifier;
-using testing::FixedClock;
-using testing::TempDir;
-
-// Tags any text that mentions "code" as technology, so totals have something to count.
-class KeywordCategorizer final : public Categorizer {
-public:
-    std::vector<Category> categorize(std::string_view text) const override {
-        if (text.find("code") != std::string_view::npos) {
-            return {{"DEVELOPMENT_CODING", "technology"}, {"OUTCOMES", "productivity"}};
-        }
-        return {};
-    }
-};
+using testing::ApiTest;
 
 constexpr const char* kCapture =
     R"({"content":"Clean code reads well","createdDate":"2024-03-05T12:00:00","source":"A book","comment":null,"tags":["x","y"]})";
-
-class ApiTest : public ::testing::Test {
-protected:
-    ApiTest()
-        : dispatcher_(std::make_shared<FakeSessionVerifier>()) {
-        registerApiRoutes(dispatcher_, {store_, categorizer_, clock_, {3, 2}});
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-    }
-
-    HttpResponse call(const std::string& method, const std::string& target, const std::string& user = "alice",
-                      const std::string& body = {}) {
-        HttpRequest request;
-        request.method = method;
-        const auto question = target.find('?');
-        request.path = target.substr(0, question);
-        if (question != std::string::npos) {
-            const std::string query = target.substr(question + 1);
-            const auto equals = query.find('=');
-            request.query.emplace(query.substr(0, equals), query.substr(equals + 1));
-        }
-        if (!user.empty()) {
-            request.headers["authorization"] = "Bearer user:" + user;
-        }
-        request.body = body;
-        return dispatcher_.dispatch(request);
-    }
-
-    static json bodyOf(const HttpResponse& response) { return json::parse(response.body); }
-
-    static void expectError(const HttpResponse& response, int status, const std::string& mentions = {}) {
-        EXPECT_EQ(response.status, status) << response.body;
-        const json body = bodyOf(response);
-        ASSERT_TRUE(body.contains("error")) << response.body;
-        EXPECT_TRUE(body["error"]["message"].is_string());
-        EXPECT_TRUE(body["error"]["type"].is_string());
-        EXPECT_TRUE(body["error"]["code"].is_string());
-        EXPECT_NE(body["error"]["message"].get<std::string>().find(mentions), std::string::npos)
-            << response.body;
-    }
-
-    TempDir dir_;
-    SqliteStore store_{(dir_.path() / "api.db").string()};
-    KeywordCategorizer categorizer_;
-    FixedClock clock_{*parseInstant("2024-03-05T12:00:00Z")};
-    Dispatcher dispatcher_;
-};
 
 TEST_F(ApiTest, UnknownRoutesMethodsAndMissingTokensAnswerJsonErrors) {
     expectError(call("GET", "/api/v1/nothing-here"), 404);
@@ -182,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCapture{"ArrayComment", R"({"content":"x",)" + kDate + R"(,"comment":[]})", 400, "comment"},
         BadCapture{"TagsNotArray", R"({"content":"x",)" + kDate + R"(,"tags":"a,b"})", 400, "tags"},
         BadCapture{"TagNotString", R"({"content":"x",)" + kDate + R"(,"tags":["a",1]})", 400, "tags"},
+        BadCapture{"NulInContent", R"({"content":"a\u0000b",)" + kDate + "}", 400, "content"},
+        BadCapture{"NulInTag", R"({"content":"x",)" + kDate + R"(,"tags":["a\u0000"]})", 400, "tags"},
         BadCapture{"InvalidUtf8", "{\"content\":\"\xC3\x28\"," + kDate + "}", 400, "UTF-8"},
         BadCapture{"HugeContent", R"({"content":")" + std::string(100'001, 'a') + "\"," + kDate + "}", 413,
                    "content"},

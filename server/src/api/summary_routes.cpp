@@ -24,7 +24,7 @@ constexpr std::size_t kMaxCategories = kCategoryCodes.size() + 1;
 constexpr std::size_t kMaxSearchTermBytes = 500;
 
 std::chrono::year_month_day requiredDate(const nlohmann::json& interval, const std::string& field) {
-    const std::string text = requiredString(interval, field, 16);
+    const std::string text = requiredString(interval, field, 64);
     const auto date = parseCalendarDate(text);
     if (!date) {
         throw badRequest("invalid_field", "Field \"dateInterval." + field +

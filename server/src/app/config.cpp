@@ -77,6 +77,31 @@ const std::vector<Flag>& flags() {
          [](ServerConfig& c, const std::string& v) {
              c.maxSummariesPerDay = static_cast<int>(parseInteger(v, 0, 1'000'000));
          }},
+        {"scheduler-tick-seconds", "N",
+         "how often the background worker queues due summary e-mails and retries failed jobs (default 60)",
+         [](ServerConfig& c, const std::string& v) {
+             c.schedulerTickSeconds = static_cast<int>(parseInteger(v, 1, 86'400));
+         }},
+        {"job-lease-seconds", "N",
+         "how long a background job stays with an instance before another may take it over (default 300)",
+         [](ServerConfig& c, const std::string& v) {
+             c.jobLeaseSeconds = static_cast<int>(parseInteger(v, 1, 86'400));
+         }},
+        {"summarizer-url", "URL",
+         "OpenAI-compatible chat-completions endpoint that writes summaries (with --summarizer-model; the "
+         "key comes from LUMIQUILL_SUMMARIZER_API_KEY); default: the built-in extractive summaries",
+         [](ServerConfig& c, const std::string& v) { c.summarizerUrl = v; }},
+        {"summarizer-model", "NAME", "model name sent to --summarizer-url",
+         [](ServerConfig& c, const std::string& v) { c.summarizerModel = v; }},
+        {"smtp-url", "URL",
+         "smtp:// or smtps:// server for summary e-mails (credentials from LUMIQUILL_SMTP_USERNAME and "
+         "LUMIQUILL_SMTP_PASSWORD); default: .eml files in --mail-outbox",
+         [](ServerConfig& c, const std::string& v) { c.smtpUrl = v; }},
+        {"mail-outbox", "DIR",
+         "folder for summary e-mails when no --smtp-url is set (default DATA_DIR/outbox)",
+         [](ServerConfig& c, const std::string& v) { c.mailOutbox = v; }},
+        {"mail-from", "ADDRESS", "sender of summary e-mails (default Lumiquill <lumiquill@localhost>)",
+         [](ServerConfig& c, const std::string& v) { c.mailFrom = v; }},
         {"max-body-bytes", "N", "largest request body accepted; larger ones get 413 (default 1048576)",
          [](ServerConfig& c, const std::string& v) {
              c.maxBodyBytes = static_cast<std::size_t>(parseInteger(v, 1024, 1LL << 30));
@@ -105,6 +130,9 @@ std::string checkConsistency(const ServerConfig& config) {
     }
     if (!config.hostedIdentity() && (jwks || pem)) {
         return "--identity-jwks-url and --identity-public-key need --identity-issuer";
+    }
+    if (config.summarizerUrl.empty() != config.summarizerModel.empty()) {
+        return "--summarizer-url and --summarizer-model go together";
     }
     return {};
 }

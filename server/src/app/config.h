@@ -24,6 +24,13 @@ struct ServerConfig {
     int maxHighlightsPerDay = 100;
     int maxSummariesPerDay = 10;
     std::size_t maxBodyBytes = 1024 * 1024;
+    int schedulerTickSeconds = 60; // how often the worker looks for due e-mails and retries
+    int jobLeaseSeconds = 300;     // how long a job stays with an instance that stopped answering
+    std::string summarizerUrl;     // both set: summaries by a chat-completions endpoint
+    std::string summarizerModel;
+    std::string smtpUrl;              // empty: summary e-mails go to mailOutbox as .eml files
+    std::filesystem::path mailOutbox; // empty: <dataDir>/outbox
+    std::string mailFrom = "Lumiquill <lumiquill@localhost>";
 
     bool hostedIdentity() const { return !identityIssuer.empty(); }
     // publicUrl, or the URL of the listen address with the given (actually bound) port.

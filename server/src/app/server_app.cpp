@@ -3,6 +3,7 @@
 #include "api/routes.h"
 #include "app/identity_wiring.h"
 #include "http/httplib_adapter.h"
+#include "jobs/background_jobs.h"
 #include "store/postgres_store.h"
 #include "store/sqlite_store.h"
 #include "util/date_time.h"
@@ -94,10 +95,14 @@ int runServer(const ServerConfig& config) {
         const SystemClock clock;
         IdentityWiring identity = wireIdentity(config, publicUrl);
 
+        BackgroundJobs jobs(config, *store, clock);
+
         Dispatcher dispatcher(identity.verifier);
         registerApiRoutes(
             dispatcher,
-            {*store, *categorizer, clock, {config.maxHighlightsPerDay, config.maxSummariesPerDay}});
+            {*store, *categorizer, clock, {config.maxHighlightsPerDay, config.maxSummariesPerDay}, [&jobs] {
+                 jobs.wake();
+             }});
         identity.registerRoutes(dispatcher);
 
         std::cout << "lumiquill-server listening on " << config.listenHost << ':' << port << " (public URL "

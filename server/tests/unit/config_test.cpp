@@ -37,10 +37,28 @@ TEST(ConfigTest, FlagsOverrideEnvironmentAndDefaultsFillTheRest) {
 TEST(ConfigTest, HelpListsEveryFlagWithItsVariable) {
     EXPECT_TRUE(parse({"--help"}).helpRequested);
     const std::string help = helpText();
-    for (const char* text : {"--listen", "--data-dir", "--database-url", "LUMIQUILL_DATABASE_URL",
-                             "--public-url", "--identity-issuer", "--identity-jwks-url",
-                             "--identity-public-key", "--time-zone", "--max-highlights-per-day",
-                             "--max-summaries-per-day", "--max-body-bytes", "LUMIQUILL_MAX_BODY_BYTES"}) {
+    for (const char* text : {"--listen",
+                             "--data-dir",
+                             "--database-url",
+                             "LUMIQUILL_DATABASE_URL",
+                             "--public-url",
+                             "--identity-issuer",
+                             "--identity-jwks-url",
+                             "--identity-public-key",
+                             "--time-zone",
+                             "--max-highlights-per-day",
+                             "--max-summaries-per-day",
+                             "--max-body-bytes",
+                             "LUMIQUILL_MAX_BODY_BYTES",
+                             "--scheduler-tick-seconds",
+                             "LUMIQUILL_SCHEDULER_TICK_SECONDS",
+                             "--summarizer-url",
+                             "--summarizer-model",
+                             "LUMIQUILL_SUMMARIZER_API_KEY",
+                             "--smtp-url",
+                             "--mail-outbox",
+                             "--mail-from",
+                             "--job-lease-seconds"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
     }
 }
@@ -70,7 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--data-dir", "d", "--max-highlights-per-day", "-1"}, "--max-highlights-per-day"},
         BadArgs{{"--data-dir", "d", "--bogus", "1"}, "--bogus"}, BadArgs{{"--data-dir"}, "needs a value"},
         BadArgs{{"--data-dir", "d", "--identity-issuer", "https://i"}, "exactly one"},
-        BadArgs{{"--data-dir", "d", "--identity-jwks-url", "https://i/jwks"}, "--identity-issuer"}));
+        BadArgs{{"--data-dir", "d", "--identity-jwks-url", "https://i/jwks"}, "--identity-issuer"},
+        BadArgs{{"--data-dir", "d", "--scheduler-tick-seconds", "0"}, "--scheduler-tick-seconds"},
+        BadArgs{{"--data-dir", "d", "--summarizer-url", "http://127.0.0.1:1/v1"}, "--summarizer-model"}));
+
+TEST(ConfigTest, WorkerSettingsDefaultAndComeFromTheEnvironment) {
+    EXPECT_EQ(parse({"--data-dir", "d"}).config->schedulerTickSeconds, 60);
+    const auto parsed =
+        parse({"--data-dir", "d", "--summarizer-model", "m"},
+              {{"LUMIQUILL_SCHEDULER_TICK_SECONDS", "5"}, {"LUMIQUILL_SUMMARIZER_URL", "http://h/v1"}});
+    ASSERT_TRUE(parsed.config) << parsed.error;
+    EXPECT_EQ(parsed.config->schedulerTickSeconds, 5);
+    EXPECT_EQ(parsed.config->summarizerUrl, "http://h/v1");
+    EXPECT_EQ(parsed.config->summarizerModel, "m");
+}
 
 TEST(ConfigTest, DatabaseUrlIsLoggedWithoutItsPassword) {
     const std::pair<const char*, const char*> cases[] = {

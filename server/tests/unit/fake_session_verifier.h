@@ -2,6 +2,7 @@
 // Accepts "Bearer user:<id>" as the user <id>; everything else is unauthenticated.
 
 #include "auth/session_verifier.h"
+#include "util/clock.h"
 
 namespace lumiquill::server::testing {
 

@@ -1,0 +1,14 @@
+#pragma once
+// Queues the summary e-mails that are due: for every user with enabled notifications, the latest
+// occurrence at or before now. Queueing is idempotent per user and occurrence, so every instance may
+// run this on every tick; an occurrence missed while no instance ran is sent once, late, and only
+// the latest one.
+
+#include "store/store.h"
+
+namespace lumiquill::server {
+
+// Returns how many mails were newly queued.
+int scheduleDueMails(Store& store, UtcMillis now);
+
+} // namespace lumiquill::server

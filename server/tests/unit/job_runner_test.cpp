@@ -1,0 +1,112 @@
+// The job runner on a real SQLite store with a fixed clock and a recording mailer: summary jobs write
+// the summary, mail jobs send once and record it, failures retry with back-off and are given up.
+
+#include "fake_session_verifier.h"
+#include "jobs/job_runner.h"
+#include "jobs/mail_scheduler.h"
+#include "store/sqlite_store.h"
+#include "summarizer/extractive_summarizer.h"
+#include "temp_dir.h"
+#include "util/date_time.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace lumiquill::server {
+namespace {
+
+class RecordingMailer final : public Mailer {
+public:
+    void send(const MailMessage& message) override {
+        if (failures > 0) {
+            --failures;
+            throw MailError("relay refused");
+        }
+        sent.push_back(message);
+    }
+    std::vector<MailMessage> sent;
+    int failures = 0;
+};
+
+class JobRunnerTest : public ::testing::Test {
+protected:
+    JobRunnerTest() {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+
+    void capture(const std::string& content, const char* at) {
+        NewHighlight h;
+        h.content = content;
+        h.createdAt = *parseInstant(at);
+        h.receivedAt = h.createdAt;
+        store_.insertHighlight("alice", h, {"2024-03-05", -1});
+    }
+
+    testing::TempDir dir_;
+    SqliteStore store_{(dir_.path() / "jobs.db").string()};
+    testing::FixedClock clock_{*parseInstant("2024-03-05T12:00:00Z")};
+    ExtractiveSummarizer generator_;
+    RecordingMailer mailer_;
+    std::ostringstream log_;
+    JobRunner runner_{store_, clock_, generator_, mailer_, {"me", 60'000}, log_};
+};
+
+TEST_F(JobRunnerTest, SummaryJobWritesTheSummaryCitingTheHighlightsOfItsDays) {
+    capture("Ship the release on Friday. Tell the team about it.", "2024-03-04T09:00:00Z");
+    capture("Outside the interval entirely.", "2024-03-01T09:00:00Z");
+    const SummaryScope scope{"AUTO",
+                             {},
+                             *parseInstant("2024-03-04T00:00:00Z"),
+                             *parseInstant("2024-03-05T00:00:00Z") - 1,
+                             kManualSummary};
+    const std::string id =
+        store_.requestSummary("alice", scope, {"2024-03-05", -1}, clock_.now()).summary->id;
+    ASSERT_TRUE(runner_.runNext());
+    EXPECT_FALSE(runner_.runNext());
+    const auto summary = store_.findSummary("alice", id);
+    ASSERT_TRUE(summary->processed);
+    EXPECT_FALSE(summary->content.title.empty());
+    EXPECT_NE(summary->content.text.find("Ship the release"), std::string::npos) << summary->content.text;
+    ASSERT_EQ(summary->content.highlights.size(), 1u);
+    EXPECT_EQ(summary->content.highlights[0].content, "Ship the release on Friday. Tell the team about it.");
+}
+
+TEST_F(JobRunnerTest, ScheduledMailIsSentOnceWithTheSummaryOfItsPeriod) {
+    capture("Water the plants every morning before work.", "2024-03-05T08:00:00Z");
+    store_.saveNotificationSettings(
+        "alice", {"alice@example.com", "DAILY", *parseInstant("2024-03-01T11:00:00Z"), true});
+    EXPECT_EQ(scheduleDueMails(store_, clock_.now()), 1);
+    EXPECT_EQ(scheduleDueMails(store_, clock_.now() + 1000), 0) << "the same occurrence";
+    ASSERT_TRUE(runner_.runNext());
+    EXPECT_FALSE(runner_.runNext());
+    ASSERT_EQ(mailer_.sent.size(), 1u);
+    EXPECT_EQ(mailer_.sent[0].to, "alice@example.com");
+    EXPECT_NE(mailer_.sent[0].text.find("Water the plants"), std::string::npos) << mailer_.sent[0].text;
+    const auto summaries = store_.summaries("alice", {0, std::nullopt, ""});
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].scope.source, kScheduledSummary);
+    EXPECT_EQ(formatInstant(summaries[0].scope.startAt), "2024-03-04T11:00:00Z");
+    EXPECT_EQ(formatInstant(summaries[0].scope.endAt), "2024-03-05T10:59:59.999Z");
+}
+
+TEST_F(JobRunnerTest, FailingMailIsRetriedWithBackOffThenGivenUp) {
+    store_.saveNotificationSettings(
+        "alice", {"alice@example.com", "DAILY", *parseInstant("2024-03-05T11:00:00Z"), true});
+    scheduleDueMails(store_, clock_.now());
+    mailer_.failures = 100;
+    ASSERT_TRUE(runner_.runNext());
+    EXPECT_FALSE(runner_.runNext()) << "waits for its back-off";
+    for (const UtcMillis delay : {30'000, 120'000, 600'000}) {
+        clock_.set(clock_.now() + delay);
+        ASSERT_TRUE(runner_.runNext()) << delay;
+    }
+    clock_.set(clock_.now() + 86'400'000);
+    EXPECT_FALSE(runner_.runNext()) << "given up after four attempts";
+    EXPECT_TRUE(mailer_.sent.empty());
+    EXPECT_NE(log_.str().find("given up"), std::string::npos) << log_.str();
+    EXPECT_TRUE(store_.summaries("alice", {0, std::nullopt, ""}).empty());
+}
+
+} // namespace
+} // namespace lumiquill::server

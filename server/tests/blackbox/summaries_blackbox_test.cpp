@@ -1,0 +1,262 @@
+// Summaries and summary e-mails through the real lumiquill-server binary: a requested summary is
+// written in the background and found by search; a due e-mail lands in the outbox exactly once; two
+// instances on one PostgreSQL database share the work without doing any of it twice, and a killed
+// instance's job is finished by the other. The PostgreSQL cases read the job table directly to see
+// who did what.
+
+#include "postgres_cluster.h"
+#include "server_process.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace lumiquill::server::testing {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+std::string uniqueEmail(const std::string& name) {
+    static std::atomic<int> counter{0};
+    return name + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "@example.com";
+}
+
+std::string isoInstant(std::chrono::system_clock::time_point at) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &fields);
+    return text;
+}
+
+std::string today() {
+    return isoInstant(std::chrono::system_clock::now()).substr(0, 10);
+}
+
+struct Api {
+    const ServerProcess& server;
+    std::string token;
+
+    json send(const std::string& method, const std::string& path, const std::string& body = {},
+              int expectedStatus = 200) const {
+        auto client = server.client();
+        const httplib::Headers headers{{"Authorization", "Bearer " + token}};
+        const auto result = method == "GET"   ? client->Get(path.c_str(), headers)
+                            : method == "PUT" ? client->Put(path.c_str(), headers, body, "application/json")
+                                              : client->Post(path.c_str(), headers, body, "application/json");
+        if (!result) {
+            ADD_FAILURE() << method << " " << path << ": no answer";
+            return nullptr;
+        }
+        EXPECT_EQ(result->status, expectedStatus) << method << " " << path << ": " << result->body;
+        return json::parse(result->body, nullptr, false);
+    }
+
+    std::string capture(const std::string& content) const {
+        const json body = {{"content", content},
+                           {"createdDate", isoInstant(std::chrono::system_clock::now())}};
+        return send("POST", "/api/v1/highlights", body.dump(), 201)["id"];
+    }
+
+    std::string requestSummary() const {
+        const json body = {{"dateInterval", {{"startDate", today()}, {"endDate", today()}}},
+                           {"categories", nullptr},
+                           {"summarizationType", "AUTO"}};
+        const json created = send("POST", "/api/v1/summaries", body.dump(), 201);
+        EXPECT_EQ(created["processed"], 0);
+        return created["id"];
+    }
+
+    void enableDailyMailFrom(std::chrono::system_clock::time_point start, const std::string& email) const {
+        const json settings = {
+            {"email", email}, {"frequency", "DAILY"}, {"startDate", isoInstant(start)}, {"enabled", true}};
+        send("PUT", "/api/v1/notifications/settings", settings.dump());
+    }
+};
+
+Api signedUp(const ServerProcess& server, const std::string& name) {
+    return {server, signUpUser(server, uniqueEmail(name)).sessionToken};
+}
+
+// Polls until `done` holds or the time is up.
+template <typename Predicate>
+bool eventually(Predicate done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return done();
+}
+
+int emlFilesIn(const std::filesystem::path& folder) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        count += entry.path().extension() == ".eml" ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(SummariesBlackBox, RequestedSummaryIsWrittenWithinSecondsCitesItsHighlightsAndIsFoundBySearch) {
+    // The default tick is a minute: only the wake-up on request makes this fast.
+    ServerProcess server({"--time-zone", "UTC"});
+    const Api alice = signedUp(server, "alice");
+    const std::string highlight =
+        alice.capture("Deploy the staging cluster before Friday. Review the rollback plan with the team.");
+    const std::string id = alice.requestSummary();
+
+    json summary;
+    ASSERT_TRUE(eventually(
+        [&] {
+            summary = alice.send("GET", "/api/v1/summaries/" + id);
+            return summary["processed"] == 1;
+        },
+        10s))
+        << summary.dump();
+    const std::string text = summary["summaryText"];
+    EXPECT_NE(text.find("[1]"), std::string::npos) << text;
+    ASSERT_EQ(summary["highlights"].size(), 1u) << summary.dump();
+    EXPECT_EQ(summary["highlights"][0]["id"], highlight);
+    EXPECT_EQ(summary["source"], "MANUAL");
+
+    const json found = alice.send("GET", "/api/v1/summaries?fromDate=" + today() + "&searchTerm=staging");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]["id"], id);
+    EXPECT_EQ(alice.send("GET", "/api/v1/summaries?fromDate=" + today() + "&searchTerm=nowhere"),
+              json::array());
+
+    const Api bob = signedUp(server, "bob");
+    bob.send("GET", "/api/v1/summaries/" + id, {}, 404);
+    EXPECT_EQ(bob.send("GET", "/api/v1/summaries?fromDate=" + today()), json::array());
+}
+
+TEST(SummariesBlackBox, ADueSummaryMailLandsInTheOutboxExactlyOnce) {
+    ServerProcess server({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"});
+    const Api alice = signedUp(server, "alice");
+    alice.capture("Plant the tomatoes after the last frost.");
+    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, "alice.mail@example.com");
+
+    const auto outbox = server.dataDir() / "outbox";
+    ASSERT_TRUE(eventually([&] { return emlFilesIn(outbox) > 0; }, 15s));
+    std::this_thread::sleep_for(3s); // three more ticks
+    EXPECT_EQ(emlFilesIn(outbox), 1);
+    const json listed = alice.send("GET", "/api/v1/summaries?fromDate=2000-01-01");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["source"], "SCHEDULED");
+    EXPECT_EQ(listed[0]["processed"], 1);
+}
+
+// A folder both instances write their e-mails into, removed at the end.
+struct TempOutbox {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("lumiquill-outbox-" + std::to_string(std::random_device()()));
+    ~TempOutbox() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// One text value from the database, "" when no row.
+std::string queryText(const std::string& url, const std::string& sql) {
+    PGconn* conn = PQconnectdb(url.c_str());
+    PGresult* result = PQexec(conn, sql.c_str());
+    std::string value;
+    if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0) {
+        value = PQgetvalue(result, 0, 0);
+    } else if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        ADD_FAILURE() << PQerrorMessage(conn);
+    }
+    PQclear(result);
+    PQfinish(conn);
+    return value;
+}
+
+TEST(SummariesOnPostgres, TwoInstancesSendEachMailOnceAndRunEachJobOnce) {
+    const std::string url = sharedPostgresCluster().createDatabase();
+    TempOutbox outbox;
+    const std::vector<std::string> args = {"--time-zone", "UTC",           "--scheduler-tick-seconds",
+                                           "1",           "--mail-outbox", outbox.path.string()};
+    const auto first = ServerProcess::onPostgres(url, args);
+    const auto second = ServerProcess::onPostgres(url, args);
+    const Api alice = signedUp(*first, "alice");
+    alice.capture("Measure twice and cut once when building shelves.");
+    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, "alice.mail@example.com");
+    std::vector<std::string> ids;
+    for (int i = 0; i < 6; ++i) {
+        ids.push_back(alice.requestSummary());
+    }
+
+    ASSERT_TRUE(eventually(
+        [&] {
+            return queryText(url, "SELECT COUNT(*) FROM jobs WHERE state <> 'done'") == "0" &&
+                   queryText(url, "SELECT COUNT(*) FROM jobs") == "7";
+        },
+        20s));
+    std::this_thread::sleep_for(3s); // more ticks of both instances
+    EXPECT_EQ(emlFilesIn(outbox.path), 1);
+    EXPECT_EQ(queryText(url, "SELECT COUNT(*) FROM jobs WHERE attempts <> 1"), "0")
+        << "each job claimed once";
+    EXPECT_EQ(queryText(url, "SELECT COUNT(*) FROM scheduled_mails"), "1");
+    for (const auto& id : ids) {
+        EXPECT_EQ(alice.send("GET", "/api/v1/summaries/" + id)["processed"], 1);
+    }
+}
+
+// A chat endpoint that accepts connections and never answers, so a summary job hangs in it.
+class SilentEndpoint {
+public:
+    SilentEndpoint() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(fd_, 16);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentEndpoint() { ::close(fd_); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/v1"; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST(SummariesOnPostgres, AKilledInstancesJobIsFinishedByTheOther) {
+    const std::string url = sharedPostgresCluster().createDatabase();
+    SilentEndpoint silent;
+    const auto stuck =
+        ServerProcess::onPostgres(url, {"--time-zone", "UTC", "--job-lease-seconds", "2", "--summarizer-url",
+                                        silent.url(), "--summarizer-model", "m"});
+    const Api alice = signedUp(*stuck, "alice");
+    alice.capture("Back up the database before every upgrade.");
+    const std::string id = alice.requestSummary();
+    const std::string state = "SELECT state FROM jobs WHERE target_id = '" + id + "'";
+    ASSERT_TRUE(eventually([&] { return queryText(url, state) == "running"; }, 10s));
+    stuck->killHard();
+
+    const auto rescuer =
+        ServerProcess::onPostgres(url, {"--time-zone", "UTC", "--scheduler-tick-seconds", "1"});
+    ASSERT_TRUE(eventually([&] { return queryText(url, state) == "done"; }, 20s));
+    EXPECT_EQ(queryText(url, "SELECT attempts FROM jobs WHERE target_id = '" + id + "'"), "2");
+    EXPECT_EQ(queryText(url, "SELECT processed FROM summaries WHERE id = '" + id + "'"), "t");
+    EXPECT_NE(queryText(url, "SELECT text FROM summaries WHERE id = '" + id + "'"), "");
+}
+
+} // namespace
+} // namespace lumiquill::server::testing

@@ -1,15 +1,18 @@
 // Summaries and summary e-mails through the real lumiquill-server binary: a requested summary is
-// written in the background and found by search; a due e-mail lands in the outbox exactly once; two
+// written in the background and found by search; a due e-mail arrives exactly once, in the outbox or at
+// an SMTP server; two
 // instances on one PostgreSQL database share the work without doing any of it twice, and a killed
 // instance's job is finished by the other. The PostgreSQL cases read the job table directly to see
 // who did what.
 
 #include "postgres_cluster.h"
 #include "server_process.h"
+#include "smtp_sink.h"
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -101,15 +104,6 @@ bool eventually(Predicate done, std::chrono::seconds limit) {
     return done();
 }
 
-int emlFilesIn(const std::filesystem::path& folder) {
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        count += entry.path().extension() == ".eml" ? 1 : 0;
-    }
-    return count;
-}
-
 TEST(SummariesBlackBox, RequestedSummaryIsWrittenWithinSecondsCitesItsHighlightsAndIsFoundBySearch) {
     // The default tick is a minute: only the wake-up on request makes this fast.
     ServerProcess server({"--time-zone", "UTC"});
@@ -143,31 +137,84 @@ TEST(SummariesBlackBox, RequestedSummaryIsWrittenWithinSecondsCitesItsHighlights
     EXPECT_EQ(bob.send("GET", "/api/v1/summaries?fromDate=" + today()), json::array());
 }
 
-TEST(SummariesBlackBox, ADueSummaryMailLandsInTheOutboxExactlyOnce) {
-    ServerProcess server({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"});
+// Where a test's server instances deliver mail: an .eml folder, or an SMTP server on loopback.
+enum class Transport { Outbox, Smtp };
+
+class MailCatcher {
+public:
+    explicit MailCatcher(Transport transport)
+        : transport_(transport) {}
+    ~MailCatcher() {
+        std::error_code ignored;
+        std::filesystem::remove_all(outbox_, ignored);
+    }
+    std::vector<std::string> serverArgs() const {
+        return transport_ == Transport::Smtp ? std::vector<std::string>{"--smtp-url", sink_.url()}
+                                             : std::vector<std::string>{"--mail-outbox", outbox_.string()};
+    }
+    std::vector<std::string> recipients() const {
+        std::vector<std::string> to;
+        if (transport_ == Transport::Smtp) {
+            for (const SinkMessage& message : sink_.messages()) {
+                to.insert(to.end(), message.rcptTo.begin(), message.rcptTo.end());
+            }
+            return to;
+        }
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(outbox_, error)) {
+            if (entry.path().extension() == ".eml") {
+                to.push_back(toHeaderOf(entry.path()));
+            }
+        }
+        return to;
+    }
+
+private:
+    static std::string toHeaderOf(const std::filesystem::path& file) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("To: ", 0) == 0) {
+                return line.substr(4, line.find_last_not_of("\r") - 3);
+            }
+        }
+        return {};
+    }
+
+    Transport transport_;
+    std::filesystem::path outbox_ = std::filesystem::temp_directory_path() /
+                                    ("lumiquill-outbox-" + std::to_string(std::random_device()()));
+    SmtpSink sink_;
+};
+
+std::vector<std::string> joined(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
+    return info.param == Transport::Smtp ? "Smtp" : "Outbox";
+}
+
+class DueMail : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(DueMail, ArrivesExactlyOnce) {
+    const MailCatcher mail(GetParam());
+    ServerProcess server(joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
     const Api alice = signedUp(server, "alice");
     alice.capture("Plant the tomatoes after the last frost.");
     alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, "alice.mail@example.com");
 
-    const auto outbox = server.dataDir() / "outbox";
-    ASSERT_TRUE(eventually([&] { return emlFilesIn(outbox) > 0; }, 15s));
+    ASSERT_TRUE(eventually([&] { return !mail.recipients().empty(); }, 15s));
     std::this_thread::sleep_for(3s); // three more ticks
-    EXPECT_EQ(emlFilesIn(outbox), 1);
+    EXPECT_EQ(mail.recipients(), std::vector<std::string>{"alice.mail@example.com"});
     const json listed = alice.send("GET", "/api/v1/summaries?fromDate=2000-01-01");
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["source"], "SCHEDULED");
     EXPECT_EQ(listed[0]["processed"], 1);
 }
 
-// A folder both instances write their e-mails into, removed at the end.
-struct TempOutbox {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("lumiquill-outbox-" + std::to_string(std::random_device()()));
-    ~TempOutbox() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
+INSTANTIATE_TEST_SUITE_P(Sqlite, DueMail, ::testing::Values(Transport::Outbox, Transport::Smtp),
+                         transportName);
 
 // One text value from the database, "" when no row.
 std::string queryText(const std::string& url, const std::string& sql) {
@@ -184,11 +231,12 @@ std::string queryText(const std::string& url, const std::string& sql) {
     return value;
 }
 
-TEST(SummariesOnPostgres, TwoInstancesSendEachMailOnceAndRunEachJobOnce) {
+class TwoInstancesOnPostgres : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(TwoInstancesOnPostgres, SendEachMailOnceAndRunEachJobOnce) {
     const std::string url = sharedPostgresCluster().createDatabase();
-    TempOutbox outbox;
-    const std::vector<std::string> args = {"--time-zone", "UTC",           "--scheduler-tick-seconds",
-                                           "1",           "--mail-outbox", outbox.path.string()};
+    const MailCatcher mail(GetParam());
+    const auto args = joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs());
     const auto first = ServerProcess::onPostgres(url, args);
     const auto second = ServerProcess::onPostgres(url, args);
     const Api alice = signedUp(*first, "alice");
@@ -206,7 +254,7 @@ TEST(SummariesOnPostgres, TwoInstancesSendEachMailOnceAndRunEachJobOnce) {
         },
         20s));
     std::this_thread::sleep_for(3s); // more ticks of both instances
-    EXPECT_EQ(emlFilesIn(outbox.path), 1);
+    EXPECT_EQ(mail.recipients(), std::vector<std::string>{"alice.mail@example.com"});
     EXPECT_EQ(queryText(url, "SELECT COUNT(*) FROM jobs WHERE attempts <> 1"), "0")
         << "each job claimed once";
     EXPECT_EQ(queryText(url, "SELECT COUNT(*) FROM scheduled_mails"), "1");
@@ -214,6 +262,9 @@ TEST(SummariesOnPostgres, TwoInstancesSendEachMailOnceAndRunEachJobOnce) {
         EXPECT_EQ(alice.send("GET", "/api/v1/summaries/" + id)["processed"], 1);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Postgres, TwoInstancesOnPostgres,
+                         ::testing::Values(Transport::Outbox, Transport::Smtp), transportName);
 
 // A chat endpoint that accepts connections and never answers, so a summary job hangs in it.
 class SilentEndpoint {

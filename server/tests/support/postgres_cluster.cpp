@@ -91,7 +91,7 @@ void handToPostgresUser(const fs::path& path) {
 
 } // namespace
 
-PostgresCluster::PostgresCluster()
+PostgresCluster::PostgresCluster(DiskSync sync)
     : bin_(serverBinDir()) {
     std::random_device random;
     root_ = fs::temp_directory_path() / ("lumiquill-pg-" + std::to_string(random()));
@@ -109,7 +109,8 @@ PostgresCluster::PostgresCluster()
         for (int attempt = 0;; ++attempt) {
             port_ = freeLoopbackPort();
             const std::string options = "-c listen_addresses=127.0.0.1 -k " + root_.string() + " -p " +
-                                        std::to_string(port_) + " -c fsync=off -c max_connections=50";
+                                        std::to_string(port_) + " -c max_connections=50" +
+                                        (sync == DiskSync::Skip ? " -c fsync=off" : "");
             try {
                 run({(bin_ / "pg_ctl").string(), "-D", data.string(), "-w", "-t", "60", "-l",
                      (root_ / "server.log").string(), "-o", options, "start"},

@@ -8,10 +8,13 @@
 
 namespace lumiquill::server::testing {
 
+// Tests skip fsync for speed; a benchmark pays what a real installation pays.
+enum class DiskSync { Skip, Full };
+
 class PostgresCluster {
 public:
     // Throws std::runtime_error (with the programs' output) when PostgreSQL is missing or does not start.
-    PostgresCluster();
+    explicit PostgresCluster(DiskSync sync = DiskSync::Skip);
     ~PostgresCluster();
     PostgresCluster(const PostgresCluster&) = delete;
     PostgresCluster& operator=(const PostgresCluster&) = delete;

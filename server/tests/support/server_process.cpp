@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
@@ -39,6 +42,15 @@ int waitForExit(pid_t pid, std::chrono::seconds limit) {
     return -1;
 }
 
+// In the child between fork and exec: only async-signal-safe calls.
+void redirectOutputTo(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+    }
+}
+
 const std::string kApiVersion = "2026-05-12";
 
 nlohmann::json identityPost(httplib::Client& client, const std::string& path, const std::string& clientToken,
@@ -61,9 +73,10 @@ nlohmann::json identityPost(httplib::Client& client, const std::string& path, co
 
 } // namespace
 
-ServerProcess::ServerProcess(std::vector<std::string> extraArgs)
+ServerProcess::ServerProcess(std::vector<std::string> extraArgs, std::filesystem::path outputFile)
     : dataDir_(makeTempDir())
     , extraArgs_(std::move(extraArgs))
+    , outputFile_(std::move(outputFile))
     , port_(freeLoopbackPort()) {
     try {
         launch();
@@ -77,9 +90,10 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs)
 }
 
 std::unique_ptr<ServerProcess> ServerProcess::onPostgres(const std::string& databaseUrl,
-                                                         std::vector<std::string> extraArgs) {
+                                                         std::vector<std::string> extraArgs,
+                                                         std::filesystem::path outputFile) {
     extraArgs.insert(extraArgs.begin(), {"--database-url", databaseUrl});
-    auto server = std::make_unique<ServerProcess>(std::move(extraArgs));
+    auto server = std::make_unique<ServerProcess>(std::move(extraArgs), std::move(outputFile));
     server->databaseUrl_ = databaseUrl;
     return server;
 }
@@ -98,6 +112,9 @@ void ServerProcess::launch() {
     if (pid_ == 0) {
         // The server must not outlive a test process that crashes or is killed.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (!outputFile_.empty()) {
+            redirectOutputTo(outputFile_);
+        }
         std::vector<char*> argv;
         for (auto& arg : args) {
             argv.push_back(arg.data());
@@ -123,11 +140,21 @@ void ServerProcess::waitUntilHealthy() {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            throw std::runtime_error("lumiquill-server exited during start-up");
+            throw std::runtime_error("lumiquill-server exited during start-up" + outputTail());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     throw std::runtime_error("lumiquill-server did not become healthy");
+}
+
+// What a server writing to a file said last, for the reason it did not start.
+std::string ServerProcess::outputTail() const {
+    if (outputFile_.empty()) {
+        return {}; // it went to the caller's output, where it already shows
+    }
+    std::ifstream in(outputFile_);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return ":\n" + text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
 }
 
 std::unique_ptr<httplib::Client> ServerProcess::client() const {

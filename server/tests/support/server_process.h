@@ -16,12 +16,14 @@ namespace lumiquill::server::testing {
 class ServerProcess {
 public:
     // Starts the server and waits until GET /health answers. extraArgs are appended to
-    // --listen and --data-dir. Throws std::runtime_error when it does not come up.
-    explicit ServerProcess(std::vector<std::string> extraArgs = {});
+    // --listen and --data-dir. The server's output (its access log) goes to outputFile, appended,
+    // or else where the caller's goes. Throws std::runtime_error when it does not come up.
+    explicit ServerProcess(std::vector<std::string> extraArgs = {}, std::filesystem::path outputFile = {});
     // Keeps its records in a PostgreSQL database instead of SQLite in the data folder. Instances may
     // share one URL; each still has its own data folder, and so its own identity stand-in.
     static std::unique_ptr<ServerProcess> onPostgres(const std::string& databaseUrl,
-                                                     std::vector<std::string> extraArgs = {});
+                                                     std::vector<std::string> extraArgs = {},
+                                                     std::filesystem::path outputFile = {});
     ~ServerProcess(); // SIGTERM, then removes the data folder
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -45,10 +47,12 @@ public:
 private:
     void launch();
     void waitUntilHealthy();
+    std::string outputTail() const;
 
     std::filesystem::path dataDir_;
     std::vector<std::string> extraArgs_;
     std::string databaseUrl_;
+    std::filesystem::path outputFile_;
     int port_ = 0;
     pid_t pid_ = -1;
 };

@@ -1,0 +1,179 @@
+// Load on the real lumiquill-server, on SQLite and on a throwaway PostgreSQL cluster that syncs to
+// disk as an installed one does: 50 users signed up through the identity stand-in, each with 20
+// highlights dated today, then wrk with one connection per user, rotating the users' bearer tokens:
+//  - GET /api/v1/highlights?date=<today>
+//  - POST /api/v1/highlights, every passage new
+// and prints requests per second with latency percentiles; then times the extractive summary over
+// 1,000 highlights in process (median of 5).
+// Usage: bench_server [--seconds N]   (each load runs N seconds; default 10)
+
+#include "postgres_cluster.h"
+#include "server_process.h"
+#include "summary_timing.h"
+#include "wrk_run.h"
+
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace lumiquill::bench {
+namespace {
+
+using server::testing::ServerProcess;
+namespace fs = std::filesystem;
+
+constexpr int kUsers = 50;
+constexpr int kSeededPerUser = 20;
+constexpr std::size_t kSummaryHighlights = 1000;
+constexpr int kSummaryRuns = 5;
+
+// The daily maximum would refuse most of the created highlights.
+const std::vector<std::string> kServerArgs = {"--time-zone", "UTC", "--max-highlights-per-day", "1000000"};
+
+std::string todayUtc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+    ::gmtime_r(&now, &day);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+    return text;
+}
+
+class WorkDir {
+public:
+    WorkDir()
+        : path_(fs::temp_directory_path() / ("lumiquill-bench-" + std::to_string(std::random_device{}()))) {
+        fs::create_directories(path_);
+    }
+    ~WorkDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::string> signUpUsers(const ServerProcess& server) {
+    std::vector<std::string> tokens;
+    for (int i = 0; i < kUsers; ++i) {
+        const std::string email = "bench-user-" + std::to_string(i) + "@example.com";
+        tokens.push_back(server::testing::signUpUser(server, email).sessionToken);
+    }
+    return tokens;
+}
+
+void seedHighlights(const ServerProcess& server, const std::vector<std::string>& tokens,
+                    const std::string& date) {
+    const auto client = server.client();
+    for (std::size_t user = 0; user < tokens.size(); ++user) {
+        const httplib::Headers auth = {{"Authorization", "Bearer " + tokens[user]}};
+        for (int i = 0; i < kSeededPerUser; ++i) {
+            const nlohmann::json capture = {
+                {"content", "Seeded passage " + std::to_string(i) + " of user " + std::to_string(user) +
+                                ": write the decision down before the meeting ends."},
+                {"createdDate", date + "T09:00:00"},
+                {"tags", {"seed"}}};
+            const auto result = client->Post("/api/v1/highlights", auth, capture.dump(), "application/json");
+            if (!result || result->status != 201) {
+                throw std::runtime_error(
+                    "seeding a highlight failed: " +
+                    (result ? std::to_string(result->status) : std::string("no answer")));
+            }
+        }
+    }
+}
+
+// Highlights stored for all users: shows that the created passages were new rows, not repeats.
+long long storedHighlights(const ServerProcess& server, const std::vector<std::string>& tokens) {
+    const auto client = server.client();
+    long long total = 0;
+    for (const auto& token : tokens) {
+        const auto result = client->Get("/api/v1/highlights/totals/per-category-group",
+                                        {{"Authorization", "Bearer " + token}});
+        if (!result || result->status != 200) {
+            throw std::runtime_error("reading a user's total failed");
+        }
+        total += nlohmann::json::parse(result->body).at("total").get<long long>();
+    }
+    return total;
+}
+
+void printLoad(const char* store, const char* load, const LoadFigures& figures) {
+    std::printf("%-10s %-32s %9.1f %9.2f %9.2f %9.2f %9lld %7lld\n", store, load, figures.requestsPerSecond(),
+                figures.p50Ms, figures.p90Ms, figures.p99Ms, figures.requests,
+                figures.failedStatuses + figures.socketErrors);
+    std::fflush(stdout);
+}
+
+void measureStore(const char* store, const ServerProcess& server, const LoadShape& shape,
+                  const fs::path& workDir) {
+    const std::string date = todayUtc();
+    const std::vector<std::string> tokens = signUpUsers(server);
+    seedHighlights(server, tokens, date);
+    printLoad(store, "GET today's highlights (20 each)",
+              runWrk(wrkScript(Load::ListToday, tokens, date), server.baseUrl(), shape, workDir));
+    const LoadFigures created =
+        runWrk(wrkScript(Load::CreateHighlights, tokens, date), server.baseUrl(), shape, workDir);
+    printLoad(store, "POST a new highlight", created);
+    const long long stored = storedHighlights(server, tokens) - kUsers * kSeededPerUser;
+    if (stored < created.requests) {
+        std::printf("%-10s only %lld of %lld created highlights were stored\n", store, stored,
+                    created.requests);
+    }
+}
+
+LoadShape shapeFrom(int argc, char** argv) {
+    LoadShape shape;
+    shape.connections = kUsers;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc) {
+            shape.duration = std::chrono::seconds(std::stoi(argv[++i]));
+        } else {
+            throw std::invalid_argument("usage: bench_server [--seconds N]");
+        }
+    }
+    return shape;
+}
+
+int run(int argc, char** argv) {
+    const LoadShape shape = shapeFrom(argc, argv);
+    const WorkDir work;
+    std::printf("lumiquill-server under wrk: %d users, %d connections, %d threads, %llds per load\n", kUsers,
+                shape.connections, shape.threads, static_cast<long long>(shape.duration.count()));
+    std::printf("%-10s %-32s %9s %9s %9s %9s %9s %7s\n", "store", "load", "req/s", "p50 ms", "p90 ms",
+                "p99 ms", "requests", "failed");
+    {
+        const ServerProcess sqlite(kServerArgs, work.path() / "sqlite-server.log");
+        measureStore("SQLite", sqlite, shape, work.path());
+    }
+    {
+        server::testing::PostgresCluster cluster(server::testing::DiskSync::Full);
+        const auto postgres = ServerProcess::onPostgres(cluster.createDatabase(), kServerArgs,
+                                                        work.path() / "postgres-server.log");
+        measureStore("PostgreSQL", *postgres, shape, work.path());
+    }
+    const SummaryTiming summary = timeExtractiveSummary(kSummaryHighlights, kSummaryRuns);
+    std::printf("extractive summary over %zu highlights: median %.1f ms of %d runs (%zu highlights cited)\n",
+                kSummaryHighlights, summary.medianMs, kSummaryRuns, summary.citedHighlights);
+    return 0;
+}
+
+} // namespace
+} // namespace lumiquill::bench
+
+int main(int argc, char** argv) {
+    try {
+        return lumiquill::bench::run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_server: %s\n", error.what());
+        return 1;
+    }
+}

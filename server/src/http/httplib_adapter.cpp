@@ -96,6 +96,9 @@ struct HttpServer::Impl {
 
     void configure() {
         server.set_payload_max_length(options.maxBodyBytes);
+        // Answers are small and written in pieces; without this each one waits for the peer's delayed
+        // acknowledgement (about 40 ms on Linux) before its last segment goes out.
+        server.set_tcp_nodelay(true);
         server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
             requestStart = std::chrono::steady_clock::now();
             return httplib::Server::HandlerResponse::Unhandled;

@@ -5,8 +5,18 @@
 
 namespace ui {
 
+namespace {
+
+const QString kFamily = QStringLiteral("Material Icons");
+
+} // namespace
+
 QString Icon::ensureLoaded() {
     static const QString family = [] {
+        // Qt draws with an installed copy of the font even when the embedded one is registered as well,
+        // so registering it then only costs time (the font's whole character map is read).
+        if (QFontDatabase::hasFamily(kFamily))
+            return kFamily;
         const int id =
             QFontDatabase::addApplicationFont(QStringLiteral(":/lumiquill/ui/MaterialIcons-Regular.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);

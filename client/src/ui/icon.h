@@ -15,7 +15,9 @@ namespace ui {
 // painting the icon's name ("link", "keyboard", "arrow_back") with that font draws the symbol.
 class Icon {
 public:
-    // Registers the embedded font once; returns its family name (empty if it could not be loaded).
+    // Makes the icon font available once: the installed Material Icons when there is one, the embedded
+    // copy otherwise. Returns its family name (empty if it could not be loaded). Every other member calls
+    // it, so the font is only looked at once the first icon is drawn.
     static QString ensureLoaded();
 
     static QFont font(int pixelSize);

@@ -1,7 +1,5 @@
 #include "theme.h"
 
-#include "icon.h"
-
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -51,7 +49,6 @@ QFont textFont(int pixelSize, bool bold) {
 }
 
 void applyTheme(QApplication& app) {
-    Icon::ensureLoaded();
     // Text may carry emoji ("📌", "📅", "🔎", "🏷️"): the colour emoji font follows the text font
     // in the families list, so those glyphs never come from a monochrome fallback. The text family is named
     // as resolved ("DejaVu Sans", not the alias "Sans Serif"): with the alias first Qt takes even the space

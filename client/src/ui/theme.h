@@ -61,8 +61,9 @@ QColor mix(const QColor& from, const QColor& to, qreal t);
 // The text font at one step of the type scale; headings pass bold.
 QFont textFont(int pixelSize, bool bold = false);
 
-// Applies the look to the whole program: application font (with the colour emoji font as fallback),
-// palette and the icon font. Call once after the QApplication exists.
+// Applies the look to the whole program: application font (with the colour emoji font as fallback) and
+// palette. The icon font is set up by the first icon drawn (see Icon), after a window's first frame is
+// under way rather than before it. Call once after the QApplication exists.
 void applyTheme(QApplication& app);
 
 } // namespace ui

@@ -36,7 +36,20 @@ int runCaptureWindow(QApplication& app, const std::optional<QString>& highlight)
     });
     ChildWindowChannel pipe(&page);
     channel = &pipe;
-    // The main window positions and shows the window; until then it stays unmapped.
+    // A window started ahead of time gets the text of its capture over the pipe, before it is shown.
+    pipe.setArgumentsHandler([&page](const QString& arguments) {
+        try {
+            const WindowMode mode = windowModeFromArguments({arguments});
+            if (mode.capture)
+                page.setHighlight(mode.highlight);
+        } catch (const WindowArgumentsError& e) {
+            qWarning("Capture window: %s", e.what());
+        }
+    });
+    // What does not depend on the text is done while the window waits for the main window's commands:
+    // styles and fonts, and the native window, which stays unmapped until the main window shows it.
+    page.ensurePolished();
+    page.createWinId();
     return app.exec();
 }
 

@@ -41,7 +41,7 @@ MinimalFormPage::MinimalFormPage(const std::optional<QString>& highlight, Method
     m_source->setPrefixIcon(QStringLiteral("link"));
     m_highlight = makeField(QStringLiteral("Highlighted Text"),
                             QStringLiteral("Paste or type your highlight here..."), 2, form);
-    m_highlight->setText(highlight.value_or(QString()));
+    setHighlight(highlight);
     m_highlight->setValidator([](const QString& text) -> std::optional<QString> {
         if (text.trimmed().isEmpty())
             return QStringLiteral("Highlight text cannot be empty!");
@@ -82,6 +82,10 @@ MinimalFormPage::MinimalFormPage(const std::optional<QString>& highlight, Method
     connect(m_save, &QAbstractButton::clicked, this, &MinimalFormPage::saveForm);
     connect(m_source, &ui::TextField::submitted, this, &MinimalFormPage::saveForm);
     connect(m_tags, &ui::TextField::submitted, this, &MinimalFormPage::saveForm);
+}
+
+void MinimalFormPage::setHighlight(const std::optional<QString>& highlight) {
+    m_highlight->setText(highlight.value_or(QString()));
 }
 
 void MinimalFormPage::paintEvent(QPaintEvent*) {

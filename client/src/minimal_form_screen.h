@@ -21,6 +21,9 @@ public:
     MinimalFormPage(const std::optional<QString>& highlight, MethodCall invokeMethod,
                     QWidget* parent = nullptr);
 
+    // Replaces the captured text (nothing: an empty field).
+    void setHighlight(const std::optional<QString>& highlight);
+
     ui::TextField* sourceField() const { return m_source; }
     ui::TextField* highlightField() const { return m_highlight; }
     ui::TextField* commentField() const { return m_comment; }

@@ -70,6 +70,10 @@ void MyApp::scheduleInitialRegistration() {
 
 void MyApp::registerInitialHotkey() {
     loadAndRegister("🔑 Initial keybind: ");
+    // From now on a capture window waits, started and hidden, for the next press: starting the program
+    // takes longer than showing a window. Not before the first frame, which it would slow down.
+    if (m_services.windows)
+        m_services.windows->keepWindowReady(captureWindowArguments(std::nullopt));
 }
 
 void MyApp::onKeybindChanged() {

@@ -47,8 +47,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Registers the hotkey on the next turn of the event loop, once: called when the window is first
-    // exposed (its first frame is drawn then) or when this view paints, whichever comes first.
+    // Registers the hotkey and has a capture window kept ready, on the next turn of the event loop,
+    // once: called when the window is first exposed (its first frame is drawn then) or when this view
+    // paints, whichever comes first.
     void scheduleInitialRegistration();
     void registerInitialHotkey();
     void onKeybindChanged();

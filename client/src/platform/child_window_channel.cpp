@@ -64,6 +64,10 @@ void ChildWindowChannel::applyLine(const QByteArray& line) {
     case Kind::Close:
         window->close();
         break;
+    case Kind::SetArguments:
+        if (argumentsHandler)
+            argumentsHandler(command->arguments);
+        break;
     }
 }
 

@@ -25,6 +25,12 @@ public:
     // the application quits.
     void setEndOfInputHandler(std::function<void()> handler) { endOfInput = std::move(handler); }
 
+    // Runs when the main window hands over window arguments: a window started ahead of time gets its
+    // arguments this way, before it is shown. Without a handler they are ignored.
+    void setArgumentsHandler(std::function<void(const QString&)> handler) {
+        argumentsHandler = std::move(handler);
+    }
+
 private:
     void readInput();
     void applyLine(const QByteArray& line);
@@ -36,4 +42,5 @@ private:
     QSocketNotifier* notifier;
     QByteArray pending;
     std::function<void()> endOfInput;
+    std::function<void(const QString&)> argumentsHandler;
 };

@@ -3,12 +3,20 @@
 #include "window_protocol.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QProcess>
+#include <QTimer>
+#include <utility>
 
 namespace {
 
 using WindowProtocol::Command;
+
+// How long a child may take to quit once its input is closed, when the service ends.
+constexpr int kChildExitMilliseconds = 2000;
+// How long after a window was handed out the next ready child starts.
+constexpr int kReadyWindowDelayMilliseconds = 100;
 
 class ProcessWindowController : public WindowController {
 public:
@@ -48,17 +56,48 @@ ProcessWindowService::ProcessWindowService(QObject* parent)
     , programPath(QCoreApplication::applicationFilePath()) {}
 
 ProcessWindowService::~ProcessWindowService() {
-    // Closing stdin lets each child close its window and quit on its own; QProcess then ends any child
-    // that is still there when it is destroyed.
+    // Closing stdin lets each child close its window and quit on its own. A child is given a moment for
+    // that before it is killed, so ending the service leaves no process behind, and no warning from a
+    // QProcess destroyed while its child runs.
     for (const QPointer<QProcess>& process : std::as_const(processes)) {
         if (process) {
             process->disconnect(this);
             process->closeWriteChannel();
         }
     }
+    const QDeadlineTimer deadline(kChildExitMilliseconds);
+    for (const QPointer<QProcess>& process : std::as_const(processes)) {
+        if (process && !process->waitForFinished(int(deadline.remainingTime()))) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
 }
 
 std::shared_ptr<WindowController> ProcessWindowService::createWindow(const QString& argumentsText) {
+    int windowId = takeReadyWindow();
+    if (windowId != 0)
+        processes.value(windowId)->write(
+            WindowProtocol::encodeCommand({Command::Kind::SetArguments, {}, {}, argumentsText}));
+    else
+        windowId = startProcess(argumentsText);
+    scheduleReadyWindow();
+    return std::make_shared<ProcessWindowController>(windowId, processes.value(windowId));
+}
+
+void ProcessWindowService::keepWindowReady(const QString& argumentsText) {
+    if (readyArguments)
+        return;
+    readyArguments = argumentsText;
+    startReadyWindow();
+}
+
+qint64 ProcessWindowService::readyProcessId() const {
+    const QProcess* process = processes.value(readyWindowId);
+    return process ? process->processId() : 0;
+}
+
+int ProcessWindowService::startProcess(const QString& argumentsText) {
     const int windowId = nextWindowId++;
     auto* process = new QProcess(this);
     process->setProgram(programPath);
@@ -66,18 +105,57 @@ std::shared_ptr<WindowController> ProcessWindowService::createWindow(const QStri
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(process, &QProcess::readyReadStandardOutput, this,
             [this, windowId] { readMethodCalls(windowId); });
-    connect(process, &QProcess::errorOccurred, this, [process, windowId](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            qWarning().noquote() << "Window" << windowId << "could not be started:" << process->errorString();
+    connect(process, &QProcess::errorOccurred, this, [this, process, windowId](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        qWarning().noquote() << "Window" << windowId << "could not be started:" << process->errorString();
+        forgetProcess(windowId); // no finished() follows
     });
-    connect(process, &QProcess::finished, this, [this, process, windowId] {
-        processes.remove(windowId);
-        pendingOutput.remove(windowId);
-        process->deleteLater();
-    });
+    connect(process, &QProcess::finished, this, [this, windowId] { forgetProcess(windowId); });
     processes.insert(windowId, process);
     process->start();
-    return std::make_shared<ProcessWindowController>(windowId, process);
+    return windowId;
+}
+
+int ProcessWindowService::takeReadyWindow() {
+    const int windowId = std::exchange(readyWindowId, 0);
+    const QProcess* process = processes.value(windowId);
+    if (!process)
+        return 0;
+    if (process->state() == QProcess::NotRunning) {
+        forgetProcess(windowId);
+        return 0;
+    }
+    return windowId;
+}
+
+void ProcessWindowService::scheduleReadyWindow() {
+    if (!readyArguments || readyWindowId != 0 || std::exchange(readyWindowScheduled, true))
+        return;
+    // Not at once: the window just opened shows its first frame meanwhile, without a child starting up
+    // next to it.
+    QTimer::singleShot(kReadyWindowDelayMilliseconds, this, [this] {
+        readyWindowScheduled = false;
+        startReadyWindow();
+    });
+}
+
+void ProcessWindowService::startReadyWindow() {
+    if (readyWindowId != 0)
+        return;
+    const int windowId = startProcess(*readyArguments);
+    if (processes.contains(windowId)) // not when it failed to start at once
+        readyWindowId = windowId;
+}
+
+void ProcessWindowService::forgetProcess(int windowId) {
+    // A ready child that ended is not started again here, so one that cannot start is not retried in a
+    // loop; the next window opened schedules another.
+    if (windowId == readyWindowId)
+        readyWindowId = 0;
+    pendingOutput.remove(windowId);
+    if (QProcess* process = processes.take(windowId))
+        process->deleteLater();
 }
 
 void ProcessWindowService::readMethodCalls(int windowId) {

@@ -10,7 +10,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kCommandNames[] = {"setTitle", "setFrame", "center", "show", "close"};
+constexpr const char* kCommandNames[] = {"setTitle", "setFrame", "center", "show", "close", "setArguments"};
 
 QByteArray toLine(const Json& json) {
     return QByteArray::fromStdString(json.dump()) + '\n';
@@ -63,6 +63,8 @@ QByteArray encodeCommand(const Command& command) {
         json["width"] = command.frame.width();
         json["height"] = command.frame.height();
     }
+    if (command.kind == Command::Kind::SetArguments)
+        json["arguments"] = command.arguments.toStdString();
     return toLine(json);
 }
 
@@ -87,6 +89,11 @@ std::optional<Command> decodeCommand(const QByteArray& line) {
             if (!frame)
                 return std::nullopt;
             command.frame = *frame;
+        } else if (command.kind == Command::Kind::SetArguments) {
+            const auto arguments = stringMember(*json, "arguments");
+            if (!arguments)
+                return std::nullopt;
+            command.arguments = *arguments;
         }
         return command;
     }

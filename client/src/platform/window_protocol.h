@@ -12,10 +12,13 @@ namespace WindowProtocol {
 
 // Main window -> child window.
 struct Command {
-    enum class Kind { SetTitle, SetFrame, Center, Show, Close };
+    // SetArguments hands a window that was started ahead of time the window arguments it would otherwise
+    // have been started with.
+    enum class Kind { SetTitle, SetFrame, Center, Show, Close, SetArguments };
     Kind kind = Kind::Show;
-    QString title; // SetTitle
-    QRect frame;   // SetFrame: left, top, width, height in logical pixels
+    QString title;     // SetTitle
+    QRect frame;       // SetFrame: left, top, width, height in logical pixels
+    QString arguments; // SetArguments: the window arguments (a JSON text)
     friend bool operator==(const Command&, const Command&) = default;
 };
 

@@ -30,6 +30,10 @@ public:
     virtual ~WindowService() = default;
     // Starts a window that receives `argumentsText` as its last start argument.
     virtual std::shared_ptr<WindowController> createWindow(const QString& argumentsText) = 0;
+    // From now on keeps one window started ahead of time, hidden, with `argumentsText`; createWindow()
+    // takes it and hands it its own arguments, so the window opens without the program's start-up.
+    // Calling it again while a window is kept ready changes nothing.
+    virtual void keepWindowReady(const QString& argumentsText) = 0;
     // Replaces the handler set before.
     virtual void setMethodHandler(MethodHandler handler) = 0;
 };

@@ -86,6 +86,7 @@ void TestMyApp::registersTheStoredCombinationOnceAfterTheFirstFrame() {
     MyApp app(f.services());
     QCoreApplication::processEvents();
     QVERIFY(f.hotkeys.registered().isEmpty()); // nothing before the window is drawn
+    QVERIFY(f.windows.readyArguments.isEmpty());
 
     showAndWaitForHotkey(app, f.hotkeys);
     app.update();
@@ -96,6 +97,8 @@ void TestMyApp::registersTheStoredCombinationOnceAfterTheFirstFrame() {
     QCOMPARE(registered.modifiers, Qt::AltModifier | Qt::ShiftModifier);
     QCOMPARE(registered.id, app.spawnMinimalFormHotKey()->identifier);
     QVERIFY(out.text().contains("🔑 Initial keybind: Alt + Shift + 1\n"));
+    // Then an empty capture window is kept ready for the first press.
+    QCOMPARE(f.windows.readyArguments, QStringList{R"({"type":"child","highlight":""})"});
 }
 
 void TestMyApp::hotkeyOpensACaptureWindowWithTheClipboard_data() {

@@ -1,5 +1,6 @@
 // Test helper: a child window like the capture window, without its form. Once its window is painted
-// it tells the main window its arguments and its geometry.
+// it tells the main window its arguments (the last handed over, else its last start argument), its
+// process id and its geometry.
 #include "child_window_channel.h"
 
 #include <QApplication>
@@ -12,12 +13,16 @@ class ReportWhenPainted : public QObject {
 public:
     ReportWhenPainted(QWidget* window_, ChildWindowChannel* channel_)
         : window(window_)
-        , channel(channel_) {}
+        , channel(channel_)
+        , arguments(QCoreApplication::arguments().last()) {
+        channel->setArgumentsHandler([this](const QString& handed) { arguments = handed; });
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window && event->type() == QEvent::Paint && !reported) {
             reported = true;
-            channel->invokeMethod(0, "arguments", QCoreApplication::arguments().last());
+            channel->invokeMethod(0, "arguments", arguments);
+            channel->invokeMethod(0, "pid", QString::number(QCoreApplication::applicationPid()));
             const QRect geometry = window->geometry();
             channel->invokeMethod(0, "mapped",
                                   QStringLiteral("%1,%2,%3,%4")
@@ -32,6 +37,7 @@ public:
 private:
     QWidget* window;
     ChildWindowChannel* channel;
+    QString arguments;
     bool reported = false;
 };
 

@@ -1,5 +1,5 @@
-// Test helper: a main window process that opens one child window and prints "mapped" once the child
-// reports its window. The test then kills this process.
+// Test helper: a main window process that opens one child window, keeps another ready, and prints
+// "mapped" once the child reports its window. The test then kills this process.
 // Usage: helper_window_parent <child program> <window title>
 #include "process_window_service.h"
 
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         }
     });
     const auto window = service.createWindow(R"({"type":"child","highlight":""})");
+    service.keepWindowReady(R"({"type":"child","highlight":""})");
     window->setTitle(arguments[2]);
     window->setFrame(0, 0, 200, 100);
     window->show();

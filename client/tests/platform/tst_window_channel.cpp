@@ -75,6 +75,8 @@ void TestWindowChannel::commandRoundTrip_data() {
     QTest::newRow("center") << Command{Kind::Center, {}, {}};
     QTest::newRow("show") << Command{Kind::Show, {}, {}};
     QTest::newRow("close") << Command{Kind::Close, {}, {}};
+    QTest::newRow("arguments") << Command{
+        Kind::SetArguments, {}, {}, R"({"type":"child","highlight":"a\n\"b\""})"};
 }
 
 void TestWindowChannel::commandRoundTrip() {
@@ -97,6 +99,8 @@ void TestWindowChannel::malformedCommands_data() {
         << QByteArray(R"({"command":"setFrame","left":0,"top":0,"width":-1,"height":2})");
     QTest::newRow("frame fraction") << QByteArray(
         R"({"command":"setFrame","left":0.5,"top":0,"width":1,"height":2})");
+    QTest::newRow("arguments missing") << QByteArray(R"({"command":"setArguments"})");
+    QTest::newRow("arguments not text") << QByteArray(R"({"command":"setArguments","arguments":{}})");
 }
 
 void TestWindowChannel::malformedCommands() {
@@ -140,16 +144,24 @@ void TestWindowChannel::childAppliesCommandsInOrder() {
     Pipe input;
     QWidget window;
     ChildWindowChannel channel(&window, input.readEnd, STDOUT_FILENO);
+    QStringList handedArguments;
+    channel.setArgumentsHandler([&](const QString& arguments) {
+        handedArguments << arguments;
+        QVERIFY(!window.isVisible()); // a window started ahead gets its text before it shows
+    });
     // Written in two pieces that split a line, as a pipe may deliver them.
-    const QByteArray commands = WindowProtocol::encodeCommand({Kind::SetTitle, "Highlight Form", {}}) +
-                                WindowProtocol::encodeCommand({Kind::SetFrame, {}, QRect(0, 0, 400, 450)}) +
-                                "not a command\n" + WindowProtocol::encodeCommand({Kind::Center, {}, {}}) +
-                                WindowProtocol::encodeCommand({Kind::Show, {}, {}});
-    input.write(commands.left(30));
+    const QByteArray commands =
+        WindowProtocol::encodeCommand({Kind::SetArguments, {}, {}, "{\"type\":\"child\"}"}) +
+        WindowProtocol::encodeCommand({Kind::SetTitle, "Highlight Form", {}}) +
+        WindowProtocol::encodeCommand({Kind::SetFrame, {}, QRect(0, 0, 400, 450)}) + "not a command\n" +
+        WindowProtocol::encodeCommand({Kind::Center, {}, {}}) +
+        WindowProtocol::encodeCommand({Kind::Show, {}, {}});
+    input.write(commands.left(70));
     QTest::qWait(20);
     QVERIFY(window.windowTitle().isEmpty());
-    input.write(commands.mid(30));
+    input.write(commands.mid(70));
     QTRY_VERIFY(window.isVisible());
+    QCOMPARE(handedArguments, QStringList{"{\"type\":\"child\"}"});
     QCOMPARE(window.windowTitle(), QString("Highlight Form"));
     QCOMPARE(window.size(), QSize(400, 450));
     const QRect screen = window.screen()->availableGeometry();

@@ -2,9 +2,11 @@
 #include "x11_test_tools.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QUuid>
+#include <csignal>
 
 using X11TestTools::windowGeometry;
 
@@ -20,6 +22,26 @@ QString uniqueTitle(const char* prefix) {
     return QStringLiteral("%1 %2").arg(prefix, QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
+// False once the process has ended, also while it is a zombie that nobody has reaped yet.
+bool processRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype state = text.lastIndexOf(')') + 2;
+    return state < text.size() && text[state] != 'Z';
+}
+
+QList<qint64> childrenOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> pids;
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray& child : file.readAll().split(' '))
+            if (!child.trimmed().isEmpty())
+                pids << child.trimmed().toLongLong();
+    return pids;
+}
+
 } // namespace
 
 class TestWindowServiceX11 : public QObject {
@@ -29,6 +51,8 @@ private slots:
     void initTestCase();
     void opensCentredWindowAndClosesIt();
     void newHandlerReplacesOld();
+    void readyWindowOpensWithItsArgumentsAndIsReplaced();
+    void readyWindowThatEndedIsNotUsed();
     void childEndsWithKilledParent();
 
 private:
@@ -101,6 +125,60 @@ void TestWindowServiceX11::newHandlerReplacesOld() {
     QTRY_COMPARE_WITH_TIMEOUT(service.openWindowCount(), 0, 10000);
 }
 
+void TestWindowServiceX11::readyWindowOpensWithItsArgumentsAndIsReplaced() {
+    calls.clear();
+    qint64 readyPid = 0;
+    qint64 nextPid = 0;
+    {
+        ProcessWindowService service;
+        service.setProgram(HELPER_WINDOW_CHILD);
+        service.setMethodHandler(recorder());
+        service.keepWindowReady(R"({"type":"child","highlight":""})");
+        readyPid = service.readyProcessId();
+        QVERIFY(readyPid > 0);
+        service.keepWindowReady("{}"); // one is ready already
+        QCOMPARE(service.readyProcessId(), readyPid);
+        QCOMPARE(service.openWindowCount(), 0);
+
+        const QString arguments = R"({"type":"child","highlight":"Kept "ready""})";
+        const auto window = service.createWindow(arguments);
+        window->setTitle(uniqueTitle("Ready"));
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!argumentOf("mapped", window->id()).isEmpty(), 15000);
+        QCOMPARE(argumentOf("pid", window->id()).toLongLong(), readyPid);
+        QCOMPARE(argumentOf("arguments", window->id()), arguments);
+        QCOMPARE(service.openWindowCount(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(service.readyProcessId() != 0, 5000); // the next one, started after
+        nextPid = service.readyProcessId();
+        QVERIFY(nextPid != readyPid);
+        QVERIFY(processRuns(readyPid) && processRuns(nextPid));
+    }
+    // The service is gone, and so are its window and the one kept ready.
+    QVERIFY(!processRuns(readyPid));
+    QVERIFY(!processRuns(nextPid));
+}
+
+void TestWindowServiceX11::readyWindowThatEndedIsNotUsed() {
+    calls.clear();
+    ProcessWindowService service;
+    service.setProgram(HELPER_WINDOW_CHILD);
+    service.setMethodHandler(recorder());
+    service.keepWindowReady("{}");
+    const qint64 readyPid = service.readyProcessId();
+    QVERIFY(readyPid > 0);
+    ::kill(pid_t(readyPid), SIGKILL);
+    QTRY_COMPARE_WITH_TIMEOUT(service.readyProcessId(), 0, 5000);
+
+    const QString arguments = R"({"type":"child","highlight":"started now"})";
+    const auto window = service.createWindow(arguments);
+    window->setTitle(uniqueTitle("Replacement"));
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!argumentOf("mapped", window->id()).isEmpty(), 15000);
+    QCOMPARE(argumentOf("arguments", window->id()), arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(service.readyProcessId() != 0, 5000); // and another is kept ready again
+}
+
 void TestWindowServiceX11::childEndsWithKilledParent() {
     const QString title = uniqueTitle("Orphan");
     QProcess parent;
@@ -110,10 +188,14 @@ void TestWindowServiceX11::childEndsWithKilledParent() {
     QTRY_VERIFY_WITH_TIMEOUT(parent.canReadLine(), 15000);
     QCOMPARE(parent.readLine().trimmed(), QByteArray("mapped"));
     QVERIFY(windowGeometry(title).has_value());
+    const QList<qint64> children = childrenOf(parent.processId());
+    QCOMPARE(children.size(), 2); // the window shown and the one kept ready
 
     parent.kill(); // SIGKILL: no clean-up code of the parent runs
     QVERIFY(parent.waitForFinished());
     QTRY_VERIFY_WITH_TIMEOUT(!windowGeometry(title).has_value(), 10000);
+    for (qint64 child : children)
+        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(child), 10000);
 }
 
 QTEST_MAIN(TestWindowServiceX11)

@@ -34,12 +34,14 @@ class FakeWindowService : public WindowService {
 public:
     std::shared_ptr<WindowController> createWindow(const QString& argumentsText) override;
     void setMethodHandler(MethodHandler handler) override { handler_ = std::move(handler); }
+    void keepWindowReady(const QString& argumentsText) override { readyArguments << argumentsText; }
 
     // Delivers a method call as if window `fromWindowId` had sent it; false when no handler is set.
     bool sendMethodCall(int fromWindowId, const QString& method, const QString& argument);
 
     QList<std::shared_ptr<FakeWindowController>> windows;
-    QStringList arguments; // of each createWindow(), in order
+    QStringList arguments;      // of each createWindow(), in order
+    QStringList readyArguments; // of each keepWindowReady(), in order
 
 private:
     MethodHandler handler_;

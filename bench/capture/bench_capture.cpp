@@ -1,42 +1,35 @@
 // Measures the capture path on a real X server with the real program:
 //  - main window: process start until its window "Lumiquill" is mapped;
-//  - capture: `xdotool key alt+shift+1` until the window "Highlight Form" is mapped (20 presses);
-//  - peak resident memory (VmHWM) of the main window process and of one capture window process.
-// Windows are found by polling `xdotool search`, so figures include up to one poll (~5 ms) of slack.
+//  - capture: the press of Alt+Shift+1 until the window "Highlight Form" is mapped (20 presses, a
+//    capture saved with Enter after each);
+//  - peak resident memory (VmHWM) of the main window process and of the capture window processes.
+// The keys are pressed through XTest and windows are seen through X structure events (see XDisplay):
+// a figure starts at the key press itself and ends when the X server maps the window.
+#include "x_display.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <xcb/xcb.h>
 
 namespace {
 
-QString run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(program, args);
-    if (!input.isNull()) {
-        p.write(input);
-        p.closeWriteChannel();
-    }
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+constexpr uint32_t kAltL = 0xffe9;
+constexpr uint32_t kShiftL = 0xffe1;
+constexpr uint32_t kOne = 0x31;
+constexpr uint32_t kReturn = 0xff0d;
+constexpr int kPresses = 20;
 
-QString visibleWindow(const QString& name) {
-    return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", name}).section('\n', -1);
-}
-
-// Milliseconds until a visible window called `name` exists, or -1 after 10 s.
-double waitForWindow(const QString& name, const QElapsedTimer& since) {
-    while (since.elapsed() < 10000) {
-        if (!visibleWindow(name).isEmpty())
-            return double(since.nsecsElapsed()) / 1e6;
-    }
-    return -1;
+void setClipboard(const QByteArray& text) {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard"});
+    xclip.write(text);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(10000);
 }
 
 long peakKiB(qint64 pid) {
@@ -49,12 +42,17 @@ long peakKiB(qint64 pid) {
     return -1;
 }
 
-qint64 childPid(qint64 pid) {
+// The highest peak among the child processes of `pid`: the capture window shown, not the one the main
+// window keeps ready next to it (which has drawn nothing yet).
+long childrenPeakKiB(qint64 pid) {
     QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
     if (!children.open(QIODevice::ReadOnly))
         return -1;
-    const QList<QByteArray> pids = children.readAll().trimmed().split(' ');
-    return pids.isEmpty() || pids.last().isEmpty() ? -1 : pids.last().toLongLong();
+    long peak = -1;
+    for (const QByteArray& child : children.readAll().trimmed().split(' '))
+        if (!child.isEmpty())
+            peak = std::max(peak, peakKiB(child.toLongLong()));
+    return peak;
 }
 
 double percentile(QList<double> values, double p) {
@@ -63,12 +61,26 @@ double percentile(QList<double> values, double p) {
     return values[index];
 }
 
+double milliseconds(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Saves the capture in `window` with Enter (Save has the focus) and waits until the main window has
+// closed it.
+bool saveAndWaitForClose(XDisplay& display, xcb_window_t window) {
+    display.focus(window);
+    QElapsedTimer unused;
+    display.pressChord({kReturn}, unused);
+    return display.waitForUnmapped(window, QDeadlineTimer(5000));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariable("DISPLAY").isEmpty()) {
-        std::fprintf(stderr, "bench_capture needs an X server (DISPLAY)\n");
+    XDisplay display;
+    if (!display.isUsable()) {
+        std::fprintf(stderr, "bench_capture needs an X server with XTest (DISPLAY)\n");
         return 2;
     }
     QTemporaryDir home;
@@ -84,42 +96,37 @@ int main(int argc, char* argv[]) {
     QElapsedTimer start;
     start.start();
     main.start(QStringLiteral(LUMIQUILL_PROGRAM), {});
-    const double firstFrame = waitForWindow(QStringLiteral("^Lumiquill$"), start);
-    if (firstFrame < 0) {
+    if (!display.waitForMapped(QStringLiteral("Lumiquill"), QDeadlineTimer(10000))) {
         std::fprintf(stderr, "the main window did not appear\n");
         return 1;
     }
+    const double firstFrame = milliseconds(start);
     QThread::msleep(1000); // the hotkey is registered after the first frame
 
-    run(QStringLiteral("xclip"), {"-selection", "clipboard"}, "A passage worth keeping");
+    setClipboard("A passage worth keeping");
     QList<double> latencies;
     long capturePeak = -1;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < kPresses; ++i) {
         QElapsedTimer press;
-        press.start();
-        run(QStringLiteral("xdotool"), {"key", "alt+shift+1"});
-        const double ms = waitForWindow(QStringLiteral("^Highlight Form$"), press);
-        if (ms < 0) {
+        display.pressChord({kAltL, kShiftL, kOne}, press);
+        const xcb_window_t window =
+            display.waitForMapped(QStringLiteral("Highlight Form"), QDeadlineTimer(10000));
+        if (!window) {
             std::fprintf(stderr, "press %d: no capture window\n", i + 1);
             return 1;
         }
-        latencies << ms;
+        latencies << milliseconds(press);
         QThread::msleep(300);
-        capturePeak = std::max(capturePeak, peakKiB(childPid(main.processId())));
-        const QString id = visibleWindow(QStringLiteral("^Highlight Form$"));
-        run(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
-        run(QStringLiteral("xdotool"), {"key", "Return"}); // saves; the main window closes it
-        QElapsedTimer closing;
-        closing.start();
-        while (!visibleWindow(QStringLiteral("^Highlight Form$")).isEmpty() && closing.elapsed() < 5000)
-            QThread::msleep(20);
+        capturePeak = std::max(capturePeak, childrenPeakKiB(main.processId()));
+        if (!saveAndWaitForClose(display, window))
+            std::fprintf(stderr, "press %d: the capture window did not close after Enter\n", i + 1);
     }
     const long mainPeak = peakKiB(main.processId());
     main.terminate();
     main.waitForFinished(5000);
 
     std::printf("main window start to first frame: %.1f ms\n", firstFrame);
-    std::printf("key press to capture window mapped (20 presses): median %.1f ms, p90 %.1f ms\n",
+    std::printf("key press to capture window mapped (%d presses): median %.1f ms, p90 %.1f ms\n", kPresses,
                 percentile(latencies, 0.5), percentile(latencies, 0.9));
     std::printf("peak memory (VmHWM): main window %ld KiB, capture window %ld KiB\n", mainPeak, capturePeak);
     return 0;

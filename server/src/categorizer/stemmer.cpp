@@ -1,5 +1,7 @@
 #include "categorizer/stemmer.h"
 
+#include "categorizer/word_reader.h"
+
 #include <array>
 
 namespace lumiquill::server {
@@ -113,6 +115,16 @@ std::string stem(std::string_view word) {
         w.pop_back();
     }
     return w;
+}
+
+std::vector<std::string> stemWords(std::string_view text) {
+    std::vector<std::string> stems;
+    WordReader reader(text);
+    std::string word;
+    while (reader.next(word)) {
+        stems.push_back(stem(word));
+    }
+    return stems;
 }
 
 } // namespace lumiquill::server

@@ -4,10 +4,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumiquill::server {
 
 // `word` is lower case. Bytes other than ASCII letters are kept as they are.
 std::string stem(std::string_view word);
+
+// Every word of the text (as WordReader reads them), stemmed, in order.
+std::vector<std::string> stemWords(std::string_view text);
 
 } // namespace lumiquill::server

@@ -1,7 +1,6 @@
 #include "summarizer/summary_shapes.h"
 
 #include "categorizer/stemmer.h"
-#include "categorizer/word_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -95,16 +94,6 @@ constexpr std::array<SummaryShape, 11> kShapes{{
     {"INSIGHTS", "Insights in your highlights", "insights", BulletStyle::Plain, kNone, kNone},
 }};
 
-std::vector<std::string> stemsOf(std::string_view text) {
-    std::vector<std::string> stems;
-    WordReader reader(text);
-    std::string word;
-    while (reader.next(word)) {
-        stems.push_back(stem(word));
-    }
-    return stems;
-}
-
 } // namespace
 
 const SummaryShape& shapeFor(std::string_view summarizationType) {
@@ -118,11 +107,11 @@ const SummaryShape& shapeFor(std::string_view summarizationType) {
 
 CueMatcher::CueMatcher(const SummaryShape& shape) {
     for (auto cue : shape.cues) {
-        phrases_.push_back(stemsOf(cue));
+        phrases_.push_back(stemWords(cue));
     }
     for (auto cue : shape.leadingCues) {
         // "let's" reads as "let" + "s"; its first word is what opens the sentence.
-        leading_.push_back(stemsOf(cue).front());
+        leading_.push_back(stemWords(cue).front());
     }
 }
 

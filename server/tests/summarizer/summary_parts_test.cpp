@@ -1,7 +1,6 @@
 // The pieces under the extractive generator: sentence splitting, ranking, the fixed wording.
 
 #include "categorizer/stemmer.h"
-#include "categorizer/word_reader.h"
 #include "summarizer/sentence_splitter.h"
 #include "summarizer/summary_shapes.h"
 #include "summarizer/summary_wording.h"
@@ -63,16 +62,6 @@ struct CueCase {
     bool matches;
 };
 
-std::vector<std::string> stemsOf(const char* text) {
-    std::vector<std::string> stems;
-    WordReader reader(text);
-    std::string word;
-    while (reader.next(word)) {
-        stems.push_back(stem(word));
-    }
-    return stems;
-}
-
 TEST(ShapeCues, MatchOnStemmedWords) {
     const CueCase cases[]{CueCase{"TASKS", "Send the invoice", true},
                           CueCase{"TASKS", "We need to hire", true},
@@ -86,7 +75,7 @@ TEST(ShapeCues, MatchOnStemmedWords) {
                           CueCase{"INSIGHTS", "Anything at all", true},
                           CueCase{"NOT_A_TYPE", "Anything", true}};
     for (const auto& c : cases) {
-        EXPECT_EQ(CueMatcher(shapeFor(c.type)).matches(stemsOf(c.sentence)), c.matches)
+        EXPECT_EQ(CueMatcher(shapeFor(c.type)).matches(stemWords(c.sentence)), c.matches)
             << c.type << ": " << c.sentence;
     }
 }

@@ -1,5 +1,6 @@
 // SMTP delivery through libcurl against the loopback sink.
 
+#include "free_port.h"
 #include "mail/mailer_setup.h"
 #include "mail/smtp_endpoint.h"
 #include "mail/smtp_mailer.h"
@@ -8,9 +9,6 @@
 
 #include <gtest/gtest.h>
 #include <map>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace lumiquill::server::testing {
 namespace {
@@ -27,19 +25,6 @@ SmtpSettings settingsFor(const std::string& url) {
     settings.connectTimeout = 2s;
     settings.totalTimeout = 10s;
     return settings;
-}
-
-// A loopback port that nothing listens on: bound, then released.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 MailEnvironment environmentWith(std::map<std::string, std::string> variables) {
@@ -92,7 +77,7 @@ TEST(SmtpMailer, FailuresNeverRevealTheCredentials) {
     SmtpSink busy;
     busy.failNextMessages(1);
     for (const std::string& url :
-         {sink.url(), busy.url(), "smtp://127.0.0.1:" + std::to_string(closedPort())}) {
+         {sink.url(), busy.url(), "smtp://127.0.0.1:" + std::to_string(freeLoopbackPort())}) {
         SCOPED_TRACE(url);
         SmtpSettings settings = settingsFor(url);
         settings.username = kUser;

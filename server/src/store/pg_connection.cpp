@@ -126,8 +126,7 @@ void Connection::exec(std::string_view sql) {
 Result Connection::run(const std::string& sql, const Params& params) {
     auto found = prepared_.find(sql);
     if (found == prepared_.end()) {
-        std::string name = "s"; // built with += : GCC 12 warns falsely (-Wrestrict) on "s" + to_string()
-        name += std::to_string(prepared_.size() + 1);
+        const std::string name = "s" + std::to_string(prepared_.size() + 1);
         checked(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr), conn_);
         found = prepared_.emplace(sql, name).first;
     }

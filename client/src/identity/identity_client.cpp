@@ -12,8 +12,6 @@ namespace identity {
 
 namespace {
 
-IdentityClient* s_instance = nullptr;
-
 // Each publishable key names one service instance; its client token is never sent to another.
 QString clientTokenKey(const QString& publishableKey) {
     return QStringLiteral("identity/client_token/") + publishableKey;
@@ -92,18 +90,7 @@ IdentityClient::IdentityClient(const QString& publishableKey, std::shared_ptr<Se
     connect(m_refresher, &TokenRefresher::refreshDue, this, &IdentityClient::refreshDue);
 }
 
-IdentityClient::~IdentityClient() {
-    if (s_instance == this)
-        s_instance = nullptr;
-}
-
-IdentityClient* IdentityClient::instance() {
-    return s_instance;
-}
-
-void IdentityClient::setInstance(IdentityClient* client) {
-    s_instance = client;
-}
+IdentityClient::~IdentityClient() = default;
 
 bool IdentityClient::isConfigured() const {
     return m_transport != nullptr;

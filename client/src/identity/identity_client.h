@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/secure_store.h"
 #include "identity/client_state.h"
 #include "identity/identity_error.h"
 #include "identity/session_token.h"
-#include "platform/secure_store.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,10 +16,10 @@ class FapiTransport;
 class TokenRefresher;
 struct FapiReply;
 
-// The program's client of the identity service: one per process (instance()), shared by every identity
-// scope. It holds this device's client state (sessions, users, any sign-in or sign-up in progress), keeps
-// the active session's token fresh in the background, and performs sign-in, sign-up, session selection,
-// sign-out and the profile-image upload.
+// The program's client of the identity service: one per process, shared by every identity scope. It holds
+// this device's client state (sessions, users, any sign-in or sign-up in progress), keeps the active
+// session's token fresh in the background, and performs sign-in, sign-up, session selection, sign-out and the
+// profile-image upload.
 //
 // Reading is synchronous: activeSession(), user(), lastActiveToken(), sessions(). changed() fires whenever
 // the client state is replaced (start-up finished, signed in or out, session selected, user updated);
@@ -42,10 +42,6 @@ public:
     IdentityClient(const QString& publishableKey, std::shared_ptr<SecureStore> store,
                    RefreshTiming timing = {}, QObject* parent = nullptr);
     ~IdentityClient() override;
-
-    // The process's client, installed by the program at start (tests install their own); null before.
-    static IdentityClient* instance();
-    static void setInstance(IdentityClient* client);
 
     // Loads the stored client token and fetches this device's client (creating one when the service does
     // not know the token). isReady() and changed() follow when it is done, also when it failed.

@@ -1,6 +1,6 @@
-#include "child_window_channel.h"
+#include "platform/child_window_channel.h"
 
-#include "window_protocol.h"
+#include "platform/window_protocol.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
-#include "global_hotkey.h"
+#include "platform/global_hotkey.h"
 
-#include "xcb_global_hotkey.h"
+#include "platform/xcb_global_hotkey.h"
 
 #include <QGuiApplication>
 

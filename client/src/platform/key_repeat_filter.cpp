@@ -1,4 +1,4 @@
-#include "key_repeat_filter.h"
+#include "platform/key_repeat_filter.h"
 
 bool KeyRepeatFilter::press(uint8_t keycode, uint32_t time) {
     KeyState& key = keys[keycode];

@@ -1,4 +1,4 @@
-#include "keychain_secure_store.h"
+#include "platform/keychain_secure_store.h"
 
 #include <QDebug>
 #include <qt6keychain/keychain.h>

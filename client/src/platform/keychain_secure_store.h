@@ -1,7 +1,7 @@
 #pragma once
 
-#include "memory_secure_store.h"
-#include "secure_store.h"
+#include "core/secure_store.h"
+#include "platform/memory_secure_store.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "memory_secure_store.h"
+#include "platform/memory_secure_store.h"
 
 #include <QMetaObject>
 

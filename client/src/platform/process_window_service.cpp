@@ -1,6 +1,6 @@
-#include "process_window_service.h"
+#include "platform/process_window_service.h"
 
-#include "window_protocol.h"
+#include "platform/window_protocol.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_service.h"
+#include "platform/window_service.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "window_protocol.h"
+#include "platform/window_protocol.h"
 
 #include <climits>
 #include <iterator>

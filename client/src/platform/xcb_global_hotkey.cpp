@@ -1,6 +1,6 @@
-#include "xcb_global_hotkey.h"
+#include "platform/xcb_global_hotkey.h"
 
-#include "xcb_key_mapping.h"
+#include "platform/xcb_key_mapping.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "global_hotkey.h"
-#include "key_repeat_filter.h"
-#include "xcb_key_grabber.h"
+#include "platform/global_hotkey.h"
+#include "platform/key_repeat_filter.h"
+#include "platform/xcb_key_grabber.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "xcb_key_grabber.h"
+#include "platform/xcb_key_grabber.h"
 
-#include "xcb_key_mapping.h"
+#include "platform/xcb_key_mapping.h"
 
 #include <QDebug>
 #include <X11/keysym.h>

@@ -1,4 +1,4 @@
-#include "xcb_key_mapping.h"
+#include "platform/xcb_key_mapping.h"
 
 #include <QChar>
 #include <X11/keysym.h>

@@ -1,6 +1,6 @@
-#include "highlight_rest_service.h"
+#include "service/highlight_rest_service.h"
 
-#include "helper_date.h"
+#include "core/helper_date.h"
 
 namespace {
 

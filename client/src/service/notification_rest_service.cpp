@@ -1,4 +1,4 @@
-#include "notification_rest_service.h"
+#include "service/notification_rest_service.h"
 
 namespace {
 

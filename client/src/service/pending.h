@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rest_error.h"
+#include "service/rest_error.h"
 
 #include <QCoreApplication>
 #include <QObject>

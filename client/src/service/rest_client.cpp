@@ -1,7 +1,7 @@
-#include "rest_client.h"
+#include "service/rest_client.h"
 
-#include "environment.h"
-#include "helpers_service.h"
+#include "core/environment.h"
+#include "service/failure_log.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "http_response.h"
-#include "pending.h"
-#include "rest_error.h"
+#include "service/http_response.h"
+#include "service/pending.h"
+#include "service/rest_error.h"
 
 #include <QByteArray>
 #include <QList>

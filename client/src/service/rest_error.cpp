@@ -1,4 +1,4 @@
-#include "rest_error.h"
+#include "service/rest_error.h"
 
 ServiceException::ServiceException(const QString& message, int statusCode)
     : std::runtime_error(("Exception: " + message).toStdString())

@@ -1,6 +1,6 @@
-#include "summary_period.h"
+#include "service/summary_period.h"
 
-#include "helper_date.h"
+#include "core/helper_date.h"
 
 namespace {
 

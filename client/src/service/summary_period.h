@@ -1,8 +1,8 @@
 #pragma once
 
-#include "date_time.h"
-#include "pending.h"
-#include "summary_rest_service.h"
+#include "core/date_time.h"
+#include "service/pending.h"
+#include "service/summary_rest_service.h"
 
 #include <QString>
 #include <optional>

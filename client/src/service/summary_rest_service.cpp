@@ -1,6 +1,6 @@
-#include "summary_rest_service.h"
+#include "service/summary_rest_service.h"
 
-#include "helper_date.h"
+#include "core/helper_date.h"
 
 namespace {
 

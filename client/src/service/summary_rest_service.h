@@ -1,8 +1,8 @@
 #pragma once
 
-#include "entities.h"
-#include "pending.h"
-#include "rest_client.h"
+#include "core/entities.h"
+#include "service/pending.h"
+#include "service/rest_client.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "support_rest_service.h"
+#include "service/support_rest_service.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "usage_limits_rest_service.h"
+#include "service/usage_limits_rest_service.h"
 
 namespace {
 

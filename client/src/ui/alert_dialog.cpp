@@ -1,7 +1,7 @@
-#include "alert_dialog.h"
+#include "ui/alert_dialog.h"
 
-#include "button.h"
-#include "theme.h"
+#include "ui/button.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "animation.h"
+#include "ui/animation.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>

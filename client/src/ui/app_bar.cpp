@@ -1,7 +1,7 @@
-#include "app_bar.h"
+#include "ui/app_bar.h"
 
-#include "icon_button.h"
-#include "theme.h"
+#include "ui/icon_button.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "bottom_nav_bar.h"
+#include "ui/bottom_nav_bar.h"
 
-#include "animation.h"
-#include "icon.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/icon.h"
+#include "ui/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "calendar_style.h"
+#include "ui/calendar_style.h"
 
-#include "icon.h"
-#include "theme.h"
+#include "ui/icon.h"
+#include "ui/theme.h"
 
 #include <QCalendarWidget>
 #include <QTextCharFormat>

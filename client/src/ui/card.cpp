@@ -1,7 +1,7 @@
-#include "card.h"
+#include "ui/card.h"
 
-#include "paint_helpers.h"
-#include "theme.h"
+#include "ui/paint_helpers.h"
+#include "ui/theme.h"
 
 #include <QLayout>
 #include <QPainter>

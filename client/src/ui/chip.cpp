@@ -1,8 +1,8 @@
-#include "chip.h"
+#include "ui/chip.h"
 
-#include "animation.h"
-#include "icon.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/icon.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
-#include "date_picker.h"
+#include "ui/date_picker.h"
 
-#include "button.h"
-#include "calendar_style.h"
-#include "theme.h"
+#include "ui/button.h"
+#include "ui/calendar_style.h"
+#include "ui/theme.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "styles.h"
+#include "ui/styles.h"
 
 #include <QDate>
 #include <QDialog>

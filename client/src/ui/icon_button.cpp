@@ -1,9 +1,9 @@
-#include "icon_button.h"
+#include "ui/icon_button.h"
 
-#include "animation.h"
-#include "icon.h"
-#include "paint_helpers.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/icon.h"
+#include "ui/paint_helpers.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 

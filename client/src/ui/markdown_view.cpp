@@ -1,6 +1,6 @@
-#include "markdown_view.h"
+#include "ui/markdown_view.h"
 
-#include "theme.h"
+#include "ui/theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

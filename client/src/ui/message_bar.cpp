@@ -1,7 +1,7 @@
-#include "message_bar.h"
+#include "ui/message_bar.h"
 
-#include "message_bar_view.h"
-#include "theme.h"
+#include "ui/message_bar_view.h"
+#include "ui/theme.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "message_bar_view.h"
+#include "ui/message_bar_view.h"
 
-#include "animation.h"
-#include "paint_helpers.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/paint_helpers.h"
+#include "ui/theme.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "navigation_stack.h"
+#include "ui/navigation_stack.h"
 
-#include "animation.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "paint_helpers.h"
+#include "ui/paint_helpers.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "spinner.h"
+#include "ui/spinner.h"
 
-#include "animation.h"
+#include "ui/animation.h"
 
 #include <QPainter>
 #include <QtMath>

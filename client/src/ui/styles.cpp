@@ -1,6 +1,6 @@
-#include "styles.h"
+#include "ui/styles.h"
 
-#include "theme.h"
+#include "ui/theme.h"
 
 namespace ui {
 using namespace tokens;

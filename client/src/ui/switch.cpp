@@ -1,7 +1,7 @@
-#include "switch.h"
+#include "ui/switch.h"
 
-#include "animation.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 

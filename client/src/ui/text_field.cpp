@@ -1,8 +1,8 @@
-#include "text_field.h"
+#include "ui/text_field.h"
 
-#include "animation.h"
-#include "icon.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/icon.h"
+#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QEvent>

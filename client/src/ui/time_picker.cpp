@@ -1,7 +1,7 @@
-#include "time_picker.h"
+#include "ui/time_picker.h"
 
-#include "button.h"
-#include "theme.h"
+#include "ui/button.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

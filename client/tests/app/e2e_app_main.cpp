@@ -7,11 +7,11 @@
 //                            how often kept captures are posted again
 // Lines on standard input drive what a user would do in the settings: "keybind <text>" saves a new
 // capture key combination.
-#include "app_main.h"
-#include "environment.h"
+#include "app/app_main.h"
+#include "core/environment.h"
+#include "core/keybind_settings.h"
 #include "identity/identity_client.h"
-#include "memory_secure_store.h"
-#include "service/shortcut_capture_service.h"
+#include "platform/memory_secure_store.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -2,7 +2,7 @@
 // (lumiquill_e2e_app, the real entry point with test seams), xclip for the clipboard and xdotool for the
 // keyboard.
 #include "identity/identity_client.h"
-#include "memory_secure_store.h"
+#include "platform/memory_secure_store.h"
 
 #include <QDate>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
-#include "animation.h"
-#include "button.h"
-#include "minimal_form_screen.h"
-#include "text_field.h"
+#include "screens/capture/minimal_form_screen.h"
+#include "ui/animation.h"
+#include "ui/button.h"
+#include "ui/text_field.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

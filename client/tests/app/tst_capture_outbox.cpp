@@ -1,4 +1,4 @@
-#include "capture_outbox.h"
+#include "app/capture_outbox.h"
 #include "fake_http_server.h"
 #include "service/highlight_rest_service.h"
 #include "stdout_capture.h"

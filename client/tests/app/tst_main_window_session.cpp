@@ -1,26 +1,27 @@
 // The whole main window tree (RestartWidget, MyApp, the top-level stack and the main layout) on the
 // platform fakes, signed in through the sign-in screen and signed out through the user menu against
 // lumiquill-server's identity stand-in.
-#include "animation.h"
-#include "app_main.h"
-#include "button.h"
-#include "constants.h"
+#include "app/app_main.h"
+#include "app/main_window_context.h"
+#include "app/my_app.h"
+#include "app/restart_widget.h"
+#include "app/tab_frame.h"
+#include "core/app_events.h"
 #include "fake_clipboard.h"
 #include "fake_global_hotkey_service.h"
 #include "fake_window_service.h"
 #include "identity/identity_client.h"
-#include "layout.h"
-#include "login_screen.h"
-#include "memory_secure_store.h"
-#include "my_app.h"
-#include "navigation_stack.h"
-#include "restart_widget.h"
-#include "sign_in_view.h"
-#include "tab_app_bar.h"
-#include "tab_screens.h"
+#include "platform/memory_secure_store.h"
+#include "screens/session/login_screen.h"
+#include "screens/session/sign_in_view.h"
+#include "screens/session/tab_app_bar.h"
+#include "screens/session/user_nav_menu_item.h"
+#include "screens/tab_screens.h"
 #include "test_server.h"
-#include "text_field.h"
-#include "user_nav_menu_item.h"
+#include "ui/animation.h"
+#include "ui/button.h"
+#include "ui/navigation_stack.h"
+#include "ui/text_field.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -75,14 +76,12 @@ void TestMainWindowSession::initTestCase() {
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     m_client =
         std::make_unique<IdentityClient>(m_server.publishableKey(), std::make_shared<MemorySecureStore>());
-    IdentityClient::setInstance(m_client.get());
     m_client->start();
     QTRY_VERIFY_WITH_TIMEOUT(m_client->isReady(), kTimeoutMs);
     QVERIFY(!m_client->startError());
 }
 
 void TestMainWindowSession::cleanupTestCase() {
-    IdentityClient::setInstance(nullptr);
     m_client.reset();
 }
 
@@ -100,7 +99,10 @@ void TestMainWindowSession::signInThroughTheFormThenSignOutRestartsTheWindow() {
     FakeGlobalHotkeyService hotkeys;
     FakeWindowService windows;
     FakeClipboard clipboard;
-    const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, mainHomeView};
+    MainWindowContext screens(*m_client, MainWindowContext::restServices());
+    const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [&screens](QWidget* parent) {
+                                     return mainHomeView(screens.context(), parent);
+                                 }};
     RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
     QSignalSpy restarted(&root, &RestartWidget::restarted);
     root.resize(1280, 800);

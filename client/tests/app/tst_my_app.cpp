@@ -1,16 +1,16 @@
-#include "capture_message.h"
-#include "capture_outbox.h"
-#include "constants.h"
+#include "app/capture_outbox.h"
+#include "app/highlight_storage_service.h"
+#include "app/my_app.h"
+#include "app/restart_widget.h"
+#include "core/app_events.h"
+#include "core/capture_message.h"
+#include "core/keybind_settings.h"
 #include "fake_clipboard.h"
 #include "fake_global_hotkey_service.h"
 #include "fake_http_server.h"
 #include "fake_window_service.h"
-#include "my_app.h"
-#include "restart_widget.h"
 #include "service/highlight_rest_service.h"
-#include "service/shortcut_capture_service.h"
 #include "stdout_capture.h"
-#include "storage.h"
 
 #include <QSettings>
 #include <QStandardPaths>

@@ -1,5 +1,5 @@
-#include "date_time.h"
-#include "helper_date.h"
+#include "core/date_time.h"
+#include "core/helper_date.h"
 #include "scoped_time_zone.h"
 
 #include <QTest>

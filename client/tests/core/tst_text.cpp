@@ -1,6 +1,6 @@
-#include "helper_keyboard.h"
-#include "helper_parse.h"
-#include "helper_text.h"
+#include "core/helper_keyboard.h"
+#include "core/helper_parse.h"
+#include "core/helper_text.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The identity client against lumiquill-server's identity stand-in, over real HTTP on loopback.
 #include "identity/client_state.h"
 #include "identity/identity_client.h"
-#include "memory_secure_store.h"
+#include "platform/memory_secure_store.h"
 #include "test_server.h"
 
 #include <QBuffer>

@@ -2,7 +2,7 @@
 // wire, how the client token rotates into the store, and the e-mail code steps the stand-in does not use
 // by default.
 #include "identity/identity_client.h"
-#include "memory_secure_store.h"
+#include "platform/memory_secure_store.h"
 #include "scripted_fapi.h"
 
 #include <QDateTime>
@@ -143,8 +143,8 @@ void TestIdentityFlows::requestsCarryNativeModeAndRotatedToken() {
     fapi.answer("GET /v1/client", clientAnswer(client(), {{"Authorization", "Bearer t2"}}));
     // One session object, so the token compared below is the one served (its iat is the current second).
     const json signedIn = session("sess_1");
-    fapi.answer("POST /v1/client/sign_ins", envelope(signInObject("complete", "sess_1"), client({signedIn}),
-                                                     {{"Authorization", "t3"}}));
+    fapi.answer("POST /v1/client/sign_ins",
+                envelope(signInObject("complete", "sess_1"), client({signedIn}), {{"Authorization", "t3"}}));
     fapi.answer("DELETE /v1/client/sessions", clientAnswer(client(), {{"Authorization", "Bearer"}}));
 
     auto c = startedClient(fapi, store);

@@ -6,8 +6,8 @@
 //     prints the highest key code that has no keysym.
 //   helper_key_grabber swap <keycode> <keycode>
 //     swaps the keysyms of two key codes (a keyboard mapping change; run again to undo).
-#include "xcb_key_grabber.h"
-#include "xcb_key_mapping.h"
+#include "platform/xcb_key_grabber.h"
+#include "platform/xcb_key_mapping.h"
 
 #include <algorithm>
 #include <cstdio>

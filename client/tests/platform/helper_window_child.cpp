@@ -1,7 +1,7 @@
 // Test helper: a child window like the capture window, without its form. Once its window is painted
 // it tells the main window its arguments (the last handed over, else its last start argument), its
 // process id and its geometry.
-#include "child_window_channel.h"
+#include "platform/child_window_channel.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 // Test helper: a main window process that opens one child window, keeps another ready, and prints
 // "mapped" once the child reports its window. The test then kills this process.
 // Usage: helper_window_parent <child program> <window title>
-#include "process_window_service.h"
+#include "platform/process_window_service.h"
 
 #include <QCoreApplication>
 #include <cstdio>

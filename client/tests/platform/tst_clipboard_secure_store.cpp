@@ -1,5 +1,5 @@
-#include "clipboard.h"
-#include "keychain_secure_store.h"
+#include "platform/clipboard.h"
+#include "platform/keychain_secure_store.h"
 
 #include <QApplication>
 #include <QClipboard>

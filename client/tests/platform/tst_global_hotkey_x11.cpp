@@ -1,4 +1,4 @@
-#include "global_hotkey.h"
+#include "platform/global_hotkey.h"
 #include "x11_test_tools.h"
 
 #include <QGuiApplication>

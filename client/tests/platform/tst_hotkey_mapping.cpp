@@ -1,6 +1,6 @@
-#include "global_hotkey.h"
-#include "key_repeat_filter.h"
-#include "xcb_key_mapping.h"
+#include "platform/global_hotkey.h"
+#include "platform/key_repeat_filter.h"
+#include "platform/xcb_key_mapping.h"
 
 #include <QGuiApplication>
 #include <QTest>

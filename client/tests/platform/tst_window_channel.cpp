@@ -1,5 +1,5 @@
-#include "child_window_channel.h"
-#include "window_protocol.h"
+#include "platform/child_window_channel.h"
+#include "platform/window_protocol.h"
 
 #include <QApplication>
 #include <QTest>

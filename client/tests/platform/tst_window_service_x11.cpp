@@ -1,4 +1,4 @@
-#include "process_window_service.h"
+#include "platform/process_window_service.h"
 #include "x11_test_tools.h"
 
 #include <QApplication>

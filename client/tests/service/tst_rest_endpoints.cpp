@@ -1,7 +1,7 @@
 // The thirteen backend operations against a loopback HTTP server: what goes over the wire, what a success
 // gives, and how a wrong status, a malformed body and a failed sending reach the caller and the console.
 #include "await_pending.h"
-#include "environment.h"
+#include "core/environment.h"
 #include "fake_http_server.h"
 #include "service/highlight_rest_service.h"
 #include "service/notification_rest_service.h"

@@ -1,6 +1,6 @@
 // The parts of the backend client that need no network: the failure record, the Summaries period dates,
 // the request bodies and the delivery rules of Pending.
-#include "service/helpers_service.h"
+#include "service/failure_log.h"
 #include "service/highlight_rest_service.h"
 #include "service/pending.h"
 #include "service/summary_period.h"

@@ -1,9 +1,9 @@
-#include "animation.h"
-#include "bottom_nav_bar.h"
-#include "chip.h"
-#include "icon_button.h"
-#include "switch.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/bottom_nav_bar.h"
+#include "ui/chip.h"
+#include "ui/icon_button.h"
+#include "ui/switch.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QSignalSpy>

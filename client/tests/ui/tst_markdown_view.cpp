@@ -1,6 +1,6 @@
-#include "animation.h"
-#include "markdown_view.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/markdown_view.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDesktopServices>

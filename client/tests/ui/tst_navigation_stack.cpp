@@ -1,6 +1,6 @@
-#include "animation.h"
-#include "navigation_stack.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/navigation_stack.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QPushButton>

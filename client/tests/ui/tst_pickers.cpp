@@ -1,8 +1,8 @@
-#include "animation.h"
-#include "button.h"
-#include "date_picker.h"
-#include "theme.h"
-#include "time_picker.h"
+#include "ui/animation.h"
+#include "ui/button.h"
+#include "ui/date_picker.h"
+#include "ui/theme.h"
+#include "ui/time_picker.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,6 +1,6 @@
-#include "animation.h"
-#include "text_field.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QComboBox>

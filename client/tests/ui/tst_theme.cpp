@@ -1,6 +1,6 @@
-#include "animation.h"
-#include "icon.h"
-#include "theme.h"
+#include "ui/animation.h"
+#include "ui/icon.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,12 +1,12 @@
 // The gallery's sections for dialogs, pickers and the navigation stack.
-#include "alert_dialog.h"
-#include "button.h"
-#include "date_picker.h"
-#include "gallery_section.h"
-#include "gallery_sections.h"
-#include "navigation_stack.h"
-#include "theme.h"
-#include "time_picker.h"
+#include "ui/alert_dialog.h"
+#include "ui/button.h"
+#include "ui/date_picker.h"
+#include "ui/gallery/gallery_section.h"
+#include "ui/gallery/gallery_sections.h"
+#include "ui/navigation_stack.h"
+#include "ui/theme.h"
+#include "ui/time_picker.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

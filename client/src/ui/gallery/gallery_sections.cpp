@@ -1,16 +1,16 @@
-#include "gallery_sections.h"
+#include "ui/gallery/gallery_sections.h"
 
-#include "button.h"
-#include "card.h"
-#include "chip.h"
-#include "gallery_section.h"
-#include "icon_button.h"
-#include "markdown_view.h"
-#include "message_bar.h"
-#include "spinner.h"
-#include "switch.h"
-#include "text_field.h"
-#include "theme.h"
+#include "ui/button.h"
+#include "ui/card.h"
+#include "ui/chip.h"
+#include "ui/gallery/gallery_section.h"
+#include "ui/icon_button.h"
+#include "ui/markdown_view.h"
+#include "ui/message_bar.h"
+#include "ui/spinner.h"
+#include "ui/switch.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

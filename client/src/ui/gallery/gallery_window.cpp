@@ -1,11 +1,11 @@
-#include "gallery_window.h"
+#include "ui/gallery/gallery_window.h"
 
-#include "app_bar.h"
-#include "bottom_nav_bar.h"
-#include "gallery_sections.h"
-#include "icon_button.h"
-#include "message_bar.h"
-#include "theme.h"
+#include "ui/app_bar.h"
+#include "ui/bottom_nav_bar.h"
+#include "ui/gallery/gallery_sections.h"
+#include "ui/icon_button.h"
+#include "ui/message_bar.h"
+#include "ui/theme.h"
 
 #include <QGridLayout>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
-#include "gallery_window.h"
-#include "text_field.h"
-#include "theme.h"
+#include "ui/gallery/gallery_window.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 

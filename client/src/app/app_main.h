@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class SecureStore;
+struct MyAppServices;
+struct ScreenContext;
+namespace identity {
+class IdentityClient;
+}
+
+// Seams for programs that start the desktop program under test conditions (the end-to-end harness).
+// The program itself passes nothing.
+struct StartHooks {
+    // Where the identity client keeps its client token; the desktop keyring when not given.
+    std::function<std::shared_ptr<SecureStore>()> secureStore;
+    // Runs once the main window's identity client exists, before it starts.
+    std::function<void(identity::IdentityClient&)> identityCreated;
+    // Builds the home view of the main window root; mainHomeView() when not given.
+    std::function<QWidget*(ScreenContext& context, QWidget* parent)> homeView;
+    // How often kept captures are posted again; 0 for the program's default.
+    int outboxRetryMilliseconds = 0;
+};
+
+// The main window's home view: the top-level navigation stack, whose first page is the main layout.
+// Screens opened over the window (the sign-in screen, the support screens) go on this stack.
+QWidget* mainHomeView(ScreenContext& context, QWidget* parent);
+
+// One tree of the main window, as its RestartWidget builds it: the highlight storage around MyApp.
+QWidget* buildMainWindowTree(const MyAppServices& services, QWidget* parent);
+
+// The entry point of every window: a capture window when the last argument holds window arguments of
+// type "child", the main window otherwise. Returns the process's exit code.
+int runLumiquill(int argc, char* argv[], const StartHooks& hooks = {});

@@ -1,0 +1,106 @@
+#include "app/tab_frame.h"
+
+#include "core/app_events.h"
+#include "screens/tab_screens.h"
+#include "ui/animation.h"
+#include "ui/bottom_nav_bar.h"
+#include "ui/navigation_stack.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+void TabController::setIndex(int index) {
+    if (index == index_)
+        return;
+    index_ = index;
+    emit indexChanged(index);
+}
+
+TabController& tabController() {
+    static TabController controller;
+    return controller;
+}
+
+namespace layout_detail {
+
+std::vector<TabScreenEntry> buildScreens(ScreenContext& context) {
+    return {
+        {QStringLiteral("SmartHighlightScreen"), [&context] { return new SmartHighlightScreen(context); }},
+        {QStringLiteral("LibraryHighlightsScreen"),
+         [&context] { return new LibraryHighlightsScreen(context); }},
+        {QStringLiteral("SummarizationScreen"), [&context] { return new SummarizationScreen(context); }},
+        {QStringLiteral("SettingsScreen"), [&context] { return new SettingsScreen(context); }},
+    };
+}
+
+std::vector<TabBarItem> navBarsItems() {
+    return {
+        {QStringLiteral("home"), QObject::tr("Home")},
+        {QStringLiteral("folder"), QObject::tr("Library")},
+        {QStringLiteral("smart_toy"), QObject::tr("Summaries")},
+        {QStringLiteral("settings"), QObject::tr("Settings")},
+    };
+}
+
+} // namespace layout_detail
+
+Layout::Layout(ScreenContext& context, QWidget* parent)
+    : QWidget(parent)
+    , tabs_(new QStackedWidget(this))
+    , navBar_(new ui::BottomNavBar(this))
+    , fade_(new QGraphicsOpacityEffect(tabs_))
+    , opacity_(new ui::AnimatedValue(1.0, kFadeMs, this)) {
+    for (const TabScreenEntry& entry : layout_detail::buildScreens(context)) {
+        screenKeys_ << entry.key;
+        auto* stack = new ui::NavigationStack(tabs_);
+        stack->push(entry.create(), ui::NavigationStack::Transition::None);
+        tabs_->addWidget(stack);
+    }
+    for (const TabBarItem& item : layout_detail::navBarsItems())
+        navBar_->addItem(item.icon, item.title);
+
+    fade_->setOpacity(1.0);
+    fade_->setEnabled(false); // only while fading: the effect renders the tabs off-screen
+    tabs_->setGraphicsEffect(fade_);
+    connect(opacity_, &ui::AnimatedValue::valueChanged, fade_, &QGraphicsOpacityEffect::setOpacity);
+    connect(opacity_, &ui::AnimatedValue::finished, fade_, [this] { fade_->setEnabled(false); });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(tabs_, 1);
+    column->addWidget(navBar_);
+
+    const int index = tabController().index();
+    tabs_->setCurrentIndex(index);
+    navBar_->setCurrentIndex(index);
+    connect(navBar_, &ui::BottomNavBar::itemSelected, this, &Layout::onItemSelected);
+    connect(&tabController(), &TabController::indexChanged, this, &Layout::showTab);
+}
+
+ui::NavigationStack* Layout::tabStack(int index) const {
+    return qobject_cast<ui::NavigationStack*>(tabs_->widget(index));
+}
+
+int Layout::currentIndex() const {
+    return tabs_->currentIndex();
+}
+
+void Layout::onItemSelected(int index) {
+    tabController().setIndex(index);
+    if (index >= 0 && index < screenKeys_.size())
+        refreshWidgetController().add(screenKeys_[index]);
+}
+
+void Layout::showTab(int index) {
+    if (index == tabs_->currentIndex())
+        return;
+    tabs_->setCurrentIndex(index);
+    navBar_->setCurrentIndex(index);
+    if (!ui::Animations::enabled())
+        return;
+    opacity_->jumpTo(0.0); // stops a running fade, which switches the effect off
+    fade_->setEnabled(true);
+    opacity_->animateTo(1.0);
+}

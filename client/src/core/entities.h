@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/date_time.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// The records exchanged with the backend service. Each is a plain value: a constructor taking every
+// field, fromResponseJSON() reading one decoded object of the service, and toString() for diagnostics.
+// JSON arrives as nlohmann::ordered_json, which keeps integer 3 and floating 3.0 apart.
+
+// Base of the reading errors; key() names the JSON key whose value was wrong.
+class EntityError : public std::runtime_error {
+public:
+    EntityError(const std::string& key, const std::string& message)
+        : std::runtime_error(message)
+        , m_key(key) {}
+    const std::string& key() const { return m_key; }
+
+private:
+    std::string m_key;
+};
+
+// A value of the wrong kind, or a required value missing (null and absent read alike).
+class EntityTypeError : public EntityError {
+public:
+    using EntityError::EntityError;
+};
+
+// A text that should hold a date and does not.
+class EntityFormatError : public EntityError {
+public:
+    using EntityError::EntityError;
+};
+
+using Json = nlohmann::ordered_json;
+
+struct Highlight {
+    Highlight(std::optional<QString> id, QString content, DateTime createdDate, std::optional<QString> source,
+              std::optional<QString> comment, std::optional<QStringList> category, QStringList tags,
+              bool processed, bool synced);
+
+    static Highlight fromResponseJSON(const Json& json);
+    // From the capture message of a capture window; `tags` are already split by the caller. A creation
+    // time without a zone is read as UTC, since the capture window writes UTC.
+    static Highlight fromMap(const Json& map, const QStringList& tags);
+    QString toString() const;
+
+    std::optional<QString> id;
+    QString content;
+    DateTime createdDate;
+    std::optional<QString> source;
+    std::optional<QString> comment;
+    std::optional<QStringList> category;
+    QStringList tags;
+    bool processed;
+    bool synced;
+};
+
+struct HighlightSummary {
+    HighlightSummary(QString id, std::optional<QString> content);
+
+    static HighlightSummary fromResponseJSON(const Json& json);
+    QString toString() const;
+
+    QString id;
+    std::optional<QString> content;
+};
+
+struct Summary {
+    Summary(QString id, QString summarizationType, QStringList summarizationCategories, QString summaryTitle,
+            QString summaryText, DateTime startDate, DateTime endDate, QList<HighlightSummary> highlightIds,
+            bool processed, QString userId, QString source);
+
+    // Without a "summaryTitle" the title is the summary text on one line, cut to 128 code units.
+    static Summary fromResponseJSON(const Json& json);
+    QString toString() const;
+
+    QString id;
+    QString summarizationType;
+    QStringList summarizationCategories;
+    QString summaryTitle;
+    QString summaryText;
+    DateTime startDate;
+    DateTime endDate;
+    QList<HighlightSummary> highlightIds;
+    bool processed;
+    QString userId;
+    QString source;
+};
+
+struct HighlightTotals {
+    HighlightTotals(qint64 productivity, qint64 technology, qint64 learning, qint64 business, qint64 total);
+
+    static HighlightTotals fromResponseJSON(const Json& json);
+    QString toString() const;
+
+    qint64 productivity;
+    qint64 technology;
+    qint64 learning;
+    qint64 business;
+    qint64 total;
+};
+
+struct NotificationConfig {
+    NotificationConfig(QString email, QString frequency, DateTime startDate, bool enabled);
+
+    static NotificationConfig fromResponseJSON(const Json& json);
+    // Leaves `enabled` out.
+    QString toString() const;
+
+    QString email;
+    QString frequency;
+    DateTime startDate;
+    bool enabled;
+};
+
+struct DailyUsageLimit {
+    DailyUsageLimit(qint64 highlightsCount, qint64 highlightsMax, qint64 summariesCount, qint64 summariesMax);
+
+    static DailyUsageLimit fromResponseJSON(const Json& json);
+    // Opens with "UsageLimit{".
+    QString toString() const;
+
+    qint64 highlightsCount;
+    qint64 highlightsMax;
+    qint64 summariesCount;
+    qint64 summariesMax;
+};

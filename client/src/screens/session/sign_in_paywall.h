@@ -1,0 +1,47 @@
+#pragma once
+
+#include "identity/identity_client.h"
+#include "screens/screen_context.h"
+#include "ui/alert_dialog.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QStackedLayout;
+
+// Stands in front of a screen that needs a signed-in user. Without an active session it shows a spinner
+// instead of the guarded content (which is built only once a session exists) and, after its first frame,
+// the "Not Logged In" dialog. Guarded screens are opened over the window.
+class SignInPaywall : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the guarded content; called at most once, when an active session is first seen.
+    using ContentFactory = std::function<QWidget*()>;
+
+    SignInPaywall(ScreenContext& context, ContentFactory content, QWidget* parent = nullptr);
+
+    QWidget* content() const { return content_; }
+    ui::AlertDialog* dialog() const { return dialog_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+    void checkSession();
+
+    ScreenContext& context_;
+    QPointer<identity::IdentityClient> client_;
+    ContentFactory factory_;
+    QStackedLayout* layout_;
+    QWidget* waiting_;
+    QWidget* content_ = nullptr;
+    QPointer<ui::AlertDialog> dialog_;
+    bool checked_ = false;
+};
+
+// The "Not Logged In" dialog, parented to `from` (so that it belongs to the window's top-level stack).
+// "Sign In": back to the first screen, then the sign-in screen over the window. "Cancel": back to the
+// first screen, then a fresh main layout over it. Returns the open (window-modal) dialog.
+ui::AlertDialog* showNotLoggedInDialog(ScreenContext& context, QWidget* from);

@@ -1,0 +1,117 @@
+#include "screens/settings/keybind_input_field.h"
+
+#include "core/keybind_settings.h"
+#include "core/keyboard_state.h"
+#include "ui/text_field.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// The US layout's shifted digit row, indexed by digit.
+constexpr char16_t kShiftedDigits[] = u")!@#$%^&*(";
+
+} // namespace
+
+KeybindInputField::KeybindInputField(QWidget* parent)
+    : QWidget(parent)
+    , field_(new ui::TextField(ui::TextField::Variant::Outlined, this)) {
+    field_->setLabelAlwaysFloating(true);
+    field_->setHint(tr("No keybind set"));
+    // The field as a whole takes the clicks; its editor only shows the text and holds the focus.
+    field_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QLineEdit* editor = field_->lineEdit();
+    editor->setReadOnly(true);
+    editor->setFocusPolicy(Qt::NoFocus);
+    editor->setContextMenuPolicy(Qt::NoContextMenu);
+    editor->installEventFilter(this);
+    setCursor(Qt::PointingHandCursor);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(field_);
+    loadKeybind();
+}
+
+QString KeybindInputField::text() const {
+    return combination_;
+}
+
+int KeybindInputField::unshiftedKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (!modifiers.testFlag(Qt::ShiftModifier))
+        return key;
+    for (int digit = 0; digit < 10; ++digit)
+        if (key == int(kShiftedDigits[digit]))
+            return Qt::Key_0 + digit;
+    return key;
+}
+
+void KeybindInputField::loadKeybind() {
+    combination_ = getKeybind();
+    render();
+}
+
+void KeybindInputField::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    recording_ = true;
+    field_->lineEdit()->setFocus(Qt::MouseFocusReason);
+    render();
+}
+
+bool KeybindInputField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != field_->lineEdit())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (!key.isAutoRepeat())
+            onKeyDown(key);
+        return true;
+    }
+    case QEvent::KeyRelease:
+        if (!static_cast<const QKeyEvent&>(*event).isAutoRepeat())
+            stopRecording(true);
+        return true;
+    case QEvent::FocusOut:
+        stopRecording(false);
+        return false;
+    case QEvent::ShortcutOverride:
+        // Every key belongs to the field while it records, including those of window shortcuts.
+        event->accept();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void KeybindInputField::onKeyDown(const QKeyEvent& event) {
+    if (event.key() == Qt::Key_Escape) {
+        loadKeybind();
+        stopRecording(true);
+        return;
+    }
+    const int key = unshiftedKey(event.key(), event.modifiers());
+    QStringList words = KeyboardState::modifierWords(KeyboardState::modifiersDown(event.modifiers(), key));
+    const bool complete = !KeyboardState::isModifierKey(key);
+    if (complete)
+        words << KeyboardState::keyLabel(key, event.text());
+    combination_ = words.join(QStringLiteral(" + "));
+    render();
+    if (complete)
+        saveKeybind(combination_);
+}
+
+void KeybindInputField::stopRecording(bool dropFocus) {
+    recording_ = false;
+    if (dropFocus)
+        field_->lineEdit()->clearFocus();
+    render();
+}
+
+void KeybindInputField::render() {
+    field_->setLabel(recording_ ? tr("Press keys...") : tr("Shortcut Key Combination"));
+    if (field_->text() != combination_)
+        field_->setText(combination_);
+}

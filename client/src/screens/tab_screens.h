@@ -1,0 +1,48 @@
+#pragma once
+
+#include "screens/screen_context.h"
+
+#include <QWidget>
+
+class TabAppBar;
+
+// A screen of one of the four tabs: the tab app bar over a body, all inside an identity scope. The bodies
+// are filled by each tab's own module.
+class TabScreen : public QWidget {
+    Q_OBJECT
+public:
+    TabScreen(ScreenContext& context, const QString& screenKey, QWidget* parent = nullptr);
+
+    QString screenKey() const { return screenKey_; }
+    TabAppBar* appBar() const { return appBar_; }
+    QWidget* body() const { return body_; }
+
+private:
+    QString screenKey_;
+    TabAppBar* appBar_;
+    QWidget* body_;
+};
+
+class SmartHighlightScreen : public TabScreen {
+    Q_OBJECT
+public:
+    explicit SmartHighlightScreen(ScreenContext& context, QWidget* parent = nullptr);
+};
+
+class LibraryHighlightsScreen : public TabScreen {
+    Q_OBJECT
+public:
+    explicit LibraryHighlightsScreen(ScreenContext& context, QWidget* parent = nullptr);
+};
+
+class SummarizationScreen : public TabScreen {
+    Q_OBJECT
+public:
+    explicit SummarizationScreen(ScreenContext& context, QWidget* parent = nullptr);
+};
+
+class SettingsScreen : public TabScreen {
+    Q_OBJECT
+public:
+    explicit SettingsScreen(ScreenContext& context, QWidget* parent = nullptr);
+};

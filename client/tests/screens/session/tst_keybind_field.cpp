@@ -1,0 +1,228 @@
+// The key-combination field: what each key sequence shows and stores, and when recording ends.
+#include "core/app_events.h"
+#include "core/keybind_settings.h"
+#include "screens/settings/keybind_input_field.h"
+#include "screens/settings/quick_capture_shortcut_section.h"
+#include "ui/animation.h"
+#include "ui/text_field.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString kDefault = QStringLiteral("Alt + Shift + 1");
+
+Qt::KeyboardModifier modifierOf(int key) {
+    switch (key) {
+    case Qt::Key_Control:
+        return Qt::ControlModifier;
+    case Qt::Key_Shift:
+        return Qt::ShiftModifier;
+    case Qt::Key_Alt:
+        return Qt::AltModifier;
+    case Qt::Key_Meta:
+        return Qt::MetaModifier;
+    default:
+        return Qt::NoModifier;
+    }
+}
+
+// Types key steps the way X11 reports them: a modifier's own press does not carry its bit, its release
+// does. A step is "+Key" (down), "-Key" (up) or "*Key" (auto-repeated down and up); Key is a name
+// QKeySequence knows ("Ctrl", "A", "F1", "Esc") or "!" for Shift+1 as X11 delivers it.
+class Keyboard {
+public:
+    void run(const QStringList& steps) {
+        for (const QString& step : steps)
+            type(step.at(0), step.mid(1));
+    }
+
+private:
+    static int keyOf(const QString& name) {
+        if (name == u"Ctrl")
+            return Qt::Key_Control;
+        if (name == u"Shift")
+            return Qt::Key_Shift;
+        if (name == u"Alt")
+            return Qt::Key_Alt;
+        if (name == u"Space")
+            return Qt::Key_Space;
+        if (name == u"!")
+            return Qt::Key_Exclam;
+        return QKeySequence::fromString(name)[0].key();
+    }
+
+    void type(QChar kind, const QString& name) {
+        const int key = keyOf(name);
+        const QString text = key == Qt::Key_Exclam  ? QStringLiteral("!")
+                             : key == Qt::Key_Space ? QStringLiteral(" ")
+                                                    : QString();
+        if (kind == u'+') {
+            send(QEvent::KeyPress, key, text, false);
+            held_ |= modifierOf(key);
+        } else if (kind == u'-') {
+            send(QEvent::KeyRelease, key, text, false);
+            held_ &= ~modifierOf(key);
+        } else {
+            send(QEvent::KeyPress, key, text, true);
+            send(QEvent::KeyRelease, key, text, true);
+        }
+    }
+
+    // Keys go where the application sends them: to the focus widget, or nowhere.
+    void send(QEvent::Type type, int key, const QString& text, bool autoRepeat) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target)
+            return;
+        QKeyEvent event(type, key, held_, text, autoRepeat);
+        QApplication::sendEvent(target, &event);
+    }
+
+    Qt::KeyboardModifiers held_;
+};
+
+} // namespace
+
+class TestKeybindField : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void recording_data();
+    void recording();
+    void showsStoredCombinationAndLabels();
+    void focusLossStopsRecording();
+    void sectionHoldsTheField();
+
+private:
+    std::unique_ptr<KeybindInputField> shownField();
+
+    QTemporaryDir m_settingsDir;
+};
+
+void TestKeybindField::initTestCase() {
+    QVERIFY(m_settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    ui::Animations::setEnabled(false);
+}
+
+void TestKeybindField::init() {
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Lumiquill", "Lumiquill").clear();
+}
+
+std::unique_ptr<KeybindInputField> TestKeybindField::shownField() {
+    auto field = std::make_unique<KeybindInputField>();
+    field->resize(400, 80);
+    field->show();
+    QApplication::setActiveWindow(field.get());
+    if (!QTest::qWaitForWindowActive(field.get()))
+        return nullptr;
+    return field;
+}
+
+void TestKeybindField::recording_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored"); // empty: nothing stored
+    QTest::addColumn<bool>("recording");
+
+    QTest::newRow("ctrl, shift, a") << QStringList{"+Ctrl", "+Shift", "+A"} << "Ctrl + Shift + A"
+                                    << "Ctrl + Shift + A" << true;
+    QTest::newRow("shift, ctrl, a: fixed word order")
+        << QStringList{"+Shift", "+Ctrl", "+A"} << "Ctrl + Shift + A"
+        << "Ctrl + Shift + A" << true;
+    QTest::newRow("modifiers alone show") << QStringList{"+Ctrl", "+Shift"} << "Ctrl + Shift"
+                                          << "" << true;
+    QTest::newRow("alt pressed and released stores nothing") << QStringList{"+Alt", "-Alt"} << "Alt"
+                                                             << "" << false;
+    QTest::newRow("escape restores the stored text")
+        << QStringList{"+Ctrl", "+Esc"} << kDefault << "" << false;
+    QTest::newRow("bare a") << QStringList{"+A"} << "A"
+                            << "A" << true;
+    QTest::newRow("ctrl f1") << QStringList{"+Ctrl", "+F1"} << "Ctrl + F1"
+                             << "Ctrl + F1" << true;
+    QTest::newRow("ctrl space ends in a blank") << QStringList{"+Ctrl", "+Space"} << "Ctrl +  "
+                                                << "Ctrl +  " << true;
+    QTest::newRow("shift 1 as X11 reports it") << QStringList{"+Shift", "+!"} << "Shift + 1"
+                                               << "Shift + 1" << true;
+    QTest::newRow("release of the key ends recording") << QStringList{"+Ctrl", "+A", "-A"} << "Ctrl + A"
+                                                       << "Ctrl + A" << false;
+    QTest::newRow("key up ends recording before a") << QStringList{"+Ctrl", "-Ctrl", "+A"} << "Ctrl"
+                                                    << "" << false;
+    QTest::newRow("auto-repeat is ignored") << QStringList{"+Ctrl", "*Ctrl", "*B"} << "Ctrl"
+                                            << "" << true;
+}
+
+void TestKeybindField::recording() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    QFETCH(bool, recording);
+
+    QStringList announced;
+    const Subscription subscription =
+        captureKeybindUpdateController().subscribe([&](const QString& text) { announced << text; });
+    auto field = shownField();
+    QVERIFY(field);
+    QTest::mouseClick(field.get(), Qt::LeftButton);
+    QVERIFY(field->isRecording());
+    QVERIFY(field->field()->lineEdit()->hasFocus());
+
+    Keyboard().run(steps);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(field->field()->text(), shown);
+    QCOMPARE(getKeybind(), stored.isEmpty() ? kDefault : stored);
+    QCOMPARE(announced, stored.isEmpty() ? QStringList() : QStringList{stored});
+    QCOMPARE(field->isRecording(), recording);
+    QCOMPARE(field->field()->lineEdit()->hasFocus(), recording);
+}
+
+void TestKeybindField::showsStoredCombinationAndLabels() {
+    QVERIFY(saveKeybind(QStringLiteral("Ctrl + Alt + K")));
+    auto field = shownField();
+    QVERIFY(field);
+    QCOMPARE(field->field()->text(), QStringLiteral("Ctrl + Alt + K"));
+    QCOMPARE(field->field()->label(), QStringLiteral("Shortcut Key Combination"));
+    QCOMPARE(field->field()->hint(), QStringLiteral("No keybind set"));
+    QTest::mouseClick(field.get(), Qt::LeftButton);
+    QCOMPARE(field->field()->label(), QStringLiteral("Press keys..."));
+    // Without the focus, keys do not reach the field.
+    field->field()->lineEdit()->clearFocus();
+    QCOMPARE(field->field()->label(), QStringLiteral("Shortcut Key Combination"));
+    Keyboard().run({"+B"});
+    QCOMPARE(getKeybind(), QStringLiteral("Ctrl + Alt + K"));
+}
+
+void TestKeybindField::focusLossStopsRecording() {
+    auto field = shownField();
+    QVERIFY(field);
+    QLineEdit other(field.get());
+    other.show();
+    QTest::mouseClick(field.get(), Qt::LeftButton);
+    QVERIFY(field->isRecording());
+    other.setFocus();
+    QVERIFY(!field->isRecording());
+}
+
+void TestKeybindField::sectionHoldsTheField() {
+    QuickCaptureShortcutSection section;
+    QVERIFY(section.keybindField());
+    QCOMPARE(section.keybindField()->text(), kDefault);
+    const auto labels = section.findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* l) {
+        return l->text() == QLatin1String("Setup your global shortcut keys to quickly capture content.");
+    }));
+}
+
+QTEST_MAIN(TestKeybindField)
+#include "tst_keybind_field.moc"

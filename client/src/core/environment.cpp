@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -16,12 +17,21 @@ LoadedEnvironment& state() {
     return s;
 }
 
+// A non-empty process environment variable wins over the file, so a user with a server of their own
+// points the program at it without rebuilding.
+std::optional<QString> overridden(const QString& variable, std::optional<QString> fromFile) {
+    const QString value = QProcessEnvironment::systemEnvironment().value(variable).trimmed();
+    return value.isEmpty() ? std::move(fromFile) : std::optional<QString>(value);
+}
+
 void adopt(const QByteArray& text, const QString& origin) {
     if (text.trimmed().isEmpty())
         throw EnvironmentError(QStringLiteral("Environment file %1 is empty").arg(origin).toStdString());
     LoadedEnvironment& s = state();
-    s.apiHost = Environment::valueOf(text, QStringLiteral("API_HOST"));
-    s.clerkPublishableKey = Environment::valueOf(text, QStringLiteral("CLERK_PK"));
+    s.apiHost = overridden(QStringLiteral("LUMIQUILL_API_HOST"),
+                           Environment::valueOf(text, QStringLiteral("API_HOST")));
+    s.clerkPublishableKey = overridden(QStringLiteral("LUMIQUILL_CLERK_PK"),
+                                       Environment::valueOf(text, QStringLiteral("CLERK_PK")));
     s.loaded = true;
 }
 

@@ -7,6 +7,8 @@
 
 // The program's environment configuration, read from the environment file packaged in the resources
 // as ":/.env" (lines KEY=VALUE). Only API_HOST and CLERK_PK are read; a missing key is simply absent.
+// The process environment variables LUMIQUILL_API_HOST and LUMIQUILL_CLERK_PK, when set and not empty,
+// override the file's values.
 
 // Raised when the environment file is missing, empty or not loaded.
 class EnvironmentError : public std::runtime_error {

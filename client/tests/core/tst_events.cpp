@@ -1,7 +1,7 @@
-#include "constants.h"
-#include "environment.h"
-#include "service/shortcut_capture_service.h"
-#include "window_mode.h"
+#include "core/app_events.h"
+#include "core/environment.h"
+#include "core/keybind_settings.h"
+#include "core/window_mode.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -123,23 +123,41 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 void TestEvents::environmentValues_data() {
     QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("hostVariable"); // LUMIQUILL_API_HOST
+    QTest::addColumn<QByteArray>("keyVariable");  // LUMIQUILL_CLERK_PK
     QTest::addColumn<std::optional<QString>>("apiHost");
     QTest::addColumn<std::optional<QString>>("clerkKey");
-    QTest::newRow("both") << QByteArray("API_HOST=http://127.0.0.1:9/\nCLERK_PK=pk_test_abc\n")
+    const QByteArray both("API_HOST=http://127.0.0.1:9/\nCLERK_PK=pk_test_abc\n");
+    QTest::newRow("both") << both << QByteArray() << QByteArray()
                           << std::optional<QString>("http://127.0.0.1:9/")
                           << std::optional<QString>("pk_test_abc");
-    QTest::newRow("no API_HOST") << QByteArray("CLERK_PK=k") << std::optional<QString>()
-                                 << std::optional<QString>("k");
+    QTest::newRow("no API_HOST") << QByteArray("CLERK_PK=k") << QByteArray() << QByteArray()
+                                 << std::optional<QString>() << std::optional<QString>("k");
     QTest::newRow("comments, blanks, CRLF, quotes, '=' in value")
-        << QByteArray("# local\r\n\r\n API_HOST = \"http://h/?a=b\" \r\nOTHER=1\r\n")
-        << std::optional<QString>("http://h/?a=b") << std::optional<QString>();
+        << QByteArray("# local\r\n\r\n API_HOST = \"http://h/?a=b\" \r\nOTHER=1\r\n") << QByteArray()
+        << QByteArray() << std::optional<QString>("http://h/?a=b") << std::optional<QString>();
+    QTest::newRow("variables override the file")
+        << both << QByteArray("http://10.0.0.5:9090") << QByteArray("pk_test_other")
+        << std::optional<QString>("http://10.0.0.5:9090") << std::optional<QString>("pk_test_other");
+    QTest::newRow("a variable fills a missing key")
+        << QByteArray("OTHER=1") << QByteArray("http://h:1") << QByteArray()
+        << std::optional<QString>("http://h:1") << std::optional<QString>();
+    QTest::newRow("empty variables are ignored")
+        << both << QByteArray(" ") << QByteArray("") << std::optional<QString>("http://127.0.0.1:9/")
+        << std::optional<QString>("pk_test_abc");
 }
 
 void TestEvents::environmentValues() {
     QFETCH(QByteArray, text);
+    QFETCH(QByteArray, hostVariable);
+    QFETCH(QByteArray, keyVariable);
     QFETCH(std::optional<QString>, apiHost);
     QFETCH(std::optional<QString>, clerkKey);
+    qputenv("LUMIQUILL_API_HOST", hostVariable);
+    qputenv("LUMIQUILL_CLERK_PK", keyVariable);
     Environment::loadForTesting(text);
+    qunsetenv("LUMIQUILL_API_HOST");
+    qunsetenv("LUMIQUILL_CLERK_PK");
     QCOMPARE(ENV.apiHost(), apiHost);
     QCOMPARE(ENV.clerkPublishableKey(), clerkKey);
 }

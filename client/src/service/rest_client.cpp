@@ -72,6 +72,8 @@ QNetworkRequest RestClient::networkRequest(const QString& token, const RestReque
                         request.body ? "application/json; charset=utf-8" : "application/json");
     // A redirect to another origin must not carry the bearer token there.
     result.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // A server that accepts the connection and then says nothing must not leave a screen loading forever.
+    result.setTransferTimeout(kRequestTimeoutMs);
     return result;
 }
 
@@ -99,7 +101,7 @@ void RestClient::send(const QString& token, const RestRequest& request, Completi
 
 RestError RestClient::reportFailure(const std::exception_ptr& error, const HttpResponse& response,
                                     const RestEndpoint& endpoint) {
-    const RestError failure = RestError::fromResponse(error, response.statusCode);
+    const RestError failure = RestError::fromResponse(error, response.statusCode, response.body);
     helpers_service::log(endpoint.logDescription, failure.text, response, traceOf(endpoint, response));
     return failure;
 }

@@ -40,6 +40,9 @@ QByteArray percentEncoded(const QString& value);
 // object.
 QNetworkAccessManager& sharedNetworkAccess();
 
+// How long a request may go without any bytes moving before it fails as a sending error.
+inline constexpr int kRequestTimeoutMs = 15000;
+
 // The request layer shared by the endpoint modules: builds the URL from the host, path and query, sets the
 // bearer and content-type headers, sends the compact JSON body, and turns the response into a value or a
 // RestError. Failures after a response arrived are written to the console (helpers_service::log) and then

@@ -1,5 +1,25 @@
 #include "service/rest_error.h"
 
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The server answers failures with {"error": {"message": ...}}; anything else yields nothing.
+QString errorMessageOf(const QByteArray& body) {
+    const auto json = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
+    if (!json.is_object())
+        return {};
+    const auto error = json.find("error");
+    if (error == json.end() || !error->is_object())
+        return {};
+    const auto message = error->find("message");
+    return message != error->end() && message->is_string()
+               ? QString::fromStdString(message->get<std::string>()).trimmed()
+               : QString();
+}
+
+} // namespace
+
 ServiceException::ServiceException(const QString& message, int statusCode)
     : std::runtime_error(("Exception: " + message).toStdString())
     , m_message(message)
@@ -30,7 +50,7 @@ RestError RestError::sending(QNetworkReply::NetworkError error, const QString& t
     return result;
 }
 
-RestError RestError::fromResponse(const std::exception_ptr& error, int httpStatus) {
+RestError RestError::fromResponse(const std::exception_ptr& error, int httpStatus, const QByteArray& body) {
     RestError result;
     result.text = textOf(error);
     result.httpStatus = httpStatus;
@@ -39,6 +59,7 @@ RestError RestError::fromResponse(const std::exception_ptr& error, int httpStatu
         std::rethrow_exception(error);
     } catch (const ServiceException&) {
         result.kind = Kind::Status;
+        result.serverMessage = errorMessageOf(body);
     } catch (...) {
         result.kind = Kind::Decoding;
     }

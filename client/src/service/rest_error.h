@@ -53,6 +53,8 @@ struct RestError {
     int httpStatus = 0;
     // For Sending: Qt's error code.
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+    // For Status: the "message" of the server's JSON error body, when it sent one.
+    QString serverMessage;
     // The original exception, unchanged (ServiceException, SendingError, ResponseFormatError or the
     // record's own error).
     std::exception_ptr cause;
@@ -65,6 +67,7 @@ struct RestError {
     // The text form of any exception as the failure log and RestError::text show it.
     static QString textOf(const std::exception_ptr& error);
     static RestError sending(QNetworkReply::NetworkError error, const QString& text);
-    // For an error raised while reading a response with status `httpStatus`.
-    static RestError fromResponse(const std::exception_ptr& error, int httpStatus);
+    // For an error raised while reading a response with status `httpStatus` and body `body`.
+    static RestError fromResponse(const std::exception_ptr& error, int httpStatus,
+                                  const QByteArray& body = {});
 };

@@ -189,6 +189,17 @@ SwitchStyle SwitchStyle::defaults() {
     return s;
 }
 
+StateViewStyle StateViewStyle::defaults() {
+    StateViewStyle s;
+    s.text = color(SecondaryText);
+    s.errorText = color(OnSurface);
+    s.backdrop = color(Scrim);
+    s.textSize = TextBody;
+    s.spacing = SpaceM;
+    s.maxTextWidth = 420;
+    return s;
+}
+
 DialogStyle DialogStyle::defaults() {
     DialogStyle s;
     s.fill = color(Surface);

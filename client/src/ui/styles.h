@@ -74,6 +74,12 @@ struct SwitchStyle {
     static SwitchStyle defaults();
 };
 
+struct StateViewStyle {
+    QColor text, errorText, backdrop;
+    int textSize, spacing, maxTextWidth;
+    static StateViewStyle defaults();
+};
+
 struct DialogStyle {
     QColor fill, title, content;
     int padding, titleSize, contentSize, spacing;

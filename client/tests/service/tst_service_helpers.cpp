@@ -1,11 +1,12 @@
 // The parts of the backend client that need no network: the failure record, the Summaries period dates,
-// the request bodies and the delivery rules of Pending.
+// the request bodies, the delivery rules of Pending and what the user is told about a failure.
 #include "service/failure_log.h"
 #include "service/highlight_rest_service.h"
 #include "service/pending.h"
 #include "service/summary_period.h"
 #include "service/summary_rest_service.h"
 #include "service/support_rest_service.h"
+#include "service/user_message.h"
 #include "stdout_capture.h"
 
 #include <QtTest>
@@ -28,6 +29,8 @@ private slots:
     void pendingDeliversOnceAndLater();
     void pendingDropsHandlersOfGoneContext();
     void pendingCancel();
+    void userMessages_data();
+    void userMessages();
 };
 
 void TestServiceHelpers::detailedString_data() {
@@ -195,6 +198,49 @@ void TestServiceHelpers::pendingCancel() {
     pending.cancel();
     pending.resolve({});
     QVERIFY(!called);
+}
+
+void TestServiceHelpers::userMessages_data() {
+    QTest::addColumn<int>("kind"); // 0 sending, 1 wrong status, 2 unreadable body
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    const QString unreachable =
+        QStringLiteral("Cannot reach the Lumiquill server. Check your connection and try again.");
+    const QString refused = QStringLiteral("Your session has ended. Please sign in again.");
+    const QString other = QStringLiteral("Something went wrong. Please try again.");
+    QTest::newRow("no connection") << 0 << 0 << QByteArray() << unreachable;
+    QTest::newRow("401") << 1 << 401 << QByteArray(R"({"error":{"message":"Invalid token"}})") << refused;
+    QTest::newRow("403") << 1 << 403 << QByteArray() << refused;
+    QTest::newRow("429 names the limit")
+        << 1 << 429
+        << QByteArray(
+               R"({"error":{"message":"Daily limit reached: at most 10 summaries per day.","code":429}})")
+        << QStringLiteral("Daily limit reached: at most 10 summaries per day.");
+    QTest::newRow("429 without a body")
+        << 1 << 429 << QByteArray("<html>busy</html>")
+        << QStringLiteral("You have reached today's limit. Please try again tomorrow.");
+    QTest::newRow("500 keeps its details to the log")
+        << 1 << 500 << QByteArray(R"({"error":{"message":"database is locked"}})") << other;
+    QTest::newRow("unreadable answer") << 2 << 200 << QByteArray("not json") << other;
+}
+
+void TestServiceHelpers::userMessages() {
+    QFETCH(int, kind);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    RestError error;
+    if (kind == 0)
+        error =
+            RestError::sending(QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused"));
+    else if (kind == 1)
+        error = RestError::fromResponse(
+            std::make_exception_ptr(ServiceException(QStringLiteral("Failed to load highlights"), status)),
+            status, body);
+    else
+        error = RestError::fromResponse(std::make_exception_ptr(ResponseFormatError("bad")), status, body);
+    QCOMPARE(userMessage(error), message);
 }
 
 QTEST_GUILESS_MAIN(TestServiceHelpers)

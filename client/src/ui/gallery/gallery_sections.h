@@ -12,6 +12,8 @@ QWidget* progressSection();
 QWidget* dialogSection();
 QWidget* markdownSection();
 QWidget* navigationSection();
+// The loading, empty, error and content states screens load into.
+QWidget* stateViewSection();
 
 // Puts a widget in its hover look, as if the pointer rested on it.
 void showHovered(QWidget* widget);

@@ -18,6 +18,7 @@ QNetworkRequest buildFapiRequest(const QUrl& baseUrl, const QString& path, const
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Clerk-API-Version", kApiVersion);
+    request.setTransferTimeout(kRequestTimeoutMs);
     if (clientToken && !clientToken->isEmpty())
         request.setRawHeader("Authorization", clientToken->toUtf8());
     return request;

@@ -11,6 +11,9 @@
 namespace identity {
 
 inline constexpr auto kApiVersion = "2026-05-12";
+// How long a request may go without any bytes moving before it fails as a network error: a host that
+// drops packets must not keep the program waiting for minutes.
+inline constexpr int kRequestTimeoutMs = 15000;
 
 using FormFields = QList<QPair<QString, QString>>;
 

@@ -60,7 +60,7 @@ void FapiTransport::finish(QNetworkReply* reply, quint64 sequence, const Handler
     FapiReply result;
     result.sequence = sequence;
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray(); // closed when aborted
     if (result.httpStatus == 0) {
         result.error = clientError(kNetworkError, reply->errorString());
     } else if (result.httpStatus < 200 || result.httpStatus >= 300) {

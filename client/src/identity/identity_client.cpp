@@ -92,6 +92,19 @@ IdentityClient::IdentityClient(const QString& publishableKey, std::shared_ptr<Se
 
 IdentityClient::~IdentityClient() = default;
 
+bool IdentityClient::isUnreachable() const {
+    if (!m_startError)
+        return false;
+    // A gateway in front of the service answers these when the service itself is down.
+    const int status = m_startError->httpStatus;
+    return m_startError->code == QLatin1String(kNetworkError) || status == 502 || status == 503 ||
+           status == 504;
+}
+
+QUrl IdentityClient::serviceUrl() const {
+    return m_transport ? m_transport->baseUrl() : QUrl();
+}
+
 bool IdentityClient::isConfigured() const {
     return m_transport != nullptr;
 }
@@ -117,9 +130,15 @@ std::optional<QString> IdentityClient::lastActiveToken() const {
 // --- start-up and the client token -------------------------------------------------------------------
 
 void IdentityClient::start() {
-    if (m_started)
+    const bool retry = m_started && m_ready && m_startError;
+    if (m_started && !retry)
         return;
     m_started = true;
+    if (retry) {
+        m_ready = false;
+        m_startError.reset();
+        emit changed();
+    }
     if (!m_transport) {
         // The constructor already said why; there is nothing to load.
         m_startError = notConfigured();

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -44,12 +45,17 @@ public:
     ~IdentityClient() override;
 
     // Loads the stored client token and fetches this device's client (creating one when the service does
-    // not know the token). isReady() and changed() follow when it is done, also when it failed.
-    // Later calls do nothing.
+    // not know the token). isReady() and changed() follow when it is done, also when it failed. Later
+    // calls do nothing, unless the start failed: then they try again (changed() fires at once, with
+    // isReady() false until the new attempt is done).
     void start();
     bool isConfigured() const;
     bool isReady() const { return m_ready; }
     const std::optional<IdentityError>& startError() const { return m_startError; }
+    // Whether the start failed because the service could not be reached (no answer, or none in time).
+    bool isUnreachable() const;
+    // The identity service's address (from the publishable key); empty when the key is unusable.
+    QUrl serviceUrl() const;
 
     const ClientState& client() const { return m_state; }
     const QList<Session>& sessions() const { return m_state.sessions; }

@@ -12,6 +12,7 @@
 #include "fake_window_service.h"
 #include "identity/identity_client.h"
 #include "platform/memory_secure_store.h"
+#include "screens/session/app_auth.h"
 #include "screens/session/login_screen.h"
 #include "screens/session/sign_in_view.h"
 #include "screens/session/tab_app_bar.h"
@@ -21,14 +22,18 @@
 #include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/navigation_stack.h"
+#include "ui/state_view.h"
 #include "ui/text_field.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -50,6 +55,34 @@ UserNavMenuItem* userMenuOfTopLayout(const ui::NavigationStack& stack) {
     return screen ? screen->appBar()->userMenu() : nullptr;
 }
 
+// The identity scope around the tab shown by the layout on top of the top-level stack.
+AppAuth* scopeOfTopLayout(const ui::NavigationStack& stack) {
+    auto* layout = qobject_cast<Layout*>(stack.currentPage());
+    auto* screen = layout ? layout->tabStack(layout->currentIndex())->page(0) : nullptr;
+    return screen ? screen->findChild<AppAuth*>() : nullptr;
+}
+
+// A host that takes connections and never answers, like one whose packets are dropped after the
+// handshake; stop() frees its port.
+class SilentHost : public QTcpServer {
+public:
+    SilentHost() {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection())
+                held_ << socket;
+        });
+    }
+    void stop() {
+        close();
+        qDeleteAll(held_);
+        held_.clear();
+    }
+
+private:
+    QList<QTcpSocket*> held_;
+};
+
 } // namespace
 
 class TestMainWindowSession : public QObject {
@@ -59,6 +92,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void signInThroughTheFormThenSignOutRestartsTheWindow();
+    void unreachableServerIsShownAndRetried();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -168,6 +202,47 @@ void TestMainWindowSession::signInThroughTheFormThenSignOutRestartsTheWindow() {
     QVERIFY(rebuiltTop && rebuiltTop->count() == 1);
     menu = userMenuOfTopLayout(*rebuiltTop);
     QVERIFY(menu && !menu->showsLoggedIn());
+}
+
+void TestMainWindowSession::unreachableServerIsShownAndRetried() {
+    SilentHost silent;
+    QVERIFY(silent.isListening());
+    const quint16 port = silent.serverPort();
+    IdentityClient client(TestServer::publishableKeyFor(port), std::make_shared<MemorySecureStore>());
+    FakeGlobalHotkeyService hotkeys;
+    FakeWindowService windows;
+    FakeClipboard clipboard;
+    MainWindowContext screens(client, MainWindowContext::restServices());
+    const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [&screens](QWidget* parent) {
+                                     return mainHomeView(screens.context(), parent);
+                                 }};
+    RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
+    root.resize(1280, 800);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    auto* top = root.findChild<ui::NavigationStack*>();
+    AppAuth* scope = top ? scopeOfTopLayout(*top) : nullptr;
+    QVERIFY(scope);
+
+    // The server takes the connection and says nothing: within 20 seconds the window says so.
+    QElapsedTimer waited;
+    waited.start();
+    client.start();
+    QTRY_COMPARE_WITH_TIMEOUT(scope->stateView()->state(), ui::StateView::State::Error, 20000);
+    qInfo("unreachable state after %lld ms", qlonglong(waited.elapsed()));
+    QVERIFY(scope->stateView()->errorText().contains(QStringLiteral("127.0.0.1:%1").arg(port)));
+    QVERIFY(scope->stateView()->retryButton()->isVisible());
+
+    // The server comes back on the same address; "Retry" leads to the signed-out tabs.
+    silent.stop();
+    TestServer server;
+    const QString problem = server.start(port);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QTest::mouseClick(scope->stateView()->retryButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(scope->stateView()->state(), ui::StateView::State::Content, kTimeoutMs);
+    QVERIFY(!client.startError());
+    UserNavMenuItem* menu = userMenuOfTopLayout(*top);
+    QVERIFY(menu && menu->loggedOutMenu()->button()->isVisible());
 }
 
 QTEST_MAIN(TestMainWindowSession)

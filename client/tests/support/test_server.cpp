@@ -18,7 +18,7 @@ TestServer::~TestServer() {
     }
 }
 
-QString TestServer::start() {
+QString TestServer::start(quint16 port) {
     const QString program =
         QProcessEnvironment::systemEnvironment().value(QStringLiteral("LUMIQUILL_SERVER"));
     if (program.isEmpty() || !QFileInfo(program).isExecutable())
@@ -26,8 +26,8 @@ QString TestServer::start() {
     if (!m_dataDir.isValid())
         return QStringLiteral("no temporary data folder");
 
-    // Port 0: the server picks a free one and names it in its first line of output.
-    m_process.start(program, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+    // With port 0 the server picks a free one; either way it names it in its first line of output.
+    m_process.start(program, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
                               QStringLiteral("--data-dir"), m_dataDir.path()});
     if (!m_process.waitForStarted(10000))
         return QStringLiteral("lumiquill-server did not start: %1").arg(m_process.errorString());
@@ -54,7 +54,11 @@ QUrl TestServer::baseUrl() const {
 }
 
 QString TestServer::publishableKey() const {
-    const QByteArray host = QStringLiteral("127.0.0.1:%1$").arg(m_port).toLatin1();
+    return publishableKeyFor(m_port);
+}
+
+QString TestServer::publishableKeyFor(quint16 port) {
+    const QByteArray host = QStringLiteral("127.0.0.1:%1$").arg(port).toLatin1();
     return QStringLiteral("pk_test_") +
            QString::fromLatin1(host.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
 }

@@ -14,11 +14,13 @@ public:
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
-    // Why the server could not be started, or empty once it answers requests.
-    QString start();
+    // Why the server could not be started, or empty once it answers requests. Port 0 picks a free port.
+    QString start(quint16 port = 0);
     QUrl baseUrl() const;
     // The publishable key that names this server.
     QString publishableKey() const;
+    // The stand-in's publishable key for a server on 127.0.0.1:`port`.
+    static QString publishableKeyFor(quint16 port);
     QString dataDir() const { return m_dataDir.path(); }
     QString output() const;
 

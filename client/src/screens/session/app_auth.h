@@ -4,15 +4,17 @@
 #include "screens/screen_context.h"
 
 #include <QPointer>
-#include <QString>
 #include <QWidget>
-#include <optional>
 
-class QStackedLayout;
+namespace ui {
+class StateView;
+}
 
 // An identity scope around a piece of the interface. Every scope shares the program's one identity client
 // (the context's), so a scope created after a sign-in or sign-out sees its result. While the client is
-// still loading the scope shows a spinner on a dimmed backdrop instead of its child.
+// still loading the scope shows a spinner instead of its child; when the identity service could not be
+// reached it says so, with the service's address and "Retry", instead of an endless spinner or a
+// signed-out screen that cannot sign in.
 class AppAuth : public QWidget {
     Q_OBJECT
 public:
@@ -20,12 +22,12 @@ public:
 
     identity::IdentityClient* client() const { return client_; }
     QWidget* child() const { return child_; }
+    ui::StateView* stateView() const { return view_; }
 
 private:
     void render();
 
     QPointer<identity::IdentityClient> client_;
     QWidget* child_;
-    QWidget* loading_;
-    QStackedLayout* layout_;
+    ui::StateView* view_;
 };

@@ -5,12 +5,11 @@
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
 #include "ui/navigation_stack.h"
-#include "ui/spinner.h"
+#include "ui/state_view.h"
 #include "ui/theme.h"
 
 #include <QLabel>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,28 +18,14 @@ namespace {
 constexpr int kMinFormWidth = 360;
 constexpr int kMaxFormWidth = 400;
 
-QWidget* makeRedirectPage(QWidget* parent) {
-    auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    layout->addStretch();
-    layout->addWidget(new ui::Spinner(page), 0, Qt::AlignHCenter);
-    auto* text = new QLabel(QObject::tr("Redirecting to home page..."), page);
-    text->setFont(ui::textFont(ui::tokens::TextBody));
-    layout->addSpacing(ui::tokens::SpaceM);
-    layout->addWidget(text, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    return page;
-}
-
 } // namespace
 
 LoginScreen::LoginScreen(ScreenContext& context, QWidget* parent)
     : QWidget(parent)
     , context_(context)
     , client_(&context.identity)
-    , pages_(new QStackedLayout(this))
-    , signInPage_(new QWidget(this))
-    , redirectPage_(makeRedirectPage(this))
+    , view_(new ui::StateView(this))
+    , signInPage_(new QWidget)
     , signInView_(new SignInView(client_, this)) {
     auto* bar = new ui::AppBar(QString(), signInPage_);
     bar->setBackButtonVisible(true);
@@ -65,8 +50,11 @@ LoginScreen::LoginScreen(ScreenContext& context, QWidget* parent)
     column->addWidget(bar);
     column->addWidget(scroll, 1);
 
-    pages_->addWidget(signInPage_);
-    pages_->addWidget(redirectPage_);
+    view_->setContent(signInPage_);
+    view_->setLoadingText(tr("Redirecting to home page..."));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(view_);
     if (client_)
         connect(client_, &identity::IdentityClient::changed, this, &LoginScreen::render);
     render();
@@ -74,7 +62,10 @@ LoginScreen::LoginScreen(ScreenContext& context, QWidget* parent)
 
 void LoginScreen::render() {
     const bool signedIn = client_ && client_->isSignedIn();
-    pages_->setCurrentWidget(signedIn ? redirectPage_ : signInPage_);
+    if (signedIn)
+        view_->showLoading();
+    else
+        view_->showContent();
     if (signedIn && !redirectScheduled_) {
         redirectScheduled_ = true;
         // With `this` as context the step is dropped when the screen is gone first.

@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class QStackedLayout;
+namespace ui {
+class StateView;
+}
 
 class SignInView;
 
@@ -30,9 +32,8 @@ private:
 
     ScreenContext& context_;
     QPointer<identity::IdentityClient> client_;
-    QStackedLayout* pages_;
+    ui::StateView* view_;
     QWidget* signInPage_;
-    QWidget* redirectPage_;
     SignInView* signInView_;
     bool redirectScheduled_ = false;
 };

@@ -6,10 +6,9 @@
 #include "ui/alert_dialog.h"
 #include "ui/navigation.h"
 #include "ui/navigation_stack.h"
-#include "ui/spinner.h"
+#include "ui/state_view.h"
 
 #include <QDebug>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,13 +20,6 @@ bool hasActiveSession(const identity::IdentityClient* client) {
     return client && client->activeSession() != nullptr;
 }
 
-QWidget* makeWaiting(QWidget* parent) {
-    auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new ui::Spinner(page), 0, Qt::AlignCenter);
-    return page;
-}
-
 } // namespace
 
 SignInPaywall::SignInPaywall(ScreenContext& context, ContentFactory content, QWidget* parent)
@@ -35,9 +27,10 @@ SignInPaywall::SignInPaywall(ScreenContext& context, ContentFactory content, QWi
     , context_(context)
     , client_(&context.identity)
     , factory_(std::move(content))
-    , layout_(new QStackedLayout(this))
-    , waiting_(makeWaiting(this)) {
-    layout_->addWidget(waiting_);
+    , view_(new ui::StateView(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
     if (client_)
         connect(client_, &identity::IdentityClient::changed, this, &SignInPaywall::render);
     render();
@@ -45,15 +38,15 @@ SignInPaywall::SignInPaywall(ScreenContext& context, ContentFactory content, QWi
 
 void SignInPaywall::render() {
     if (!hasActiveSession(client_)) {
-        layout_->setCurrentWidget(waiting_);
+        view_->showLoading();
         return;
     }
     if (!content_ && factory_) {
         content_ = factory_();
-        layout_->addWidget(content_);
+        view_->setContent(content_);
     }
     if (content_)
-        layout_->setCurrentWidget(content_);
+        view_->showContent();
 }
 
 void SignInPaywall::showEvent(QShowEvent* event) {

@@ -8,7 +8,9 @@
 #include <QWidget>
 #include <functional>
 
-class QStackedLayout;
+namespace ui {
+class StateView;
+}
 
 // Stands in front of a screen that needs a signed-in user. Without an active session it shows a spinner
 // instead of the guarded content (which is built only once a session exists) and, after its first frame,
@@ -34,8 +36,7 @@ private:
     ScreenContext& context_;
     QPointer<identity::IdentityClient> client_;
     ContentFactory factory_;
-    QStackedLayout* layout_;
-    QWidget* waiting_;
+    ui::StateView* view_;
     QWidget* content_ = nullptr;
     QPointer<ui::AlertDialog> dialog_;
     bool checked_ = false;

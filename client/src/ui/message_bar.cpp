@@ -43,7 +43,7 @@ void MessageBarManager::show(QWidget* originScreen, const QString& text, Message
         return;
     dismiss();
     kind_ = kind;
-    watchOrigin(originScreen);
+    origin_ = originScreen;
     view_->setMessage(text, kind == MessageKind::Success ? style_.success : style_.error);
     place();
     view_->appear();
@@ -53,7 +53,7 @@ void MessageBarManager::show(QWidget* originScreen, const QString& text, Message
 void MessageBarManager::dismiss() {
     timer_.stop();
     view_->hide();
-    watchOrigin(nullptr);
+    origin_ = nullptr;
 }
 
 bool MessageBarManager::isShowing() const {
@@ -69,17 +69,6 @@ void MessageBarManager::setBottomInset(int pixels) {
     place();
 }
 
-void MessageBarManager::watchOrigin(QWidget* origin) {
-    if (origin_ && origin_ != window_) // the window keeps its filter for resizes
-        origin_->removeEventFilter(this);
-    disconnect(originDestroyed_);
-    origin_ = origin;
-    if (!origin)
-        return;
-    origin->installEventFilter(this);
-    originDestroyed_ = connect(origin, &QObject::destroyed, this, &MessageBarManager::dismiss);
-}
-
 void MessageBarManager::place() {
     const int maxWidth = window_->width() - 2 * tokens::SpaceL;
     const QSize size = view_->sizeFor(maxWidth);
@@ -91,8 +80,6 @@ void MessageBarManager::place() {
 bool MessageBarManager::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize)
         place();
-    else if (watched == origin_ && event->type() == QEvent::Hide)
-        dismiss();
     return QObject::eventFilter(watched, event);
 }
 

@@ -14,12 +14,13 @@ class MessageBarView;
 
 enum class MessageKind { Success, Error };
 
-// The message bar: a green or red message at the bottom of a window for four seconds. It belongs to
-// the screen that asked for it and is shown only while that screen is shown.
+// The message bar: a green or red message at the bottom of a window for four seconds. A screen asks for
+// it while it is shown; the message then belongs to the window and stays its four seconds even when the
+// screen closes right after (a form that saves, says so and closes).
 class MessageBar {
 public:
     // Shows `text` in the window of `originScreen`, replacing any message there. Nothing is shown when
-    // the origin is gone or hidden; the message disappears as soon as the origin is hidden or deleted.
+    // the origin is gone or hidden at the time of the call.
     static void show(QWidget* originScreen, const QString& text, MessageKind kind);
 };
 
@@ -40,6 +41,7 @@ public:
     bool isShowing() const;
     QString text() const;
     MessageKind kind() const { return kind_; }
+    // The screen that asked for the current message; null once it is gone.
     QWidget* origin() const { return origin_; }
     const QTimer& timer() const { return timer_; }
     MessageBarView* view() const { return view_; }
@@ -51,12 +53,10 @@ protected:
 
 private:
     explicit MessageBarManager(QWidget* window);
-    void watchOrigin(QWidget* origin);
     void place();
 
     QWidget* window_;
     QPointer<QWidget> origin_;
-    QMetaObject::Connection originDestroyed_;
     MessageBarView* view_;
     QTimer timer_;
     MessageKind kind_ = MessageKind::Success;

@@ -107,14 +107,15 @@ private slots:
         MessageBar::show(nullptr, QStringLiteral("nobody"), MessageKind::Error); // no origin at all: ignored
     }
 
-    void hiddenAsSoonAsTheOriginGoes_data() {
+    // The screen that asked may close right after (a form that saves and closes): the message stays.
+    void staysWhenTheOriginGoes_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("origin hidden") << "hidden";
         QTest::newRow("origin's tab hidden") << "ancestor";
         QTest::newRow("origin deleted") << "deleted";
     }
 
-    void hiddenAsSoonAsTheOriginGoes() {
+    void staysWhenTheOriginGoes() {
         QFETCH(QString, how);
         Window w;
         MessageBar::show(w.screen, QStringLiteral("Saved"), MessageKind::Success);
@@ -126,8 +127,12 @@ private slots:
             w.holder->hide();
         else
             delete w.screen;
+        QVERIFY(m->isShowing());
+        QCOMPARE(m->text(), QStringLiteral("Saved"));
+        QVERIFY(m->timer().isActive());
+        QVERIFY(m->view()->isVisible());
+        m->expire();
         QVERIFY(!m->isShowing());
-        QVERIFY(!m->timer().isActive());
     }
 
     void eachWindowHasItsOwnBar() {

@@ -6,6 +6,7 @@
 #include "app/my_app.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
+#include "app/window_geometry.h"
 #include "core/environment.h"
 #include "core/window_mode.h"
 #include "identity/identity_client.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -83,7 +85,10 @@ int runMainWindow(QApplication& app, const StartHooks& hooks) {
         [homeView, &screens](QWidget* parent) { return homeView(screens.context(), parent); }};
     RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
     root.setWindowTitle(QStringLiteral("Lumiquill"));
-    root.resize(1280, 800);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        root.setGeometry(initialMainWindowGeometry(screen->availableGeometry()));
+    else
+        root.resize(1280, 800);
     root.show();
     identity.start();
     return app.exec();

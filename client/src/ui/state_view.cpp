@@ -4,6 +4,7 @@
 #include "ui/spinner.h"
 #include "ui/theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
@@ -74,11 +75,22 @@ StateView::StateView(QWidget* parent)
     loadingColumn->setContentsMargins(0, 0, 0, 0);
     loadingColumn->addWidget(backdrop_);
 
-    auto* errorColumn = new QVBoxLayout(errorPage_);
-    errorColumn->addStretch();
-    errorColumn->addWidget(errorLabel_, 0, Qt::AlignHCenter);
+    // The message wraps within a column of bounded width in the middle of the page; a wrapped label only
+    // gets its full height when the layout hands it the whole width of that column.
+    auto* errorBox = new QWidget(errorPage_);
+    errorBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    errorBox->setMaximumWidth(style_.maxTextWidth);
+    auto* errorColumn = new QVBoxLayout(errorBox);
+    errorColumn->addWidget(errorLabel_);
     errorColumn->addWidget(retry_, 0, Qt::AlignHCenter);
-    errorColumn->addStretch();
+    auto* errorRow = new QHBoxLayout;
+    errorRow->addStretch();
+    errorRow->addWidget(errorBox, 1);
+    errorRow->addStretch();
+    auto* errorPageColumn = new QVBoxLayout(errorPage_);
+    errorPageColumn->addStretch();
+    errorPageColumn->addLayout(errorRow);
+    errorPageColumn->addStretch();
     connect(retry_, &QAbstractButton::clicked, this, &StateView::retryRequested);
 
     // Loading sits on top of the others, so it can stand over the content while that stays in place.
@@ -138,14 +150,14 @@ void StateView::applyStyle() {
     const QFont font = textFont(style_.textSize);
     backdrop_->text()->setFont(font);
     backdrop_->layout()->setSpacing(style_.spacing);
+    errorLabel_->parentWidget()->setMaximumWidth(style_.maxTextWidth);
+    errorLabel_->parentWidget()->layout()->setSpacing(style_.spacing);
     for (QLabel* label : {errorLabel_, emptyLabel_}) {
         label->setFont(font);
-        label->setMaximumWidth(style_.maxTextWidth);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, label == errorLabel_ ? style_.errorText : style_.text);
         label->setPalette(palette);
     }
-    errorPage_->layout()->setSpacing(style_.spacing);
 }
 
 void StateView::showLoading() {

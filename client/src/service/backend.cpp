@@ -30,6 +30,10 @@ Pending<void> Backend::insertHighlight(const Json& highlight) {
     return services_.highlights.insertHighlight(token(), highlight);
 }
 
+Pending<void> Backend::deleteHighlight(const QString& id) {
+    return services_.highlights.deleteHighlight(token(), id);
+}
+
 Pending<QList<Summary>> Backend::fetchSummaries(const QString& fromDate, const QString& searchTerm,
                                                 const std::optional<QString>& toDate) {
     return services_.summaries.fetchSummaries(token(), fromDate, searchTerm, toDate);

@@ -42,6 +42,7 @@ public:
     Pending<Highlight> fetchHighlight(const QString& id);
     Pending<HighlightTotals> getHighlightTotals();
     Pending<void> insertHighlight(const Json& highlight);
+    Pending<void> deleteHighlight(const QString& id);
 
     Pending<QList<Summary>> fetchSummaries(const QString& fromDate, const QString& searchTerm,
                                            const std::optional<QString>& toDate);

@@ -60,6 +60,14 @@ Pending<void> HighlightRestClient::insertHighlight(const QString& token, const J
     return m_rest.call<void>(token, request, endpoint, rest_read::creation(endpoint));
 }
 
+Pending<void> HighlightRestClient::deleteHighlight(const QString& token, const QString& id) {
+    const RestEndpoint endpoint{"highlight_rest_service.deleteHighlight", 204,
+                                "Failed to delete highlight " + id,
+                                "An error occurred while deleting highlight"};
+    const RestRequest request{"DELETE", "/api/v1/highlights/" + percentEncoded(id), {}, {}};
+    return m_rest.call<void>(token, request, endpoint, rest_read::creation(endpoint));
+}
+
 HighlightRestService& highlightRestService() {
     static HighlightRestClient client;
     return client;

@@ -21,6 +21,8 @@ public:
     virtual Pending<HighlightTotals> getHighlightTotals(const QString& token) = 0;
     // POST /api/v1/highlights with `highlight` (see insertHighlightBody); completes on 201.
     virtual Pending<void> insertHighlight(const QString& token, const Json& highlight) = 0;
+    // DELETE /api/v1/highlights/<id>; completes on 204 (404 when the user holds no such highlight).
+    virtual Pending<void> deleteHighlight(const QString& token, const QString& id) = 0;
 };
 
 class HighlightRestClient final : public HighlightRestService {
@@ -33,6 +35,7 @@ public:
     Pending<Highlight> fetchHighlight(const QString& token, const QString& id) override;
     Pending<HighlightTotals> getHighlightTotals(const QString& token) override;
     Pending<void> insertHighlight(const QString& token, const Json& highlight) override;
+    Pending<void> deleteHighlight(const QString& token, const QString& id) override;
 
 private:
     RestClient m_rest;

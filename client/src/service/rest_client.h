@@ -18,13 +18,13 @@ class QNetworkAccessManager;
 // What differs between the backend endpoints; the rest of the request pattern lives in RestClient.
 struct RestEndpoint {
     QString name;           // "highlight_rest_service.fetchHighlight", for the failure record
-    int successStatus;      // 200 for reads and the update, 201 for creations
+    int successStatus;      // 200 for reads and the update, 201 for creations, 204 for the deletion
     QString errorMessage;   // the service error's fixed message
     QString logDescription; // the failure record's description
 };
 
 struct RestRequest {
-    QByteArray method; // "GET", "POST" or "PUT"
+    QByteArray method; // "GET", "POST", "PUT" or "DELETE"
     QByteArray path;   // percent-encoded, beginning "/api/v1/"
     QByteArray query;  // percent-encoded "a=1&b=2", without '?'; empty for none
     std::optional<nlohmann::ordered_json> body;
@@ -112,7 +112,7 @@ void requireStatus(const HttpResponse& response, const RestEndpoint& endpoint);
 nlohmann::ordered_json object(const HttpResponse& response);
 nlohmann::ordered_json array(const HttpResponse& response);
 
-// For creations and the update: the success status ends the call, the body is not read.
+// For creations, the update and the deletion: the success status ends the call, the body is not read.
 inline RestClient::Reader<void> creation(const RestEndpoint& endpoint) {
     return [endpoint](const HttpResponse& response) {
         requireStatus(response, endpoint);

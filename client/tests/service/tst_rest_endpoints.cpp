@@ -92,6 +92,16 @@ const QMap<QString, Operation>& operations() {
             "",
             "Failed to insert highlight",
             "An error occurred while inserting highlight"};
+        m["deleteHighlight"] = {
+            [] { return awaitPending(HighlightRestClient().deleteHighlight(Token, "17")); },
+            "DELETE",
+            "/api/v1/highlights/17",
+            std::nullopt,
+            204,
+            {},
+            "",
+            "Failed to delete highlight 17",
+            "An error occurred while deleting highlight"};
         m["fetchSummaries"] = {[] {
                                    return awaitPending(SummaryRestClient().fetchSummaries(
                                        Token, "2024-03-01", "R&D", "2024-03-05"));
@@ -299,6 +309,8 @@ void TestRestEndpoints::wrongStatusIsLoggedAndRaised_data() {
     QTest::newRow("totals 401") << "getHighlightTotals" << 401;
     QTest::newRow("insert highlight 200") << "insertHighlight" << 200;
     QTest::newRow("insert highlight 204") << "insertHighlight" << 204;
+    QTest::newRow("delete highlight 404") << "deleteHighlight" << 404;
+    QTest::newRow("delete highlight 200") << "deleteHighlight" << 200;
     QTest::newRow("summaries 500") << "fetchSummaries" << 500;
     QTest::newRow("summary 404") << "fetchSummary" << 404;
     QTest::newRow("insert summary 429") << "insertSummaries" << 429;

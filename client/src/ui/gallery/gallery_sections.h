@@ -14,6 +14,8 @@ QWidget* markdownSection();
 QWidget* navigationSection();
 // The loading, empty, error and content states screens load into.
 QWidget* stateViewSection();
+// The text roles and the flow layout that wraps chips.
+QWidget* textSection();
 
 // Puts a widget in its hover look, as if the pointer rested on it.
 void showHovered(QWidget* widget);

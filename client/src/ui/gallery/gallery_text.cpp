@@ -1,0 +1,43 @@
+#include "ui/chip.h"
+#include "ui/flow_layout.h"
+#include "ui/gallery/gallery_section.h"
+#include "ui/gallery/gallery_sections.h"
+#include "ui/text_label.h"
+#include "ui/theme.h"
+
+#include <QVBoxLayout>
+
+namespace gallery {
+
+QWidget* textSection() {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(ui::tokens::SpaceS);
+    column->addWidget(
+        new ui::TextLabel(QStringLiteral("Headline: AI Suggested Categories"), ui::TextRole::Headline));
+    column->addWidget(new ui::TextLabel(QStringLiteral("Title: Recent Highlights"), ui::TextRole::Title));
+    auto* body =
+        new ui::TextLabel(QStringLiteral("Body (selectable): A strategy is a set of choices about what "
+                                         "not to do."),
+                          ui::TextRole::Body);
+    body->setSelectable(true);
+    column->addWidget(body);
+    column->addWidget(new ui::TextLabel(QStringLiteral("Secondary: 12 highlights"), ui::TextRole::Secondary));
+    column->addWidget(
+        new ui::TextLabel(QStringLiteral("Note: Use in Monday's planning."), ui::TextRole::Note));
+    auto* noSource = new ui::TextLabel(QStringLiteral("Small, italic: No source"), ui::TextRole::Small);
+    noSource->setItalic(true);
+    column->addWidget(noSource);
+
+    auto* chips = new QWidget;
+    chips->setMaximumWidth(360);
+    auto* flow = new ui::FlowLayout(chips, ui::tokens::SpaceS, ui::tokens::SpaceXS);
+    for (const char* label : {"Strategy & Planning", "Productivity", "Deep Work", "Learning & Education",
+                              "Technology", "Leadership"})
+        flow->addWidget(new ui::Chip(QString::fromLatin1(label)));
+    flow->addWidget(new ui::TextLabel(QStringLiteral("strategy, focus"), ui::TextRole::Small));
+    column->addWidget(caption(QStringLiteral("flow layout: chips wrap onto the next row")));
+    column->addWidget(chips);
+    return section(QStringLiteral("Text roles, flow layout"), column);
+}
+
+} // namespace gallery

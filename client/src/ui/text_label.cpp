@@ -1,0 +1,82 @@
+#include "ui/text_label.h"
+
+#include "ui/theme.h"
+
+#include <QPainter>
+
+namespace ui {
+
+namespace {
+
+struct RoleLook {
+    int size;
+    bool bold;
+    QRgb colour;
+};
+
+RoleLook lookOf(TextRole role) {
+    switch (role) {
+    case TextRole::Headline:
+        return {tokens::TextTitle + 2, true, tokens::OnSurface};
+    case TextRole::Title:
+        return {tokens::TextTitle, true, tokens::OnSurface};
+    case TextRole::Body:
+        return {tokens::TextBody + 1, false, tokens::OnSurface};
+    case TextRole::Secondary:
+        return {tokens::TextBody, false, tokens::SecondaryText};
+    case TextRole::Small:
+        return {tokens::TextSmall, false, tokens::SecondaryText};
+    case TextRole::Note:
+        return {tokens::TextSmall + 1, false, tokens::SecondaryText};
+    }
+    return {tokens::TextBody, false, tokens::OnSurface};
+}
+
+} // namespace
+
+TextLabel::TextLabel(const QString& text, TextRole role, QWidget* parent)
+    : QLabel(text, parent)
+    , role_(role) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setRole(role);
+}
+
+void TextLabel::setRole(TextRole role) {
+    role_ = role;
+    const RoleLook look = lookOf(role);
+    QFont font = textFont(look.size, look.bold);
+    font.setItalic(role == TextRole::Note || this->font().italic());
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, color(look.colour));
+    setPalette(palette);
+    const int padding = role == TextRole::Note ? tokens::SpaceS + tokens::SpaceXS : 0;
+    setContentsMargins(padding, role == TextRole::Note ? tokens::SpaceS : 0, padding,
+                       role == TextRole::Note ? tokens::SpaceS : 0);
+    update();
+}
+
+void TextLabel::setItalic(bool italic) {
+    QFont f = font();
+    f.setItalic(italic);
+    setFont(f);
+}
+
+void TextLabel::setSelectable(bool selectable) {
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                       : Qt::NoTextInteraction);
+}
+
+void TextLabel::paintEvent(QPaintEvent* event) {
+    if (role_ == TextRole::Note) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color(tokens::SurfaceVariant));
+        p.drawRoundedRect(rect(), tokens::RadiusField / 2.0, tokens::RadiusField / 2.0);
+    }
+    QLabel::paintEvent(event);
+}
+
+} // namespace ui

@@ -1,5 +1,5 @@
 // The highlight card and its self-updating age label.
-#include "core/clock.h"
+#include "fake_backend.h"
 #include "screens/highlights/highlight_card.h"
 #include "screens/highlights/time_ago_widget.h"
 #include "ui/animation.h"
@@ -16,15 +16,6 @@ Q_DECLARE_METATYPE(std::optional<QStringList>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-
-class FakeClock : public Clock {
-public:
-    DateTime now() const override { return now_; }
-    void advanceSeconds(qint64 seconds) {
-        now_ = DateTime::fromMicrosecondsSinceEpoch((now_ - DateTime()) + seconds * 1'000'000, true);
-    }
-    DateTime now_ = DateTime::utc(2026, 12, 15, 12, 0, 0);
-};
 
 const DateTime kCreated = DateTime::utc(2026, 12, 15, 12, 0, 0);
 

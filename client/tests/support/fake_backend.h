@@ -1,0 +1,166 @@
+#pragma once
+
+#include "core/app_events.h"
+#include "core/clock.h"
+#include "identity/identity_client.h"
+#include "screens/screen_context.h"
+#include "service/backend.h"
+#include "service/highlight_rest_service.h"
+#include "service/notification_rest_service.h"
+#include "service/summary_rest_service.h"
+#include "service/support_rest_service.h"
+#include "service/usage_limits_rest_service.h"
+
+#include <QList>
+#include <QStringList>
+#include <memory>
+
+// One backend call as a fake service saw it.
+struct FakeCall {
+    QString operation; // "fetchHighlights", "deleteHighlight", ...
+    QString token;
+    QStringList arguments; // the call's text arguments in order (date, id, search term, ...)
+    Json body;             // the request body, null for calls without one
+};
+
+// Fakes of the five resource services for screen tests. Every call is recorded in `calls` and answered
+// with a Pending that stays open until the test settles it: the Pendings handed out are kept, in call
+// order, in the list named after the operation's result.
+class FakeRestServices final : public HighlightRestService,
+                               public SummaryRestService,
+                               public NotificationRestService,
+                               public UsageLimitsRestService,
+                               public SupportRestService {
+public:
+    QList<FakeCall> calls;
+    QList<Pending<QList<Highlight>>> highlightLists;
+    QList<Pending<Highlight>> highlights;
+    QList<Pending<HighlightTotals>> totals;
+    QList<Pending<QList<Summary>>> summaryLists;
+    QList<Pending<Summary>> summaries;
+    QList<Pending<std::optional<NotificationConfig>>> notificationConfigs;
+    QList<Pending<DailyUsageLimit>> usageLimits;
+    QList<Pending<void>> writes; // every insert, update and delete
+
+    // The calls of one operation, in order.
+    QList<FakeCall> callsOf(const QString& operation) const {
+        QList<FakeCall> result;
+        for (const FakeCall& call : calls)
+            if (call.operation == operation)
+                result << call;
+        return result;
+    }
+
+    Backend::Services services() { return {*this, *this, *this, *this, *this}; }
+
+    Pending<QList<Highlight>> fetchHighlights(const QString& token, const QString& date) override {
+        return record(highlightLists, {"fetchHighlights", token, {date}, nullptr});
+    }
+    Pending<Highlight> fetchHighlight(const QString& token, const QString& id) override {
+        return record(highlights, {"fetchHighlight", token, {id}, nullptr});
+    }
+    Pending<HighlightTotals> getHighlightTotals(const QString& token) override {
+        return record(totals, {"getHighlightTotals", token, {}, nullptr});
+    }
+    Pending<void> insertHighlight(const QString& token, const Json& highlight) override {
+        return record(writes, {"insertHighlight", token, {}, highlight});
+    }
+    Pending<void> deleteHighlight(const QString& token, const QString& id) override {
+        return record(writes, {"deleteHighlight", token, {id}, nullptr});
+    }
+    Pending<QList<Summary>> fetchSummaries(const QString& token, const QString& fromDate,
+                                           const QString& searchTerm,
+                                           const std::optional<QString>& toDate) override {
+        return record(summaryLists,
+                      {"fetchSummaries", token, {fromDate, searchTerm, toDate.value_or(QString())}, nullptr});
+    }
+    Pending<Summary> fetchSummary(const QString& token, const QString& id) override {
+        return record(summaries, {"fetchSummary", token, {id}, nullptr});
+    }
+    Pending<void> insertSummaries(const QString& token, const Json& request) override {
+        return record(writes, {"insertSummaries", token, {}, request});
+    }
+    Pending<std::optional<NotificationConfig>> fetchNotificationConfig(const QString& token) override {
+        return record(notificationConfigs, {"fetchNotificationConfig", token, {}, nullptr});
+    }
+    Pending<void> updateNotificationConfig(const QString& token, const Json& config) override {
+        return record(writes, {"updateNotificationConfig", token, {}, config});
+    }
+    Pending<DailyUsageLimit> fetchDailyUsageLimit(const QString& token) override {
+        return record(usageLimits, {"fetchDailyUsageLimit", token, {}, nullptr});
+    }
+    Pending<void> insertUserFeedback(const QString& token, const Json& feedback) override {
+        return record(writes, {"insertUserFeedback", token, {}, feedback});
+    }
+    Pending<void> insertFeatureRequest(const QString& token, const Json& request) override {
+        return record(writes, {"insertFeatureRequest", token, {}, request});
+    }
+    Pending<void> insertReportedBug(const QString& token, const Json& report) override {
+        return record(writes, {"insertReportedBug", token, {}, report});
+    }
+
+private:
+    template <typename T>
+    Pending<T> record(QList<Pending<T>>& list, FakeCall call) {
+        calls << std::move(call);
+        list << Pending<T>();
+        return list.last();
+    }
+};
+
+// A clock that stands still until the test moves it.
+class FakeClock final : public Clock {
+public:
+    DateTime now() const override { return now_; }
+    void set(const DateTime& now) { now_ = now; }
+    void advanceSeconds(qint64 seconds) {
+        now_ = DateTime::fromMicrosecondsSinceEpoch((now_ - DateTime()) + seconds * 1'000'000, true);
+    }
+
+private:
+    DateTime now_ = DateTime::utc(2026, 12, 15, 12, 0, 0);
+};
+
+// A ScreenContext for screen tests without a server: the fake services, a session token the test sets
+// (none: signed out), a fake clock, private event channels, and a shell that records what was asked of
+// it. The identity client is signed out for good (no service behind it); views that only need the
+// backend see a session whenever `token` is set.
+class FakeScreenContext final : public SessionTokenSource, public AppShell {
+public:
+    FakeRestServices rest;
+    FakeClock clock;
+    std::optional<QString> token = QStringLiteral("test-token");
+    Channel<QString> captureKeybindUpdate;
+    Channel<QString> refreshWidget;
+    Channel<> highlightUpdate;
+    Channel<> summaryUpdate;
+    int mainLayoutsCreated = 0;
+    int signOuts = 0;
+
+    FakeScreenContext()
+        : identity_(std::make_unique<identity::IdentityClient>(QStringLiteral("invalid"), nullptr))
+        , backend_(rest.services(), *this)
+        , context_{backend_, *identity_, clock,
+                   AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate}, *this} {
+        identity_->start();
+    }
+
+    ScreenContext& context() { return context_; }
+    operator ScreenContext&() { return context_; }
+
+    std::optional<QString> sessionToken() const override { return token; }
+    QWidget* createMainLayout() override {
+        ++mainLayoutsCreated;
+        return new QWidget;
+    }
+    void signOut(QWidget*, SignOutDone done) override {
+        ++signOuts;
+        if (done)
+            done(std::nullopt);
+    }
+
+private:
+    std::unique_ptr<identity::IdentityClient> identity_;
+    Backend backend_;
+    ScreenContext context_;
+};

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/app_events.h"
+#include "core/clock.h"
 #include "identity/identity_error.h"
+#include "service/backend.h"
 
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-class Backend;
-class Clock;
 namespace identity {
 class IdentityClient;
 }

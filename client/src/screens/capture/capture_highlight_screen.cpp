@@ -1,5 +1,228 @@
 #include "screens/capture/capture_highlight_screen.h"
 
+#include "core/helper_date.h"
+#include "core/helper_text.h"
+#include "screens/session/app_auth.h"
+#include "screens/session/sign_in_paywall.h"
+#include "service/backend.h"
+#include "service/highlight_rest_service.h"
+#include "ui/app_bar.h"
+#include "ui/button.h"
+#include "ui/card.h"
+#include "ui/chip.h"
+#include "ui/flow_layout.h"
+#include "ui/icon_button.h"
+#include "ui/message_bar.h"
+#include "ui/navigation.h"
+#include "ui/navigation_stack.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMinWidth = 316;
+constexpr int kMaxWidth = 1420;
+
+ui::TextField* borderlessField(const QString& label, const QString& hint, int maxLines, QWidget* parent) {
+    auto* field = maxLines == 1 ? new ui::TextField(ui::TextField::Variant::Borderless, parent)
+                                : new ui::TextField(ui::TextField::Variant::Borderless, 1, maxLines, parent);
+    field->setLabel(label);
+    field->setHint(hint);
+    field->setLabelAlwaysFloating(true);
+    return field;
+}
+
+} // namespace
+
+CaptureHighlightForm::CaptureHighlightForm(ScreenContext& context, QWidget* parent)
+    : QWidget(parent)
+    , context_(context) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(ui::tokens::SpaceM, ui::tokens::SpaceM, ui::tokens::SpaceM,
+                               ui::tokens::SpaceM);
+    column->setSpacing(ui::tokens::SpaceM);
+    column->addWidget(buildHeader());
+    column->addWidget(buildFieldsCard());
+    column->addWidget(buildTagsCard());
+    column->addStretch(1);
+}
+
+QWidget* CaptureHighlightForm::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new ui::TextLabel(tr("📌 Highlight Details"), ui::TextRole::Title, header));
+    row->addStretch(1);
+    auto* today =
+        new ui::TextLabel(QStringLiteral("📅 ") + dateUTCToCalendarString(context_.clock.now().toLocal()),
+                          ui::TextRole::Secondary, header);
+    today->setWordWrap(false);
+    row->addWidget(today);
+    return header;
+}
+
+QWidget* CaptureHighlightForm::buildFieldsCard() {
+    auto* card = new ui::Card(this);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(card->contentMargins());
+    column->setSpacing(ui::tokens::SpaceM);
+    source_ = borderlessField(tr("Source (Optional)"), QString(), 1, card);
+    source_->setPrefixIcon(QStringLiteral("link"));
+    highlight_ = borderlessField(tr("Highlighted Text"), tr("Paste or type your highlight here..."), 4, card);
+    highlight_->setValidator([](const QString& text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty())
+            return tr("Highlight text cannot be empty!");
+        return std::nullopt;
+    });
+    comment_ = borderlessField(tr("Comment (Optional)"), tr("Add your thoughts..."), 3, card);
+    for (ui::TextField* field : {source_, highlight_, comment_})
+        column->addWidget(field);
+    return card;
+}
+
+QWidget* CaptureHighlightForm::buildTagsCard() {
+    auto* card = new ui::Card(this);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(card->contentMargins());
+    column->setSpacing(ui::tokens::SpaceS);
+    column->addWidget(new ui::TextLabel(tr("🏷️ Tags"), ui::TextRole::Title, card));
+
+    auto* row = new QHBoxLayout;
+    tagInput_ = new ui::TextField(ui::TextField::Variant::Outlined, card);
+    tagInput_->setHint(tr("Add a tag..."));
+    tagInput_->setAccessibleName(tr("Add a tag"));
+    addTag_ = new ui::IconButton(QStringLiteral("add"), tr("Add tag"), card);
+    addTag_->setAccessibleName(tr("Add tag"));
+    row->addWidget(tagInput_, 1);
+    row->addWidget(addTag_);
+    column->addLayout(row);
+    connect(addTag_, &QAbstractButton::clicked, this, [this] { addTag(tagInput_->text()); });
+    connect(tagInput_, &ui::TextField::submitted, this, [this](const QString& text) { addTag(text); });
+
+    chips_ = new QWidget(card);
+    chipFlow_ = new ui::FlowLayout(chips_, ui::tokens::SpaceS, ui::tokens::SpaceS);
+    column->addWidget(chips_);
+    return card;
+}
+
+bool CaptureHighlightForm::addTag(const QString& text) {
+    // Tags are kept exactly as typed: blanks are part of a tag, and "a " is not "a".
+    if (text.isEmpty() || tags_.contains(text))
+        return false;
+    tags_ << text;
+    tagInput_->setText(QString());
+    renderTags();
+    return true;
+}
+
+void CaptureHighlightForm::removeTag(const QString& text) {
+    if (tags_.removeOne(text))
+        renderTags();
+}
+
+void CaptureHighlightForm::renderTags() {
+    while (QLayoutItem* item = chipFlow_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QString& tag : tags_) {
+        auto* chip = new ui::Chip(tag, chips_);
+        chip->setClosable(true);
+        chip->setAccessibleName(tr("Tag %1").arg(tag));
+        connect(chip, &ui::Chip::closeClicked, this, [this, tag] { removeTag(tag); });
+        chipFlow_->addWidget(chip);
+    }
+}
+
+void CaptureHighlightForm::setSaving(bool saving) {
+    saving_ = saving;
+    emit savingChanged(saving);
+}
+
+void CaptureHighlightForm::save() {
+    if (saving_ || !highlight_->validate())
+        return;
+    const Highlight highlight(std::nullopt, highlight_->text().trimmed(), context_.clock.now(),
+                              fromControllerText(source_->text()), fromControllerText(comment_->text()),
+                              std::nullopt, tags_, false, false);
+    setSaving(true);
+    context_.backend.insertHighlight(insertHighlightBody(highlight))
+        .then(
+            this,
+            [this] {
+                setSaving(false);
+                context_.events.highlightUpdate.add();
+                if (isVisible()) {
+                    ui::MessageBar::show(this, tr("Highlight saved successfully!"), ui::MessageKind::Success);
+                    emit closeRequested();
+                }
+            },
+            [this](const RestError&) {
+                setSaving(false);
+                if (isVisible())
+                    ui::MessageBar::show(this, tr("Failed to save highlight. Please try again."),
+                                         ui::MessageKind::Error);
+            });
+}
+
 CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, QWidget* parent)
     : QWidget(parent)
-    , context_(context) {}
+    , context_(context) {
+    auto* content = new QWidget;
+    auto* bar = new ui::AppBar(tr("New Highlight"), content);
+    bar->setBackButtonVisible(true);
+    cancel_ = new ui::Button(tr("Cancel"), ui::ButtonKind::Text, bar);
+    save_ = new ui::Button(tr("Save"), ui::ButtonKind::Text, bar);
+    QFont bold = save_->font();
+    bold.setBold(true);
+    save_->setFont(bold);
+    bar->addActionWidget(cancel_);
+    bar->addActionWidget(save_);
+    connect(bar, &ui::AppBar::backClicked, this, &CaptureHighlightScreen::close);
+    connect(cancel_, &QAbstractButton::clicked, this, &CaptureHighlightScreen::close);
+    connect(save_, &QAbstractButton::clicked, this, [this] {
+        if (form_)
+            form_->save();
+    });
+
+    auto* paywall = new SignInPaywall(
+        context_,
+        [this] {
+            auto* scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            auto* page = new QWidget;
+            auto* centre = new QHBoxLayout(page);
+            form_ = new CaptureHighlightForm(context_, page);
+            form_->setMinimumWidth(kMinWidth);
+            form_->setMaximumWidth(kMaxWidth);
+            centre->addStretch(0);
+            centre->addWidget(form_, 1);
+            centre->addStretch(0);
+            scroll->setWidget(page);
+            connect(form_, &CaptureHighlightForm::closeRequested, this, &CaptureHighlightScreen::close);
+            connect(form_, &CaptureHighlightForm::savingChanged, save_,
+                    [this](bool saving) { save_->setEnabled(!saving); });
+            return scroll;
+        },
+        content);
+
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar);
+    column->addWidget(paywall, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new AppAuth(context_, content, this));
+}
+
+void CaptureHighlightScreen::close() {
+    if (auto* stack = navigation::nearestStack(this))
+        stack->pop();
+}

@@ -25,9 +25,6 @@ TabScreen::TabScreen(ScreenContext& context, const QString& screenKey, QWidget* 
     outer->addWidget(scope);
 }
 
-SmartHighlightScreen::SmartHighlightScreen(ScreenContext& context, QWidget* parent)
-    : TabScreen(context, QStringLiteral("SmartHighlightScreen"), parent) {}
-
 LibraryHighlightsScreen::LibraryHighlightsScreen(ScreenContext& context, QWidget* parent)
     : TabScreen(context, QStringLiteral("LibraryHighlightsScreen"), parent) {}
 

@@ -23,12 +23,6 @@ private:
     QWidget* body_;
 };
 
-class SmartHighlightScreen : public TabScreen {
-    Q_OBJECT
-public:
-    explicit SmartHighlightScreen(ScreenContext& context, QWidget* parent = nullptr);
-};
-
 class LibraryHighlightsScreen : public TabScreen {
     Q_OBJECT
 public:

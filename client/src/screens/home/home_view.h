@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/app_events.h"
+#include "screens/home/category_totals.h"
+#include "screens/screen_context.h"
+
+#include <QList>
+#include <QWidget>
+#include <vector>
+
+class HighlightCard;
+namespace ui {
+class FlowLayout;
+class StateView;
+class TextLabel;
+} // namespace ui
+
+// Home's content: "AI Suggested Categories" with one card per category group and its number of
+// highlights, then "Recent Highlights", today's highlights as cards (or the empty state). Both load after
+// the first frame, again when the Home tab is selected and whenever highlights change; of overlapping
+// loads only the one started last is shown. Without a session nothing is requested: the counts are 0 and,
+// after a short pause, the empty state shows.
+class HomeView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kNoSessionPauseMs = 200;
+
+    explicit HomeView(ScreenContext& context, QWidget* parent = nullptr);
+
+    void refresh();
+
+    const QList<CategoryEntry>& entries() const { return entries_; }
+    QList<ui::TextLabel*> countLabels() const { return countLabels_; }
+    ui::StateView* recentView() const { return recent_; }
+    QList<HighlightCard*> cards() const { return cards_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildCategories();
+    void renderCategories();
+    void refreshTotals();
+    void refreshRecent();
+    void showRecent(const QList<Highlight>& highlights);
+    void openDetail(const Highlight& highlight);
+
+    ScreenContext& context_;
+    std::vector<Subscription> streamSubscriptions_;
+    QList<CategoryEntry> entries_;
+    QList<ui::TextLabel*> countLabels_;
+    ui::StateView* recent_ = nullptr;
+    QWidget* list_ = nullptr;
+    QList<HighlightCard*> cards_;
+    quint64 totalsGeneration_ = 0;
+    quint64 recentGeneration_ = 0;
+    bool firstFrameSeen_ = false;
+};

@@ -6,7 +6,8 @@
 #include <QUrl>
 
 // Runs lumiquill-server (path from the LUMIQUILL_SERVER environment variable) on a free loopback port
-// with a fresh data folder, for the life of the object.
+// with a fresh data folder, for the life of the object. stop() and a later start() bring it back on the
+// same port with the same data, as a server that was down for a while.
 class TestServer {
 public:
     TestServer();
@@ -16,6 +17,7 @@ public:
 
     // Why the server could not be started, or empty once it answers requests.
     QString start();
+    void stop();
     QUrl baseUrl() const;
     // The publishable key that names this server.
     QString publishableKey() const;

@@ -95,18 +95,18 @@ void CaptureOutbox::runNext() {
             break;
         if (m_inFlight.contains(entry))
             continue;
-        std::optional<Entry> kept = read(entry);
-        if (!kept)
+        std::optional<Entry> stored = read(entry);
+        if (!stored)
             continue;
-        if (kept->owner && *kept->owner != session->userId)
+        if (stored->owner && *stored->owner != session->userId)
             continue; // waits for its owner's session
-        if (!kept->owner) {
+        if (!stored->owner) {
             // Once posted for this user it may have arrived in this account (an answer can be lost), so
             // it must never be posted for another: it is this user's from now on.
-            kept->owner = session->userId;
-            write(entry, *kept);
+            stored->owner = session->userId;
+            write(entry, *stored);
         }
-        post(entry, kept->highlight, session->token, [this] { runNext(); });
+        post(entry, stored->highlight, session->token, [this] { runNext(); });
         return;
     }
     m_queue.clear();

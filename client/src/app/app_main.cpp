@@ -4,6 +4,7 @@
 #include "app/highlight_storage_service.h"
 #include "app/main_window_context.h"
 #include "app/my_app.h"
+#include "app/outbox_session.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
 #include "app/window_geometry.h"
@@ -68,12 +69,9 @@ int runMainWindow(QApplication& app, const StartHooks& hooks) {
     ProcessWindowService windows;
     QtClipboard clipboard;
     CaptureOutbox outbox(CaptureOutbox::defaultDirectory(), highlightRestService(),
-                         [&identity] { return identity.lastActiveToken(); });
+                         signedInSession(identity));
     // Captures that could not be posted go out again once a session is there, and every few minutes.
-    QObject::connect(&identity, &identity::IdentityClient::changed, &outbox, [&identity, &outbox] {
-        if (identity.isSignedIn())
-            outbox.retryAll();
-    });
+    retryOutboxAfterSignIn(outbox, identity);
     outbox.retryAll();
     outbox.setRetryInterval(hooks.outboxRetryMilliseconds > 0 ? hooks.outboxRetryMilliseconds
                                                               : kOutboxRetryMilliseconds);

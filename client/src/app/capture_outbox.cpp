@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -14,11 +15,23 @@ namespace {
 
 const QString kSuffix = QStringLiteral(".json");
 const QString kRejected = QStringLiteral("rejected");
+constexpr QFile::Permissions kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
+
+// Creates `path` for the user only, and tightens it when an older version left it open to others.
+bool makePrivateFolder(const QString& path) {
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    QDir().mkdir(path, kPrivateFolder);
+    return QFile::setPermissions(path, kPrivateFolder);
+}
 
 bool writeAtomically(const QString& path, const QByteArray& data) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The temporary file is created with the umask's mode; it becomes the entry, so narrow it first.
+    file.setPermissions(kPrivateFile);
     file.write(data);
     return file.commit();
 }
@@ -30,14 +43,14 @@ bool isFinalRefusal(const RestError& error) {
 
 } // namespace
 
-CaptureOutbox::CaptureOutbox(const QString& directory, HighlightRestService& service, TokenSource token,
+CaptureOutbox::CaptureOutbox(const QString& directory, HighlightRestService& service, SessionSource session,
                              QObject* parent)
     : QObject(parent)
     , m_dir(directory)
     , m_service(service)
-    , m_token(std::move(token))
+    , m_session(std::move(session))
     , m_timer(new QTimer(this)) {
-    m_dir.mkpath(QStringLiteral("."));
+    makePrivateFolder(m_dir.absolutePath());
     connect(m_timer, &QTimer::timeout, this, &CaptureOutbox::retryAll);
 }
 
@@ -49,14 +62,15 @@ QString CaptureOutbox::add(const Json& body) {
     // Names sort in capture order, so a retry run posts the oldest first.
     QString entry = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz")) +
                     QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces) + kSuffix;
-    m_dir.mkpath(QStringLiteral("."));
-    if (!writeAtomically(m_dir.filePath(entry), QByteArray::fromStdString(body.dump()))) {
+    const std::optional<SignedIn> session = m_session();
+    makePrivateFolder(m_dir.absolutePath());
+    if (!write(entry, {session ? std::optional(session->userId) : std::nullopt, body})) {
         consoleLine(
             QStringLiteral("Capture outbox: cannot write %1; the highlight is posted without a local copy")
                 .arg(m_dir.filePath(entry)));
         entry.clear();
     }
-    post(entry, body, m_token().value_or(QStringLiteral("invalid")), {});
+    post(entry, body, session ? session->token : QStringLiteral("invalid"), {});
     return entry;
 }
 
@@ -65,7 +79,7 @@ void CaptureOutbox::retryAll() {
         m_runAgain = true;
         return;
     }
-    if (!m_token())
+    if (!m_session())
         return; // a sign-in starts the next run
     m_running = true;
     m_queue = pendingEntries();
@@ -75,15 +89,24 @@ void CaptureOutbox::retryAll() {
 void CaptureOutbox::runNext() {
     while (!m_queue.isEmpty()) {
         const QString entry = m_queue.takeFirst();
-        const std::optional<QString> token = m_token();
-        if (!token)
+        // Read again for every entry: the user may have changed since the last one was posted.
+        const std::optional<SignedIn> session = m_session();
+        if (!session)
             break;
         if (m_inFlight.contains(entry))
             continue;
-        const std::optional<Json> body = read(entry);
-        if (!body)
+        std::optional<Entry> stored = read(entry);
+        if (!stored)
             continue;
-        post(entry, *body, *token, [this] { runNext(); });
+        if (stored->owner && *stored->owner != session->userId)
+            continue; // waits for its owner's session
+        if (!stored->owner) {
+            // Once posted for this user it may have arrived in this account (an answer can be lost), so
+            // it must never be posted for another: it is this user's from now on.
+            stored->owner = session->userId;
+            write(entry, *stored);
+        }
+        post(entry, stored->highlight, session->token, [this] { runNext(); });
         return;
     }
     m_queue.clear();
@@ -128,7 +151,7 @@ void CaptureOutbox::onFailure(const QString& entry, const RestError& error) {
 
 void CaptureOutbox::moveAside(const QString& entry, const QString& reason) {
     QDir rejectedDir(m_dir.filePath(kRejected));
-    rejectedDir.mkpath(QStringLiteral("."));
+    makePrivateFolder(rejectedDir.absolutePath());
     QFile::remove(rejectedDir.filePath(entry));
     QFile::rename(m_dir.filePath(entry), rejectedDir.filePath(entry));
     QString base = entry;
@@ -139,16 +162,30 @@ void CaptureOutbox::moveAside(const QString& entry, const QString& reason) {
     emit rejected(entry, reason);
 }
 
-std::optional<Json> CaptureOutbox::read(const QString& entry) {
+// An entry is {"owner": user id or null, "highlight": post body}; older versions wrote the bare body.
+bool CaptureOutbox::write(const QString& entry, const Entry& content) {
+    const Json file{{"owner", content.owner ? Json(content.owner->toStdString()) : Json(nullptr)},
+                    {"highlight", content.highlight}};
+    return writeAtomically(m_dir.filePath(entry), QByteArray::fromStdString(file.dump()));
+}
+
+std::optional<CaptureOutbox::Entry> CaptureOutbox::read(const QString& entry) {
     QFile file(m_dir.filePath(entry));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    Json body = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (body.is_discarded() || !body.is_object()) {
-        moveAside(entry, QStringLiteral("not a readable highlight"));
-        return std::nullopt;
+    Json content = Json::parse(file.readAll().toStdString(), nullptr, false);
+    if (content.is_object() && !content.contains("highlight"))
+        return Entry{std::nullopt, std::move(content)};
+    if (content.is_object() && content["highlight"].is_object()) {
+        const Json& owner = content["owner"];
+        if (owner.is_null())
+            return Entry{std::nullopt, content["highlight"]};
+        if (owner.is_string() && !owner.get<std::string>().empty())
+            return Entry{QString::fromStdString(owner.get<std::string>()), content["highlight"]};
     }
-    return body;
+    // Not posted to anyone: an entry whose owner cannot be told might not be the signed-in user's.
+    moveAside(entry, QStringLiteral("not a readable highlight"));
+    return std::nullopt;
 }
 
 void CaptureOutbox::setRetryInterval(int milliseconds) {

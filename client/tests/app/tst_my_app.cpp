@@ -29,7 +29,6 @@ struct AppFixture {
     FakeClipboard clipboard;
     FakeHttpServer server;
     QTemporaryDir outboxDir;
-    std::optional<QString> token = kToken;
     std::unique_ptr<HighlightRestClient> highlights;
     std::unique_ptr<CaptureOutbox> outbox;
 
@@ -38,7 +37,9 @@ struct AppFixture {
         server.respondWith(FakeResponse::json(201, "{}"));
         highlights = std::make_unique<HighlightRestClient>(
             RestClient([this]() -> std::optional<QString> { return server.baseUrl(); }));
-        outbox = std::make_unique<CaptureOutbox>(outboxDir.path(), *highlights, [this] { return token; });
+        outbox = std::make_unique<CaptureOutbox>(outboxDir.path(), *highlights, [] {
+            return std::optional(CaptureOutbox::SignedIn{QStringLiteral("user_capturing"), kToken});
+        });
     }
 
     MyAppServices services() { return MyAppServices{&hotkeys, &windows, &clipboard, outbox.get(), {}}; }

@@ -10,12 +10,16 @@ TestServer::TestServer() {
 }
 
 TestServer::~TestServer() {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    stop();
+}
+
+void TestServer::stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+    m_process.waitForFinished(5000);
 }
 
 QString TestServer::start(quint16 port) {
@@ -26,8 +30,10 @@ QString TestServer::start(quint16 port) {
     if (!m_dataDir.isValid())
         return QStringLiteral("no temporary data folder");
 
-    // With port 0 the server picks a free one; either way it names it in its first line of output.
-    m_process.start(program, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+    // With port 0 the first time the server picks a free one; either way it names it in its first line.
+    if (port != 0)
+        m_port = port;
+    m_process.start(program, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
                               QStringLiteral("--data-dir"), m_dataDir.path()});
     if (!m_process.waitForStarted(10000))
         return QStringLiteral("lumiquill-server did not start: %1").arg(m_process.errorString());

@@ -6,7 +6,8 @@
 #include <QUrl>
 
 // Runs lumiquill-server (path from the LUMIQUILL_SERVER environment variable) on a free loopback port
-// with a fresh data folder, for the life of the object.
+// with a fresh data folder, for the life of the object. stop() and a later start() bring it back on the
+// same port with the same data, as a server that was down for a while.
 class TestServer {
 public:
     TestServer();
@@ -14,8 +15,10 @@ public:
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
-    // Why the server could not be started, or empty once it answers requests. Port 0 picks a free port.
+    // Why the server could not be started, or empty once it answers requests. Port 0 takes the port of
+    // the last run (after stop()), or a free one the first time.
     QString start(quint16 port = 0);
+    void stop();
     QUrl baseUrl() const;
     // The publishable key that names this server.
     QString publishableKey() const;

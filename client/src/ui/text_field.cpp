@@ -155,6 +155,7 @@ void TextField::setText(const QString& text) {
 
 void TextField::setLabel(const QString& label) {
     label_ = label;
+    describeEditor();
     refreshHint();
     update();
 }
@@ -187,8 +188,14 @@ void TextField::setErrorText(const QString& error) {
     if (error == error_)
         return;
     error_ = error;
+    describeEditor();
     updateGeometry();
     update();
+}
+
+void TextField::describeEditor() {
+    editor()->setAccessibleName(label_);
+    editor()->setAccessibleDescription(error_);
 }
 
 void TextField::setFieldStyle(const TextFieldStyle& style) {

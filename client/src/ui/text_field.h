@@ -17,7 +17,8 @@ class AnimatedValue;
 // A Material text field: outlined or borderless, with a floating label, a hint shown only while the
 // field is empty, an optional prefix icon and an error text under it. One line wraps a QLineEdit
 // (Enter submits); more lines wrap a QPlainTextEdit whose height follows its text between the minimum
-// and maximum number of lines and scrolls beyond.
+// and maximum number of lines and scrolls beyond. Assistive technology finds the editor named by the
+// label and described by the error text.
 class TextField : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +86,7 @@ private:
     void refreshFloat();
     void refreshHint();
     void updateVisibleLines();
+    void describeEditor();
     void placeEditor();
     bool floating() const;
     int labelHeight() const;

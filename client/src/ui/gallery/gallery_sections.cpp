@@ -57,6 +57,10 @@ void showHovered(QWidget* widget) {
     });
 }
 
+void showFocused(QWidget* widget) {
+    QTimer::singleShot(0, widget, [widget] { widget->setFocus(Qt::TabFocusReason); });
+}
+
 namespace {
 
 TextField* outlined(const QString& label, const QString& text = QString()) {
@@ -204,7 +208,17 @@ QWidget* buttonSection() {
     icons->addStretch(1);
     icons->addWidget(caption(QStringLiteral("floating")));
     icons->addWidget(fab);
-    grid->addLayout(icons, row, 0, 1, 5);
+    grid->addLayout(icons, row++, 0, 1, 5);
+
+    // The keyboard focus ring; Tab moves it through every control of the gallery.
+    auto* keyboard = new QHBoxLayout;
+    keyboard->setSpacing(tokens::SpaceS);
+    auto* focused = new Button(QStringLiteral("Save"), ButtonKind::Raised);
+    showFocused(focused);
+    keyboard->addWidget(caption(QStringLiteral("keyboard focus (Tab moves it, Enter or Space activates)")));
+    keyboard->addWidget(focused);
+    keyboard->addStretch(1);
+    grid->addLayout(keyboard, row, 0, 1, 5);
     return section(QStringLiteral("Buttons"), grid);
 }
 

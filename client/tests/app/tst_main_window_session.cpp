@@ -23,6 +23,7 @@
 #include "ui/navigation_stack.h"
 #include "ui/text_field.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -136,6 +137,13 @@ void TestMainWindowSession::signInThroughTheFormThenSignOutRestartsTheWindow() {
     QVERIFY(menu && menu->showsLoggedIn());
     user_nav_detail::UserDropdownMenu* dropdown = menu->loggedInMenu()->dropdown();
     QVERIFY(dropdown);
+    // The avatar tells assistive technology what it is, and opens from the keyboard as well.
+    QCOMPARE(QAccessible::queryAccessibleInterface(dropdown)->text(QAccessible::Name),
+             QStringLiteral("Account"));
+    QVERIFY(dropdown->focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(dropdown, Qt::Key_Return);
+    QTRY_VERIFY(dropdown->menu() && dropdown->menu()->isVisible());
+    dropdown->menu()->close();
     QTest::mouseClick(dropdown, Qt::LeftButton);
     QTRY_VERIFY(dropdown->menu() && dropdown->menu()->isVisible());
     QAction* signOutEntry = nullptr;

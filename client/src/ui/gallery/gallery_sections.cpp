@@ -57,10 +57,6 @@ void showHovered(QWidget* widget) {
     });
 }
 
-void showFocused(QWidget* widget) {
-    QTimer::singleShot(0, widget, [widget] { widget->setFocus(Qt::TabFocusReason); });
-}
-
 namespace {
 
 TextField* outlined(const QString& label, const QString& text = QString()) {
@@ -210,12 +206,13 @@ QWidget* buttonSection() {
     icons->addWidget(fab);
     grid->addLayout(icons, row++, 0, 1, 5);
 
-    // The keyboard focus ring; Tab moves it through every control of the gallery.
+    // The keyboard focus ring: Tab walks it through every control; `ui_gallery --focus-ring` opens with it
+    // here rather than on the focused text field's example.
     auto* keyboard = new QHBoxLayout;
     keyboard->setSpacing(tokens::SpaceS);
     auto* focused = new Button(QStringLiteral("Save"), ButtonKind::Raised);
-    showFocused(focused);
-    keyboard->addWidget(caption(QStringLiteral("keyboard focus (Tab moves it, Enter or Space activates)")));
+    focused->setObjectName(QStringLiteral("focusRingExample"));
+    keyboard->addWidget(caption(QStringLiteral("focus ring (Tab moves it, Enter or Space activates)")));
     keyboard->addWidget(focused);
     keyboard->addStretch(1);
     grid->addLayout(keyboard, row, 0, 1, 5);

@@ -15,7 +15,5 @@ QWidget* navigationSection();
 
 // Puts a widget in its hover look, as if the pointer rested on it.
 void showHovered(QWidget* widget);
-// Gives a widget the keyboard focus once the window is up, so its focus ring shows.
-void showFocused(QWidget* widget);
 
 } // namespace gallery

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -105,6 +106,7 @@ private:
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* plain_ = nullptr;
     QComboBox* combo_ = nullptr;
+    QLabel* comboLabel_ = nullptr; // never shown: names the drop-down to assistive technology
     QString label_, hint_, icon_, error_;
     bool alwaysFloating_ = false;
     bool validateOnChange_ = false;

@@ -97,6 +97,7 @@ private slots:
 
     void describesEachWidget_data();
     void describesEachWidget();
+    void dropdownIsLabelled();
     void navBarItemsArePageTabs();
     void chipActions();
     void keyboardActivates_data();
@@ -237,6 +238,18 @@ void TestAccessibility::describesEachWidget() {
         QCOMPARE(iface->text(QAccessible::Value), value);
     for (const QString& state : states)
         QVERIFY2(stateHolds(iface->state(), state), qPrintable(state));
+}
+
+// A combo box is named by its current text on Linux; the field's label reaches it as its label.
+void TestAccessibility::dropdownIsLabelled() {
+    auto* field = add(*host_, TextField::dropdown(TextField::Variant::Outlined, {"Daily", "Weekly"}));
+    field->setLabel("Frequency");
+    host_->show();
+    QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(field->editor());
+    QCOMPARE(combo->role(), QAccessible::ComboBox);
+    const auto labels = combo->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Frequency"));
 }
 
 void TestAccessibility::navBarItemsArePageTabs() {

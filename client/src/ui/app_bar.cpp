@@ -1,11 +1,13 @@
 #include "ui/app_bar.h"
 
+#include "ui/accessibility.h"
 #include "ui/icon_button.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 
 namespace ui {
 
@@ -16,6 +18,7 @@ AppBar::AppBar(const QString& title, QWidget* parent)
     , back_(new IconButton(QStringLiteral("arrow_back"), tr("Back"), this))
     , logo_(new QLabel(this))
     , title_(new QLabel(title, this)) {
+    installAccessibleFactory();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(style_.height);
     back_->hide();
@@ -31,6 +34,9 @@ AppBar::AppBar(const QString& title, QWidget* parent)
     row->addLayout(actions_);
     setBarStyle(style_);
     connect(back_, &IconButton::clicked, this, &AppBar::backClicked);
+    // The shortcut belongs to the arrow, so it only counts while the arrow is visible.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), back_);
+    connect(escape, &QShortcut::activated, back_, &IconButton::click);
 }
 
 QString AppBar::title() const {

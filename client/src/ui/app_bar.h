@@ -12,7 +12,7 @@ namespace ui {
 class IconButton;
 
 // The bar across the top of a screen: an optional back arrow, an optional logo, the title and, at the
-// right end, the screen's actions (buttons, menus).
+// right end, the screen's actions (buttons, menus). While the back arrow shows, Escape presses it.
 class AppBar : public QWidget {
     Q_OBJECT
 public:

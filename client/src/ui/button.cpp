@@ -1,10 +1,12 @@
 #include "ui/button.h"
 
+#include "ui/accessibility.h"
 #include "ui/animation.h"
 #include "ui/icon.h"
 #include "ui/paint_helpers.h"
 #include "ui/theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace ui {
@@ -47,6 +49,14 @@ QSize Button::sizeHint() const {
     return {w + shadow, style_.height + shadow};
 }
 
+void Button::keyPressEvent(QKeyEvent* event) {
+    if (isEnterKey(*event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void Button::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);
     hover_->animateTo(1.0);
@@ -82,11 +92,8 @@ void Button::paintEvent(QPaintEvent*) {
         p.setBrush(overlay);
         p.drawRoundedRect(body, radius, radius);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(style_.focusRing, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(body.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
-    }
+    if (hasFocus())
+        paint::focusRing(p, QRectF(rect()), radius + inset, style_.focusRing);
 
     const QFont f = textFont(style_.textSize, style_.bold);
     const int textWidth = QFontMetrics(f).horizontalAdvance(text());

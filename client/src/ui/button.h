@@ -9,7 +9,8 @@ namespace ui {
 class AnimatedValue;
 
 // Text, outlined and raised buttons and the filled or outlined pills, with an optional leading icon.
-// The kind can change at run time (a pill that is "selected" becomes filled).
+// The kind can change at run time (a pill that is "selected" becomes filled). Space or Enter clicks the
+// focused button.
 class Button : public QAbstractButton {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

@@ -1,5 +1,6 @@
 #include "ui/card.h"
 
+#include "ui/accessibility.h"
 #include "ui/paint_helpers.h"
 #include "ui/theme.h"
 
@@ -11,6 +12,7 @@ namespace ui {
 Card::Card(QWidget* parent)
     : QFrame(parent)
     , style_(CardStyle::defaults()) {
+    installAccessibleFactory();
     setFrameShape(QFrame::NoFrame);
     setContentsMargins(paint::ShadowSpread, paint::ShadowSpread / 2, paint::ShadowSpread,
                        paint::ShadowSpread);

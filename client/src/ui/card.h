@@ -7,7 +7,8 @@
 namespace ui {
 
 // A white surface with rounded corners and a soft shadow. Its layout's margins follow the style's
-// padding plus the room the shadow needs; put content in with an ordinary layout.
+// padding plus the room the shadow needs; put content in with an ordinary layout. Assistive technology
+// sees a grouping; a card with a title is named after it with setAccessibleName.
 class Card : public QFrame {
     Q_OBJECT
 public:

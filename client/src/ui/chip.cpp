@@ -1,10 +1,14 @@
 #include "ui/chip.h"
 
+#include "ui/accessibility.h"
 #include "ui/animation.h"
 #include "ui/icon.h"
+#include "ui/paint_helpers.h"
 #include "ui/theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,6 +20,7 @@ Chip::Chip(const QString& text, QWidget* parent)
     , style_(ChipStyle::defaults())
     , selection_(new AnimatedValue(0, tokens::DurationShort, this))
     , hover_(new AnimatedValue(0, tokens::DurationShort, this)) {
+    installAccessibleFactory();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(selection_, &AnimatedValue::valueChanged, this, [this] {
         syncLabel();
@@ -74,6 +79,30 @@ void Chip::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
 }
 
+void Chip::requestClose() {
+    if (closable_)
+        emit closeClicked();
+}
+
+void Chip::connectNotify(const QMetaMethod& signal) {
+    QWidget::connectNotify(signal);
+    if (signal == QMetaMethod::fromSignal(&Chip::clicked) ||
+        signal == QMetaMethod::fromSignal(&Chip::closeClicked))
+        setFocusPolicy(Qt::TabFocus);
+}
+
+void Chip::keyPressEvent(QKeyEvent* event) {
+    if (focusPolicy() != Qt::NoFocus && (isEnterKey(*event) || event->key() == Qt::Key_Space)) {
+        click();
+        return;
+    }
+    if (closable_ && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
+        requestClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void Chip::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     hover_->animateTo(1.0);
@@ -108,6 +137,8 @@ void Chip::paintEvent(QPaintEvent*) {
     }
     if (closable_)
         Icon::paint(p, closeRect(), QStringLiteral("close"), textColor);
+    if (hasFocus())
+        paint::focusRing(p, body, style_.radius);
 }
 
 void Chip::setTextSelectable(bool selectable) {

@@ -10,7 +10,9 @@ namespace ui {
 
 class AnimatedValue;
 
-// A small rounded label (a category, a tag), optionally selected, optionally with a close icon.
+// A small rounded label (a category, a tag), optionally selected, optionally with a close icon. A chip
+// whose clicked or closeClicked signal is connected is a control: it takes the keyboard focus, Enter or
+// Space clicks it and Delete or Backspace closes it.
 class Chip : public QWidget {
     Q_OBJECT
 public:
@@ -31,12 +33,18 @@ public:
     QSize sizeHint() const override;
     QRect closeRect() const;
 
+    // What a click on the label or on the close icon does, for the keyboard and assistive technology.
+    void click() { emit clicked(); }
+    void requestClose();
+
 signals:
     void clicked();
     void closeClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void connectNotify(const QMetaMethod& signal) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -37,6 +37,7 @@ CalendarDialog::CalendarDialog(const QString& title, const QDate& first, const Q
     setWindowTitle(title);
     setModal(true);
     calendar_->setDateRange(first_, last_);
+    calendar_->setAccessibleName(title);
     styleCalendar(calendar_);
 
     auto* caption = new QLabel(title, this);

@@ -1,10 +1,12 @@
 #include "ui/icon_button.h"
 
+#include "ui/accessibility.h"
 #include "ui/animation.h"
 #include "ui/icon.h"
 #include "ui/paint_helpers.h"
 #include "ui/theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace ui {
@@ -36,6 +38,21 @@ void IconButton::setButtonStyle(const IconButtonStyle& style) {
 QSize IconButton::sizeHint() const {
     const int room = style_.floating ? 2 * paint::ShadowSpread : 0;
     return {style_.size + room, style_.size + room};
+}
+
+bool IconButton::event(QEvent* event) {
+    // The icon says nothing to assistive technology: the name follows the tooltip.
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
+}
+
+void IconButton::keyPressEvent(QKeyEvent* event) {
+    if (isEnterKey(*event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void IconButton::enterEvent(QEnterEvent* event) {
@@ -74,6 +91,8 @@ void IconButton::paintEvent(QPaintEvent*) {
     const QRectF iconRect(body.center() - QPointF(style_.iconSize, style_.iconSize) / 2.0,
                           QSizeF(style_.iconSize, style_.iconSize));
     Icon::paint(p, iconRect, iconName_, style_.icon);
+    if (hasFocus())
+        paint::focusRing(p, body, radius);
 }
 
 } // namespace ui

@@ -8,7 +8,8 @@ namespace ui {
 
 class AnimatedValue;
 
-// A Material icon as a button, with a tooltip; the floating variant is the round add button.
+// A Material icon as a button, with a tooltip that is also its accessible name; the floating variant is
+// the round add button. Space or Enter clicks the focused button.
 class IconButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -22,7 +23,9 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

@@ -1,9 +1,11 @@
 #include "ui/message_bar_view.h"
 
+#include "ui/accessibility.h"
 #include "ui/animation.h"
 #include "ui/paint_helpers.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 
@@ -17,6 +19,7 @@ MessageBarView::MessageBarView(QWidget* parent)
     , style_(MessageBarStyle::defaults())
     , opacity_(new QGraphicsOpacityEffect(this))
     , fade_(new AnimatedValue(1, tokens::DurationMedium, this)) {
+    installAccessibleFactory();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGraphicsEffect(opacity_);
     connect(fade_, &AnimatedValue::valueChanged, opacity_, &QGraphicsOpacityEffect::setOpacity);
@@ -36,6 +39,9 @@ void MessageBarView::appear() {
     show();
     raise();
     fade_->animateTo(1.0);
+    // Screen readers speak an alert at once, wherever the focus is.
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 QSize MessageBarView::sizeFor(int maxWidth) const {

@@ -1,5 +1,6 @@
 #include "ui/spinner.h"
 
+#include "ui/accessibility.h"
 #include "ui/animation.h"
 
 #include <QPainter>
@@ -10,6 +11,7 @@ namespace ui {
 Spinner::Spinner(QWidget* parent)
     : QWidget(parent)
     , style_(SpinnerStyle::defaults()) {
+    installAccessibleFactory();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     turn_.setStartValue(0.0);
     turn_.setEndValue(1.0);

@@ -35,7 +35,7 @@ ButtonStyle ButtonStyle::defaults(ButtonKind kind) {
     s.border = Qt::transparent;
     s.hover = color(Overlay);
     s.shadow = color(Shadow);
-    s.focusRing = color(Outline);
+    s.focusRing = color(FocusRing);
     s.radius = RadiusField;
     s.height = 36;
     s.paddingH = SpaceM;

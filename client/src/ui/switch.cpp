@@ -1,8 +1,11 @@
 #include "ui/switch.h"
 
+#include "ui/accessibility.h"
 #include "ui/animation.h"
+#include "ui/paint_helpers.h"
 #include "ui/theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace ui {
@@ -28,6 +31,14 @@ QSize Switch::sizeHint() const {
     return {style_.width + 4, style_.height + 4};
 }
 
+void Switch::keyPressEvent(QKeyEvent* event) {
+    if (isEnterKey(*event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void Switch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -45,11 +56,8 @@ void Switch::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(mix(style_.thumbOff, style_.thumbOn, t));
     p.drawEllipse(QPointF(x, track.center().y()), thumb / 2, thumb / 2);
-    if (hasFocus()) {
-        p.setPen(QPen(style_.border, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), r + 2, r + 2);
-    }
+    if (hasFocus())
+        paint::focusRing(p, track.adjusted(-2, -2, 2, 2), r + 2);
 }
 
 } // namespace ui

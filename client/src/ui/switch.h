@@ -8,7 +8,8 @@ namespace ui {
 
 class AnimatedValue;
 
-// An on/off switch; the thumb slides to its side when toggled.
+// An on/off switch; the thumb slides to its side when toggled. Space or Enter toggles the focused
+// switch; assistive technology sees a check box, named by setAccessibleName.
 class Switch : public QAbstractButton {
     Q_OBJECT
 public:
@@ -19,6 +20,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     SwitchStyle style_;

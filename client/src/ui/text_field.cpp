@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -98,6 +99,11 @@ void TextField::createEditor(const QStringList* choices) {
         combo_->setCursor(Qt::PointingHandCursor);
         alwaysFloating_ = true;
         connect(combo_, &QComboBox::currentTextChanged, this, &TextField::onTextEdited);
+        // On Linux a combo box's accessible name is its current text; its label comes from a label whose
+        // buddy it is.
+        comboLabel_ = new QLabel(this);
+        comboLabel_->hide();
+        comboLabel_->setBuddy(combo_);
         editor = combo_;
     } else if (maxLines_ > 1) {
         plain_ = new QPlainTextEdit(this);
@@ -155,6 +161,7 @@ void TextField::setText(const QString& text) {
 
 void TextField::setLabel(const QString& label) {
     label_ = label;
+    describeEditor();
     refreshHint();
     update();
 }
@@ -187,8 +194,16 @@ void TextField::setErrorText(const QString& error) {
     if (error == error_)
         return;
     error_ = error;
+    describeEditor();
     updateGeometry();
     update();
+}
+
+void TextField::describeEditor() {
+    editor()->setAccessibleName(label_);
+    if (comboLabel_)
+        comboLabel_->setText(label_);
+    editor()->setAccessibleDescription(error_);
 }
 
 void TextField::setFieldStyle(const TextFieldStyle& style) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -17,7 +18,8 @@ class AnimatedValue;
 // A Material text field: outlined or borderless, with a floating label, a hint shown only while the
 // field is empty, an optional prefix icon and an error text under it. One line wraps a QLineEdit
 // (Enter submits); more lines wrap a QPlainTextEdit whose height follows its text between the minimum
-// and maximum number of lines and scrolls beyond.
+// and maximum number of lines and scrolls beyond. Assistive technology finds the editor named by the
+// label and described by the error text.
 class TextField : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +87,7 @@ private:
     void refreshFloat();
     void refreshHint();
     void updateVisibleLines();
+    void describeEditor();
     void placeEditor();
     bool floating() const;
     int labelHeight() const;
@@ -103,6 +106,7 @@ private:
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* plain_ = nullptr;
     QComboBox* combo_ = nullptr;
+    QLabel* comboLabel_ = nullptr; // never shown: names the drop-down to assistive technology
     QString label_, hint_, icon_, error_;
     bool alwaysFloating_ = false;
     bool validateOnChange_ = false;

@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include "ui/accessibility.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -58,6 +60,7 @@ void applyTheme(QApplication& app) {
     f.setFamilies({QFontInfo(f).family(), QStringLiteral("Noto Color Emoji")});
     app.setFont(f);
     app.setPalette(themePalette());
+    installAccessibleFactory();
 }
 
 } // namespace ui

@@ -20,9 +20,11 @@ inline constexpr QRgb Primary = 0xFF212121;
 inline constexpr QRgb OnPrimary = 0xFFFFFFFF;
 inline constexpr QRgb Success = 0xFF2E7D32;
 inline constexpr QRgb Error = 0xFFC62828;
-inline constexpr QRgb Shadow = 0x24000000;  // soft drop shadow under raised surfaces
-inline constexpr QRgb Overlay = 0x14000000; // hover veil over any surface
-inline constexpr QRgb Scrim = 0x66000000;   // behind modal content
+inline constexpr QRgb Shadow = 0x24000000;    // soft drop shadow under raised surfaces
+inline constexpr QRgb Overlay = 0x14000000;   // hover veil over any surface
+inline constexpr QRgb Scrim = 0x66000000;     // behind modal content
+inline constexpr QRgb FocusRing = 0xFF1565C0; // the keyboard focus: stands out on light and dark fills
+inline constexpr int FocusRingWidth = 2;
 inline constexpr qreal DisabledOpacity = 0.38;
 
 // Corner radii.
@@ -62,8 +64,9 @@ QColor mix(const QColor& from, const QColor& to, qreal t);
 QFont textFont(int pixelSize, bool bold = false);
 
 // Applies the look to the whole program: application font (with the colour emoji font as fallback) and
-// palette. The icon font is set up by the first icon drawn (see Icon), after a window's first frame is
-// under way rather than before it. Call once after the QApplication exists.
+// palette, and the kit's accessibility interfaces. The icon font is set up by the first icon drawn (see
+// Icon), after a window's first frame is under way rather than before it. Call once after the QApplication
+// exists.
 void applyTheme(QApplication& app);
 
 } // namespace ui

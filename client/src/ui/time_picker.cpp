@@ -27,6 +27,7 @@ TimePickerDialog::TimePickerDialog(const QTime& initial, QWidget* parent)
     edit_->setDisplayFormat(locale().timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss")));
     edit_->setFont(textFont(tokens::TextHeadline + 10, true));
     edit_->setAlignment(Qt::AlignCenter);
+    edit_->setAccessibleName(tr("Time"));
     edit_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     edit_->setWrapping(true);
     edit_->setStyleSheet(

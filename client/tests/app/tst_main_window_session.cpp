@@ -25,6 +25,7 @@
 #include "ui/state_view.h"
 #include "ui/text_field.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -170,6 +171,13 @@ void TestMainWindowSession::signInThroughTheFormThenSignOutRestartsTheWindow() {
     QVERIFY(menu && menu->showsLoggedIn());
     user_nav_detail::UserDropdownMenu* dropdown = menu->loggedInMenu()->dropdown();
     QVERIFY(dropdown);
+    // The avatar tells assistive technology what it is, and opens from the keyboard as well.
+    QCOMPARE(QAccessible::queryAccessibleInterface(dropdown)->text(QAccessible::Name),
+             QStringLiteral("Account"));
+    QVERIFY(dropdown->focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(dropdown, Qt::Key_Return);
+    QTRY_VERIFY(dropdown->menu() && dropdown->menu()->isVisible());
+    dropdown->menu()->close();
     QTest::mouseClick(dropdown, Qt::LeftButton);
     QTRY_VERIFY(dropdown->menu() && dropdown->menu()->isVisible());
     QAction* signOutEntry = nullptr;

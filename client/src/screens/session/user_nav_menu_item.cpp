@@ -5,12 +5,15 @@
 #include "screens/session/clerk_avatar.h"
 #include "screens/session/login_screen.h"
 #include "screens/support/support_screens.h"
+#include "ui/accessibility.h"
 #include "ui/button.h"
 #include "ui/icon.h"
 #include "ui/navigation.h"
+#include "ui/paint_helpers.h"
 #include "ui/theme.h"
 
 #include <QDebug>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStackedLayout>
@@ -36,6 +39,8 @@ UserDropdownMenu::UserDropdownMenu(ScreenContext& context, const identity::Sessi
     , avatar_(new ClerkAvatar(kAvatarSize, QString(), this)) {
     setCursor(Qt::PointingHandCursor);
     setToolTip(tr("Account"));
+    setAccessibleName(tr("Account"));
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
     avatar_->move((width() - kAvatarSize) / 2, (height() - kAvatarSize) / 2);
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -47,13 +52,25 @@ QSize UserDropdownMenu::sizeHint() const {
 }
 
 void UserDropdownMenu::paintEvent(QPaintEvent*) {
-    if (!underMouse())
+    if (!underMouse() && !hasFocus())
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ui::color(ui::tokens::Overlay));
-    p.drawEllipse(rect());
+    if (underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ui::color(ui::tokens::Overlay));
+        p.drawEllipse(rect());
+    }
+    if (hasFocus())
+        ui::paint::focusRing(p, rect(), height() / 2.0);
+}
+
+void UserDropdownMenu::keyPressEvent(QKeyEvent* event) {
+    if (ui::isEnterKey(*event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void UserDropdownMenu::openMenu() {

@@ -2,11 +2,13 @@
 
 #include "core/keybind_settings.h"
 #include "core/keyboard_state.h"
+#include "ui/accessibility.h"
 #include "ui/text_field.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -24,7 +26,7 @@ KeybindInputField::KeybindInputField(QWidget* parent)
     field_->setAttribute(Qt::WA_TransparentForMouseEvents);
     QLineEdit* editor = field_->lineEdit();
     editor->setReadOnly(true);
-    editor->setFocusPolicy(Qt::NoFocus);
+    editor->setFocusPolicy(Qt::TabFocus);
     editor->setContextMenuPolicy(Qt::NoContextMenu);
     editor->installEventFilter(this);
     setCursor(Qt::PointingHandCursor);
@@ -55,8 +57,13 @@ void KeybindInputField::loadKeybind() {
 
 void KeybindInputField::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
+    startRecording(Qt::MouseFocusReason);
+}
+
+void KeybindInputField::startRecording(Qt::FocusReason reason) {
     recording_ = true;
-    field_->lineEdit()->setFocus(Qt::MouseFocusReason);
+    byKeyboard_ = reason != Qt::MouseFocusReason;
+    field_->lineEdit()->setFocus(reason);
     render();
 }
 
@@ -66,19 +73,34 @@ bool KeybindInputField::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (!recording_) {
+            // Focused from the keyboard but not recording: Tab moves on, Enter or Space starts.
+            if (key.isAutoRepeat() || !(ui::isEnterKey(key) || key.key() == Qt::Key_Space))
+                return false;
+            startKey_ = key.key();
+            startRecording(Qt::OtherFocusReason);
+            return true;
+        }
         if (!key.isAutoRepeat())
             onKeyDown(key);
         return true;
     }
-    case QEvent::KeyRelease:
-        if (!static_cast<const QKeyEvent&>(*event).isAutoRepeat())
-            stopRecording(true);
+    case QEvent::KeyRelease: {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (!recording_ || key.isAutoRepeat())
+            return recording_;
+        if (std::exchange(startKey_, 0) == key.key())
+            return true;
+        stopRecording(true);
         return true;
+    }
     case QEvent::FocusOut:
         stopRecording(false);
         return false;
     case QEvent::ShortcutOverride:
         // Every key belongs to the field while it records, including those of window shortcuts.
+        if (!recording_)
+            return false;
         event->accept();
         return true;
     default:
@@ -105,7 +127,8 @@ void KeybindInputField::onKeyDown(const QKeyEvent& event) {
 
 void KeybindInputField::stopRecording(bool dropFocus) {
     recording_ = false;
-    if (dropFocus)
+    startKey_ = 0;
+    if (dropFocus && !byKeyboard_)
         field_->lineEdit()->clearFocus();
     render();
 }

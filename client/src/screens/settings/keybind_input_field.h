@@ -12,6 +12,8 @@ class TextField;
 // and takes the keyboard focus; each key-down shows the held modifiers ("Ctrl", "Alt", "Meta", "Shift",
 // in that order) and the pressed key, joined by " + ", and a key that is not a modifier stores the text
 // with saveKeybind. Escape restores the stored combination; any key-up or losing the focus ends recording.
+// From the keyboard, Tab reaches the field and Enter or Space starts recording; the focus then stays on
+// the field when recording ends.
 class KeybindInputField : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void startRecording(Qt::FocusReason reason);
     void loadKeybind();
     void onKeyDown(const QKeyEvent& event);
     void stopRecording(bool dropFocus);
@@ -38,4 +41,6 @@ private:
     ui::TextField* field_;
     QString combination_;
     bool recording_ = false;
+    bool byKeyboard_ = false;
+    int startKey_ = 0; // the key that started recording, whose release must not end it
 };

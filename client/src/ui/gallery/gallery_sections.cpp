@@ -204,7 +204,18 @@ QWidget* buttonSection() {
     icons->addStretch(1);
     icons->addWidget(caption(QStringLiteral("floating")));
     icons->addWidget(fab);
-    grid->addLayout(icons, row, 0, 1, 5);
+    grid->addLayout(icons, row++, 0, 1, 5);
+
+    // The keyboard focus ring: Tab walks it through every control; `ui_gallery --focus-ring` opens with it
+    // here rather than on the focused text field's example.
+    auto* keyboard = new QHBoxLayout;
+    keyboard->setSpacing(tokens::SpaceS);
+    auto* focused = new Button(QStringLiteral("Save"), ButtonKind::Raised);
+    focused->setObjectName(QStringLiteral("focusRingExample"));
+    keyboard->addWidget(caption(QStringLiteral("focus ring (Tab moves it, Enter or Space activates)")));
+    keyboard->addWidget(focused);
+    keyboard->addStretch(1);
+    grid->addLayout(keyboard, row, 0, 1, 5);
     return section(QStringLiteral("Buttons"), grid);
 }
 

@@ -100,6 +100,8 @@ private slots:
     void recording();
     void showsStoredCombinationAndLabels();
     void focusLossStopsRecording();
+    void keyboardStartsRecording_data();
+    void keyboardStartsRecording();
     void sectionHoldsTheField();
 
 private:
@@ -201,6 +203,34 @@ void TestKeybindField::showsStoredCombinationAndLabels() {
     QCOMPARE(field->field()->label(), QStringLiteral("Shortcut Key Combination"));
     Keyboard().run({"+B"});
     QCOMPARE(getKeybind(), QStringLiteral("Ctrl + Alt + K"));
+}
+
+void TestKeybindField::keyboardStartsRecording_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Enter") << "Return";
+    QTest::newRow("Space") << "Space";
+}
+
+// Tab reaches the field without recording; Enter or Space starts, and the release of that key does not
+// end it. The focus stays on the field afterwards, where the keyboard user left it.
+void TestKeybindField::keyboardStartsRecording() {
+    QFETCH(QString, key);
+    auto field = shownField();
+    QVERIFY(field);
+    QLineEdit* editor = field->field()->lineEdit();
+    QVERIFY(editor->focusPolicy() & Qt::TabFocus);
+    editor->setFocus(Qt::TabFocusReason);
+    QVERIFY(!field->isRecording());
+
+    Keyboard().run({"+" + key, "-" + key});
+    QVERIFY(field->isRecording());
+    QCOMPARE(field->field()->label(), QStringLiteral("Press keys..."));
+    QCOMPARE(getKeybind(), kDefault);
+
+    Keyboard().run({"+Ctrl", "+K", "-K"});
+    QCOMPARE(getKeybind(), QStringLiteral("Ctrl + K"));
+    QVERIFY(!field->isRecording());
+    QVERIFY(editor->hasFocus());
 }
 
 void TestKeybindField::focusLossStopsRecording() {

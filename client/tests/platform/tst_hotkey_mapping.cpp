@@ -161,7 +161,7 @@ void TestHotkeyMapping::unsupportedWithoutX() {
     // This test runs on the offscreen platform: no X connection, nothing fails.
     const auto service = createGlobalHotkeyService();
     QVERIFY(!service->isSupported());
-    QCOMPARE(service->registerHotkey({Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier, "id"}, [] {}),
+    QCOMPARE(service->registerHotkey({Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier, "id"}, [](quint32) {}),
              HotkeyResult::Unsupported);
     service->unregisterHotkey("id");
 }

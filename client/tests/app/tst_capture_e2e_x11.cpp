@@ -1,8 +1,8 @@
 // The capture path on a real X server: the real server with its identity stand-in, the desktop program
 // (lumiquill_e2e_app, the real entry point with test seams), xclip for the clipboard and xdotool for the
 // keyboard. With LUMIQUILL_E2E_WINDOW_MANAGER=openbox the test first starts that window manager on the
-// display: it maps a new window without the focus when the user has been busy in another window since,
-// so there the capture window must take the focus with the key press's time.
+// display; it prevents focus stealing, judged by the times of the user's last action in the focused window
+// and of the new window. Either way the capture window must take the keyboard focus by itself.
 #include "identity/identity_client.h"
 #include "platform/memory_secure_store.h"
 

@@ -3,6 +3,7 @@
 #include "app/sign_out.h"
 #include "app/tab_frame.h"
 #include "identity/identity_client.h"
+#include "platform/xcb_key_unshifter.h"
 #include "service/highlight_rest_service.h"
 #include "service/notification_rest_service.h"
 #include "service/summary_rest_service.h"
@@ -12,7 +13,8 @@
 MainWindowContext::MainWindowContext(identity::IdentityClient& identity, Backend::Services services)
     : identity_(identity)
     , backend_(services, *this)
-    , context_{backend_, identity_, clock_, AppEvents::global(), *this} {}
+    , keys_(createKeyUnshifter())
+    , context_{backend_, identity_, clock_, AppEvents::global(), *this, *keys_} {}
 
 QWidget* MainWindowContext::createMainLayout() {
     return new Layout(context_);

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/key_unshifter.h"
 #include "screens/screen_context.h"
 #include "service/backend.h"
+
+#include <memory>
 
 namespace identity {
 class IdentityClient;
 }
 
 // The main window's ScreenContext and what stands behind it: the resource services bound to the
-// identity client's session, the machine's clock, the program's event channels, and the shell (the
-// main layout, sign-out followed by a restart of the window). Lives as long as the main window.
+// identity client's session, the machine's clock, the program's event channels, the shell (the
+// main layout, sign-out followed by a restart of the window) and the platform's keyboard layout. Lives as
+// long as the main window.
 class MainWindowContext final : public AppShell, public SessionTokenSource {
 public:
     MainWindowContext(identity::IdentityClient& identity, Backend::Services services);
@@ -28,5 +32,6 @@ private:
     identity::IdentityClient& identity_;
     SystemClock clock_;
     Backend backend_;
+    std::unique_ptr<KeyUnshifter> keys_;
     ScreenContext context_;
 };

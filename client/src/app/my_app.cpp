@@ -93,12 +93,13 @@ void MyApp::loadAndRegister(const char* prefix) {
     if (!m_services.hotkeys)
         return;
     const HotkeySpec request{m_hotKey->key, m_hotKey->modifierFlags(), m_hotKey->identifier};
-    const HotkeyResult result = m_services.hotkeys->registerHotkey(request, [app = QPointer<MyApp>(this)] {
-        if (!app)
-            return;
-        consoleLine(QStringLiteral("🚀 Spawn new window!"));
-        app->spawnNewWindow();
-    });
+    const HotkeyResult result =
+        m_services.hotkeys->registerHotkey(request, [app = QPointer<MyApp>(this)](quint32 userTime) {
+            if (!app)
+                return;
+            consoleLine(QStringLiteral("🚀 Spawn new window!"));
+            app->spawnNewWindow(userTime);
+        });
     if (result == HotkeyResult::Conflict)
         consoleLine(QStringLiteral("The capture key combination %1 is taken by another program").arg(text));
     else if (result == HotkeyResult::Unsupported)
@@ -113,7 +114,7 @@ void MyApp::unregisterHotkey() {
     m_hotKey.reset();
 }
 
-void MyApp::spawnNewWindow() {
+void MyApp::spawnNewWindow(quint32 userTime) {
     if (!m_services.windows)
         return;
     const std::optional<QString> text =
@@ -124,7 +125,7 @@ void MyApp::spawnNewWindow() {
     window->setTitle(QStringLiteral("Highlight Form"));
     window->setFrame(0, 0, 400, 450);
     window->center();
-    window->show();
+    window->show(userTime);
     installCaptureHandler(std::move(window));
 }
 

@@ -38,8 +38,9 @@ public:
 
     const std::optional<HotKey>& spawnMinimalFormHotKey() const { return m_hotKey; }
 
-    // Opens a capture window with the clipboard's text; run by the capture hotkey.
-    void spawnNewWindow();
+    // Opens a capture window with the clipboard's text; run by the capture hotkey with the press's user
+    // time (see GlobalHotkeyService), which the window is shown with.
+    void spawnNewWindow(quint32 userTime);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

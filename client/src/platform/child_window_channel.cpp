@@ -1,6 +1,7 @@
 #include "platform/child_window_channel.h"
 
 #include "platform/window_protocol.h"
+#include "platform/x11_user_time.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -59,7 +60,7 @@ void ChildWindowChannel::applyLine(const QByteArray& line) {
         centerWindow();
         break;
     case Kind::Show:
-        window->show();
+        show(command->userTime);
         break;
     case Kind::Close:
         window->close();
@@ -69,6 +70,19 @@ void ChildWindowChannel::applyLine(const QByteArray& line) {
             argumentsHandler(command->arguments);
         break;
     }
+}
+
+void ChildWindowChannel::show(quint32 userTime) {
+    // Without the user's time this process's own is old (see X11UserTime): the window manager may map
+    // the window behind the focused one, or without the focus, and Enter would go elsewhere.
+    X11UserTime::adopt(userTime);
+    window->show();
+    if (userTime == 0)
+        return;
+    // Asked for once the window is mapped (Qt defers it until then), so the window manager focuses it
+    // even where it maps new windows without the focus.
+    window->raise();
+    window->activateWindow();
 }
 
 void ChildWindowChannel::centerWindow() {

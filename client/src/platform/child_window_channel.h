@@ -34,6 +34,7 @@ public:
 private:
     void readInput();
     void applyLine(const QByteArray& line);
+    void show(quint32 userTime);
     void centerWindow();
 
     QPointer<QWidget> window;

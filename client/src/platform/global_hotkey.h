@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <Qt>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 
@@ -23,7 +24,10 @@ enum class HotkeyResult {
 // Registers key combinations that fire whichever application has the keyboard focus.
 class GlobalHotkeyService {
 public:
-    using Callback = std::function<void()>;
+    // Gets the press's user time: the platform's time stamp of the key press (X server time under X11),
+    // 0 when the platform has none. A window opened for the press passes it on (WindowController::show),
+    // so a window manager that prevents focus stealing lets that window take the focus.
+    using Callback = std::function<void(quint32 userTime)>;
 
     virtual ~GlobalHotkeyService() = default;
 

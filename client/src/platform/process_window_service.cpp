@@ -30,7 +30,7 @@ public:
         send({Command::Kind::SetFrame, {}, QRect(left, top, width, height)});
     }
     void center() override { send({Command::Kind::Center, {}, {}}); }
-    void show() override { send({Command::Kind::Show, {}, {}}); }
+    void show(quint32 userTime) override { send({Command::Kind::Show, {}, {}, {}, userTime}); }
     void close() override {
         send({Command::Kind::Close, {}, {}});
         // End of input ends the child as well, should it have missed the command.

@@ -40,6 +40,16 @@ std::optional<int> intMember(const Json& json, const char* name) {
     return int(value);
 }
 
+// 0 when absent; nothing when present but not a 32-bit X time.
+std::optional<quint32> optionalUserTime(const Json& json) {
+    const auto it = json.find("userTime");
+    if (it == json.end())
+        return 0;
+    if (!it->is_number_unsigned() || it->get<unsigned long long>() > UINT32_MAX)
+        return std::nullopt;
+    return quint32(it->get<unsigned long long>());
+}
+
 std::optional<QRect> frameOf(const Json& json) {
     const auto left = intMember(json, "left");
     const auto top = intMember(json, "top");
@@ -65,6 +75,8 @@ QByteArray encodeCommand(const Command& command) {
     }
     if (command.kind == Command::Kind::SetArguments)
         json["arguments"] = command.arguments.toStdString();
+    if (command.kind == Command::Kind::Show && command.userTime != 0)
+        json["userTime"] = command.userTime;
     return toLine(json);
 }
 
@@ -89,6 +101,12 @@ std::optional<Command> decodeCommand(const QByteArray& line) {
             if (!frame)
                 return std::nullopt;
             command.frame = *frame;
+        } else if (command.kind == Command::Kind::Show) {
+            // Optional: a show without it opens the window as before.
+            const auto userTime = optionalUserTime(*json);
+            if (!userTime)
+                return std::nullopt;
+            command.userTime = *userTime;
         } else if (command.kind == Command::Kind::SetArguments) {
             const auto arguments = stringMember(*json, "arguments");
             if (!arguments)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 // The line protocol between the main window process and a capture window process: one JSON object
@@ -16,9 +17,10 @@ struct Command {
     // have been started with.
     enum class Kind { SetTitle, SetFrame, Center, Show, Close, SetArguments };
     Kind kind = Kind::Show;
-    QString title;     // SetTitle
-    QRect frame;       // SetFrame: left, top, width, height in logical pixels
-    QString arguments; // SetArguments: the window arguments (a JSON text)
+    QString title;        // SetTitle
+    QRect frame;          // SetFrame: left, top, width, height in logical pixels
+    QString arguments;    // SetArguments: the window arguments (a JSON text)
+    quint32 userTime = 0; // Show: the X server time of the user's action that asked for it; 0: none
     friend bool operator==(const Command&, const Command&) = default;
 };
 

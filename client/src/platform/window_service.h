@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 
@@ -16,7 +17,10 @@ public:
     virtual void setFrame(int left, int top, int width, int height) = 0;
     // Centres the window on its screen.
     virtual void center() = 0;
-    virtual void show() = 0;
+    // `userTime` is the user time of the action that asked for the window (see GlobalHotkeyService), or
+    // 0: with it the window takes the keyboard focus even where the window manager prevents focus
+    // stealing, as the user asked for it.
+    virtual void show(quint32 userTime) = 0;
     virtual void close() = 0;
 };
 

@@ -154,24 +154,24 @@ void XcbGlobalHotkeyService::handleKeyPress(uint8_t keycode, uint16_t state, uin
     if (!repeatFilter.press(keycode, time))
         return;
     if (Registration* registration = findGrabbing(keycode, state))
-        fire(registration->id);
+        fire(registration->id, time);
 }
 
 void XcbGlobalHotkeyService::handleKeyRelease(uint8_t keycode, uint32_t time) {
     repeatFilter.release(keycode, time);
 }
 
-void XcbGlobalHotkeyService::fire(const QString& id) {
+void XcbGlobalHotkeyService::fire(const QString& id, uint32_t time) {
     // Queued, so that the callback never runs inside Qt's event dispatch of the X event, and not at all
     // when the hotkey is unregistered before its turn comes.
     QMetaObject::invokeMethod(
         this,
-        [this, id] {
+        [this, id, time] {
             for (const Registration& registration : std::as_const(registrations)) {
                 if (registration.id == id) {
                     Callback callback = registration.callback; // may unregister itself
                     if (callback)
-                        callback();
+                        callback(time);
                     return;
                 }
             }

@@ -41,7 +41,7 @@ private:
     bool isMappingChange(uint8_t responseType, const uint8_t* event) const;
     void scheduleRegrab();
     void regrabAll();
-    void fire(const QString& id);
+    void fire(const QString& id, uint32_t time);
 
     xcb_connection_t* connection;
     xcb_window_t root;

@@ -63,6 +63,19 @@ uint32_t keysymForQtKey(Qt::Key key) {
     return 0;
 }
 
+int qtKeyForPrintableKeysym(uint32_t keysym) {
+    if (keysym < 0x20 || keysym > 0xff)
+        return 0;
+    const char16_t upper = QChar(char16_t(keysym)).toUpper().unicode();
+    // ÿ and µ have upper-case forms outside Latin-1; Qt codes those keys by the character itself.
+    return upper <= 0xff ? int(upper) : int(keysym);
+}
+
+int unshiftedColumn(uint16_t state, int keysymsPerKeycode) {
+    const int column = 2 * ((state >> 13) & 3);
+    return column < keysymsPerKeycode ? column : 0;
+}
+
 uint16_t modifierMaskForQt(Qt::KeyboardModifiers modifiers) {
     uint16_t mask = 0;
     if (modifiers & Qt::ShiftModifier)

@@ -16,6 +16,14 @@ extern const uint16_t kHotkeyModifiers;
 // (the one in a key's first column), so that the keycode is found on every layout that has the letter.
 uint32_t keysymForQtKey(Qt::Key key);
 
+// The Qt key of a printable Latin-1 keysym (letters upper-case, as Qt codes them), or 0 for any other
+// keysym. The inverse of keysymForQtKey() for those keys.
+int qtKeyForPrintableKeysym(uint32_t keysym);
+
+// The column of the core keyboard mapping that holds a key's unshifted keysym in the XKB group of the
+// X event `state` (bits 13 and 14): two columns per group. Column 0 when the key has fewer columns.
+int unshiftedColumn(uint16_t state, int keysymsPerKeycode);
+
 // The X modifier mask for `modifiers`; modifiers without an X equivalent (keypad, group switch) are dropped.
 uint16_t modifierMaskForQt(Qt::KeyboardModifiers modifiers);
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class KeyUnshifter;
 namespace identity {
 class IdentityClient;
 }
@@ -28,11 +29,13 @@ public:
 
 // Everything a screen works with, handed to its constructor and outliving every screen: the backend as
 // the signed-in user sees it, the identity client (the session and its changes), a clock, the app-wide
-// event channels and the application shell. Screens look nothing up elsewhere.
+// event channels, the application shell and the keyboard layout's answer to which key a shifted key
+// is. Screens look nothing up elsewhere.
 struct ScreenContext {
     Backend& backend;
     identity::IdentityClient& identity;
     const Clock& clock;
     AppEvents events;
     AppShell& shell;
+    const KeyUnshifter& keys;
 };

@@ -1,6 +1,8 @@
 // The capture path on a real X server: the real server with its identity stand-in, the desktop program
 // (lumiquill_e2e_app, the real entry point with test seams), xclip for the clipboard and xdotool for the
-// keyboard.
+// keyboard. With LUMIQUILL_E2E_WINDOW_MANAGER=openbox the test first starts that window manager on the
+// display; it prevents focus stealing, judged by the times of the user's last action in the focused window
+// and of the new window. Either way the capture window must take the keyboard focus by itself.
 #include "identity/identity_client.h"
 #include "platform/memory_secure_store.h"
 
@@ -33,10 +35,25 @@ QString run(const QString& program, const QStringList& args, const QByteArray& i
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// Window ids whose name is exactly "Highlight Form".
-QStringList captureWindows() {
-    return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Highlight Form$"})
+// Window ids whose name is exactly `title`.
+QStringList windowsNamed(const QString& title) {
+    return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList captureWindows() {
+    return windowsNamed(QStringLiteral("Highlight Form"));
+}
+
+// Whether a window manager runs: the window it names on the root window exists and names itself (EWMH).
+// A window manager that ended may leave the root's property behind.
+bool windowManagerRuns() {
+    const auto checkWindow = [](const QStringList& where) {
+        const QString line = run(QStringLiteral("xprop"), where + QStringList{"_NET_SUPPORTING_WM_CHECK"});
+        return QRegularExpression(QStringLiteral("window id # (0x[0-9a-f]+)")).match(line).captured(1);
+    };
+    const QString window = checkWindow({"-root"});
+    return !window.isEmpty() && checkWindow({"-id", window}) == window;
 }
 
 quint16 freePort() {
@@ -110,6 +127,8 @@ private:
     QString sessionToken();
 
     QTemporaryDir m_home;
+    QProcess m_windowManager; // not started when the test runs without one
+    QString m_mainWindow;
     std::unique_ptr<Server> m_server;
     QProcess m_app;
     QByteArray m_appOutput;
@@ -124,6 +143,18 @@ void TestCaptureEndToEnd::initTestCase() {
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
     QVERIFY2(!qEnvironmentVariable("DISPLAY").isEmpty(), "needs an X server (DISPLAY)");
     QVERIFY(QFileInfo(qEnvironmentVariable("LUMIQUILL_SERVER")).isExecutable());
+
+    const QString windowManager = qEnvironmentVariable("LUMIQUILL_E2E_WINDOW_MANAGER");
+    if (!windowManager.isEmpty()) {
+        if (QStandardPaths::findExecutable(windowManager).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(windowManager)));
+        QVERIFY2(!windowManagerRuns(), "another window manager runs on this display");
+        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_windowManager.start(windowManager,
+                              windowManager == u"openbox" ? QStringList{"--sm-disable"} : QStringList{});
+        QVERIFY(m_windowManager.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(windowManagerRuns(), 10000);
+    }
 
     m_server = std::make_unique<Server>(m_home.filePath(QStringLiteral("server")));
     QVERIFY(m_server->start());
@@ -146,6 +177,9 @@ void TestCaptureEndToEnd::initTestCase() {
     QVERIFY(m_app.waitForStarted(10000));
     QVERIFY(!waitForOutput(QStringLiteral("E2E signed in")).isEmpty());
     QVERIFY(!waitForOutput(QStringLiteral("🔑 Initial keybind: Alt + Shift + 1")).isEmpty());
+    QStringList mainWindows;
+    QTRY_VERIFY_WITH_TIMEOUT(!(mainWindows = windowsNamed(QStringLiteral("Lumiquill"))).isEmpty(), 10000);
+    m_mainWindow = mainWindows.first();
 
     // The test's own session as the same user, to read what the server holds.
     m_identity = std::make_unique<identity::IdentityClient>(m_server->publishableKey(),
@@ -163,6 +197,13 @@ void TestCaptureEndToEnd::cleanupTestCase() {
         if (!m_app.waitForFinished(5000))
             m_app.kill();
         m_app.waitForFinished(5000);
+    }
+    // Later tests share the display and expect no window manager on it.
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(5000))
+            m_windowManager.kill();
+        m_windowManager.waitForFinished(5000);
     }
 }
 
@@ -211,12 +252,16 @@ QList<Json> TestCaptureEndToEnd::highlightsOfToday() {
 
 void TestCaptureEndToEnd::captureWith(const QString& keys, const QString& clipboard) {
     run(QStringLiteral("xclip"), {"-selection", "clipboard"}, clipboard.toUtf8());
-    run(QStringLiteral("xdotool"), {"key", keys});
+    // The user was busy in the main window just before the press: a window manager that prevents focus
+    // stealing compares that key's time with the capture window's.
+    run(QStringLiteral("xdotool"), {"windowfocus", "--sync", m_mainWindow});
+    run(QStringLiteral("xdotool"), {"key", "shift", keys});
     QStringList windows;
     QTRY_VERIFY_WITH_TIMEOUT(!(windows = captureWindows()).isEmpty(), 15000);
     const QString id = windows.last();
 
-    // 400 x 450, centred on the 1280 x 800 screen (no window manager moves it).
+    // 400 x 450, centred on the 1280 x 800 screen: exactly without a window manager, give or take the
+    // frame the window manager puts around it.
     const QString info = run(QStringLiteral("xwininfo"), {"-id", id});
     const auto value = [&info](const char* name) {
         const auto m =
@@ -228,11 +273,15 @@ void TestCaptureEndToEnd::captureWith(const QString& keys, const QString& clipbo
     const QString root = run(QStringLiteral("xwininfo"), {"-root"});
     const int screenW = QRegularExpression("Width:\\s+(\\d+)").match(root).captured(1).toInt();
     const int screenH = QRegularExpression("Height:\\s+(\\d+)").match(root).captured(1).toInt();
-    QVERIFY2(qAbs(value("Absolute upper-left X") - (screenW - 400) / 2) <= 1, qPrintable(info));
-    QVERIFY2(qAbs(value("Absolute upper-left Y") - (screenH - 450) / 2) <= 1, qPrintable(info));
+    const int tolerance = m_windowManager.state() == QProcess::Running ? 40 : 1;
+    QVERIFY2(qAbs(value("Absolute upper-left X") - (screenW - 400) / 2) <= tolerance, qPrintable(info));
+    QVERIFY2(qAbs(value("Absolute upper-left Y") - (screenH - 450) / 2) <= tolerance, qPrintable(info));
 
+    // The window took the keyboard focus by itself, and the window manager calls it the active one.
+    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {"getwindowfocus"}), id, 5000);
+    if (m_windowManager.state() == QProcess::Running)
+        QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {"getactivewindow"}), id, 5000);
     // Save has the focus: Enter saves; the main window then closes the capture window.
-    run(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
     QTest::qWait(300);
     run(QStringLiteral("xdotool"), {"key", "Return"});
     QTRY_VERIFY_WITH_TIMEOUT(!captureWindows().contains(id), 10000);

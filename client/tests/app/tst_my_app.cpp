@@ -120,10 +120,11 @@ void TestMyApp::hotkeyOpensACaptureWindowWithTheClipboard() {
     showAndWaitForHotkey(app, f.hotkeys);
 
     StdoutCapture out;
-    QVERIFY(f.hotkeys.press(Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier));
+    // The press's user time goes with the show, so the window may take the focus.
+    QVERIFY(f.hotkeys.press(Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier, 4242));
     QCOMPARE(f.windows.arguments, QStringList{arguments});
     QCOMPARE(f.windows.windows.first()->calls,
-             QStringList({"setTitle Highlight Form", "setFrame 0,0,400,450", "center", "show"}));
+             QStringList({"setTitle Highlight Form", "setFrame 0,0,400,450", "center", "show 4242"}));
     QVERIFY(out.text().contains("🚀 Spawn new window!\n"));
 }
 

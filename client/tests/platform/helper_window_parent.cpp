@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
     service.keepWindowReady(R"({"type":"child","highlight":""})");
     window->setTitle(arguments[2]);
     window->setFrame(0, 0, 200, 100);
-    window->show();
+    window->show(0);
     return app.exec();
 }

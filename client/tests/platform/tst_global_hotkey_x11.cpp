@@ -110,19 +110,28 @@ void TestGlobalHotkeyX11::firesOncePerPress_data() {
 
 void TestGlobalHotkeyX11::firesOncePerPress() {
     QFETCH(QStringList, locks);
-    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "one"}, [this] { ++fired; }), HotkeyResult::Ok);
+    quint32 userTime = 0;
+    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "one"},
+                                     [&](quint32 time) {
+                                         ++fired;
+                                         userTime = time;
+                                     }),
+             HotkeyResult::Ok);
     for (const QString& lock : locks) {
         QVERIFY(xdotool({"key", lock}));
         locksOn << lock;
     }
     QCOMPARE(pressAndCount("alt+shift+1", 1), 1);
+    // The press's X server time, for the window it opens to take the focus with.
+    QVERIFY(userTime != 0);
     QCOMPARE(pressAndCount("alt+shift+1", 2), 2);
     // Another combination with the same key does not fire.
     QCOMPARE(pressWithoutEffect("alt+1"), 2);
 }
 
 void TestGlobalHotkeyX11::heldKeyFiresOnce() {
-    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "one"}, [this] { ++fired; }), HotkeyResult::Ok);
+    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "one"}, [this](quint32) { ++fired; }),
+             HotkeyResult::Ok);
     // Held past the auto-repeat delay (the server repeats with release/press pairs), then pressed
     // again while down (presses without releases): one key-down for the whole hold.
     QVERIFY(xdotool({"keydown", "alt+shift+1", "sleep", "1", "keydown", "1", "keydown", "1"}));
@@ -146,10 +155,10 @@ void TestGlobalHotkeyX11::conflictLeavesNoGrab() {
     {
         OtherGrabber other(XK_2, uint16_t(otherMask), false);
         QVERIFY(other.granted());
-        QCOMPARE(service->registerHotkey({Qt::Key_2, kAltShift, "two"}, [this] { fired += 100; }),
+        QCOMPARE(service->registerHotkey({Qt::Key_2, kAltShift, "two"}, [this](quint32) { fired += 100; }),
                  HotkeyResult::Conflict);
         // Our other registrations are unaffected.
-        QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "one"}, [this] { ++fired; }),
+        QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "one"}, [this](quint32) { ++fired; }),
                  HotkeyResult::Ok);
         QCOMPARE(pressAndCount("alt+shift+1", 1), 1);
     }
@@ -159,12 +168,14 @@ void TestGlobalHotkeyX11::conflictLeavesNoGrab() {
 }
 
 void TestGlobalHotkeyX11::ownCombinationTwiceIsConflict() {
-    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "one"}, [this] { ++fired; }), HotkeyResult::Ok);
-    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "two"}, [this] { fired += 100; }),
+    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "one"}, [this](quint32) { ++fired; }),
+             HotkeyResult::Ok);
+    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "two"}, [this](quint32) { fired += 100; }),
              HotkeyResult::Conflict);
     // Registering the same id again replaces its combination.
-    QCOMPARE(service->registerHotkey({Qt::Key_3, kAltShift, "one"}, [this] { ++fired; }), HotkeyResult::Ok);
-    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "two"}, [this] { fired += 100; }),
+    QCOMPARE(service->registerHotkey({Qt::Key_3, kAltShift, "one"}, [this](quint32) { ++fired; }),
+             HotkeyResult::Ok);
+    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "two"}, [this](quint32) { fired += 100; }),
              HotkeyResult::Ok);
     QCOMPARE(pressAndCount("alt+shift+3", 1), 1);
     QCOMPARE(pressAndCount("alt+shift+1", 101), 101);
@@ -181,11 +192,13 @@ void TestGlobalHotkeyX11::invalidKeys_data() {
 void TestGlobalHotkeyX11::invalidKeys() {
     QFETCH(int, key);
     QFETCH(QString, id);
-    QCOMPARE(service->registerHotkey({Qt::Key(key), kAltShift, id}, [] {}), HotkeyResult::InvalidKey);
+    QCOMPARE(service->registerHotkey({Qt::Key(key), kAltShift, id}, [](quint32) {}),
+             HotkeyResult::InvalidKey);
 }
 
 void TestGlobalHotkeyX11::unregisterStops() {
-    QCOMPARE(service->registerHotkey({Qt::Key_3, kAltShift, "three"}, [this] { ++fired; }), HotkeyResult::Ok);
+    QCOMPARE(service->registerHotkey({Qt::Key_3, kAltShift, "three"}, [this](quint32) { ++fired; }),
+             HotkeyResult::Ok);
     QCOMPARE(pressAndCount("alt+shift+3", 1), 1);
     service->unregisterHotkey("three");
     QCOMPARE(pressWithoutEffect("alt+shift+3"), 1);
@@ -194,7 +207,8 @@ void TestGlobalHotkeyX11::unregisterStops() {
 }
 
 void TestGlobalHotkeyX11::regrabsAfterMappingChange() {
-    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "one"}, [this] { ++fired; }), HotkeyResult::Ok);
+    QCOMPARE(service->registerHotkey({Qt::Key_1, kAltShift, "one"}, [this](quint32) { ++fired; }),
+             HotkeyResult::Ok);
     QByteArray spare;
     QVERIFY(X11TestTools::run(HELPER_KEY_GRABBER, {"spare"}, &spare));
     const QString spareKeycode = QString::fromLatin1(spare.trimmed());

@@ -15,6 +15,10 @@ class TestHotkeyMapping : public QObject {
 private slots:
     void keysymForQtKey_data();
     void keysymForQtKey();
+    void printableKeysym_data();
+    void printableKeysym();
+    void unshiftedColumn_data();
+    void unshiftedColumn();
     void modifierMask_data();
     void modifierMask();
     void lockVariants_data();
@@ -49,6 +53,42 @@ void TestHotkeyMapping::keysymForQtKey() {
     QFETCH(int, key);
     QFETCH(uint, keysym);
     QCOMPARE(XcbKeyMapping::keysymForQtKey(Qt::Key(key)), keysym);
+}
+
+void TestHotkeyMapping::printableKeysym_data() {
+    QTest::addColumn<uint>("keysym");
+    QTest::addColumn<int>("key");
+    QTest::newRow("digit") << uint(XK_8) << int(Qt::Key_8);
+    QTest::newRow("letter to upper case") << uint(XK_a) << int(Qt::Key_A);
+    QTest::newRow("German section sign") << uint(XK_section) << int(Qt::Key_section);
+    QTest::newRow("Latin-1 letter") << uint(XK_adiaeresis) << int(Qt::Key_Adiaeresis);
+    QTest::newRow("y diaeresis has no Latin-1 upper case") << uint(XK_ydiaeresis) << int(Qt::Key_ydiaeresis);
+    QTest::newRow("named key") << uint(XK_F1) << 0;
+    QTest::newRow("control range") << uint(0x1f) << 0;
+    QTest::newRow("no symbol") << 0u << 0;
+}
+
+void TestHotkeyMapping::printableKeysym() {
+    QFETCH(uint, keysym);
+    QFETCH(int, key);
+    QCOMPARE(XcbKeyMapping::qtKeyForPrintableKeysym(keysym), key);
+}
+
+void TestHotkeyMapping::unshiftedColumn_data() {
+    QTest::addColumn<uint>("state");
+    QTest::addColumn<int>("perKeycode");
+    QTest::addColumn<int>("column");
+    QTest::newRow("first group") << uint(XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL) << 7 << 0;
+    QTest::newRow("second group") << uint(XCB_MOD_MASK_SHIFT | (1u << 13)) << 7 << 2;
+    QTest::newRow("fourth group") << uint(3u << 13) << 7 << 6;
+    QTest::newRow("group beyond the key's columns") << uint(1u << 13) << 2 << 0;
+}
+
+void TestHotkeyMapping::unshiftedColumn() {
+    QFETCH(uint, state);
+    QFETCH(int, perKeycode);
+    QFETCH(int, column);
+    QCOMPARE(XcbKeyMapping::unshiftedColumn(uint16_t(state), perKeycode), column);
 }
 
 void TestHotkeyMapping::modifierMask_data() {
@@ -161,7 +201,7 @@ void TestHotkeyMapping::unsupportedWithoutX() {
     // This test runs on the offscreen platform: no X connection, nothing fails.
     const auto service = createGlobalHotkeyService();
     QVERIFY(!service->isSupported());
-    QCOMPARE(service->registerHotkey({Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier, "id"}, [] {}),
+    QCOMPARE(service->registerHotkey({Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier, "id"}, [](quint32) {}),
              HotkeyResult::Unsupported);
     service->unregisterHotkey("id");
 }

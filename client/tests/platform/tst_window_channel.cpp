@@ -74,6 +74,7 @@ void TestWindowChannel::commandRoundTrip_data() {
     QTest::newRow("negative position") << Command{Kind::SetFrame, {}, QRect(-20, -5, 1, 2)};
     QTest::newRow("center") << Command{Kind::Center, {}, {}};
     QTest::newRow("show") << Command{Kind::Show, {}, {}};
+    QTest::newRow("show with the largest user time") << Command{Kind::Show, {}, {}, {}, 0xffffffffu};
     QTest::newRow("close") << Command{Kind::Close, {}, {}};
     QTest::newRow("arguments") << Command{
         Kind::SetArguments, {}, {}, R"({"type":"child","highlight":"a\n\"b\""})"};
@@ -99,6 +100,9 @@ void TestWindowChannel::malformedCommands_data() {
         << QByteArray(R"({"command":"setFrame","left":0,"top":0,"width":-1,"height":2})");
     QTest::newRow("frame fraction") << QByteArray(
         R"({"command":"setFrame","left":0.5,"top":0,"width":1,"height":2})");
+    QTest::newRow("user time negative") << QByteArray(R"({"command":"show","userTime":-1})");
+    QTest::newRow("user time beyond 32 bits") << QByteArray(R"({"command":"show","userTime":4294967296})");
+    QTest::newRow("user time not a number") << QByteArray(R"({"command":"show","userTime":"5"})");
     QTest::newRow("arguments missing") << QByteArray(R"({"command":"setArguments"})");
     QTest::newRow("arguments not text") << QByteArray(R"({"command":"setArguments","arguments":{}})");
 }

@@ -89,7 +89,7 @@ void TestWindowServiceX11::opensCentredWindowAndClosesIt() {
     window->setTitle(title);
     window->setFrame(0, 0, 400, 450);
     window->center();
-    window->show();
+    window->show(0);
 
     QTRY_VERIFY_WITH_TIMEOUT(!argumentOf("mapped", 1).isEmpty(), 15000);
     QCOMPARE(argumentOf("arguments", 1), arguments);
@@ -101,7 +101,7 @@ void TestWindowServiceX11::opensCentredWindowAndClosesIt() {
     window->close();
     QTRY_COMPARE_WITH_TIMEOUT(service.openWindowCount(), 0, 10000);
     QCOMPARE(windowGeometry(title), std::nullopt);
-    window->show(); // the window is gone: nothing happens
+    window->show(0); // the window is gone: nothing happens
 }
 
 void TestWindowServiceX11::newHandlerReplacesOld() {
@@ -116,7 +116,7 @@ void TestWindowServiceX11::newHandlerReplacesOld() {
     service.setMethodHandler(recorder());
     for (const auto& window : {first, second}) {
         window->setTitle(uniqueTitle("Window"));
-        window->show();
+        window->show(0);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!argumentOf("mapped", 1).isEmpty() && !argumentOf("mapped", 2).isEmpty(), 15000);
     QCOMPARE(oldHandlerCalls, 0);
@@ -143,7 +143,7 @@ void TestWindowServiceX11::readyWindowOpensWithItsArgumentsAndIsReplaced() {
         const QString arguments = R"({"type":"child","highlight":"Kept "ready""})";
         const auto window = service.createWindow(arguments);
         window->setTitle(uniqueTitle("Ready"));
-        window->show();
+        window->show(0);
         QTRY_VERIFY_WITH_TIMEOUT(!argumentOf("mapped", window->id()).isEmpty(), 15000);
         QCOMPARE(argumentOf("pid", window->id()).toLongLong(), readyPid);
         QCOMPARE(argumentOf("arguments", window->id()), arguments);
@@ -173,7 +173,7 @@ void TestWindowServiceX11::readyWindowThatEndedIsNotUsed() {
     const QString arguments = R"({"type":"child","highlight":"started now"})";
     const auto window = service.createWindow(arguments);
     window->setTitle(uniqueTitle("Replacement"));
-    window->show();
+    window->show(0);
     QTRY_VERIFY_WITH_TIMEOUT(!argumentOf("mapped", window->id()).isEmpty(), 15000);
     QCOMPARE(argumentOf("arguments", window->id()), arguments);
     QTRY_VERIFY_WITH_TIMEOUT(service.readyProcessId() != 0, 5000); // and another is kept ready again

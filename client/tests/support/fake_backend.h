@@ -2,6 +2,7 @@
 
 #include "core/app_events.h"
 #include "core/clock.h"
+#include "core/key_unshifter.h"
 #include "identity/identity_client.h"
 #include "screens/screen_context.h"
 #include "service/backend.h"
@@ -140,8 +141,9 @@ public:
     FakeScreenContext()
         : identity_(std::make_unique<identity::IdentityClient>(QStringLiteral("invalid"), nullptr))
         , backend_(rest.services(), *this)
-        , context_{backend_, *identity_, clock,
-                   AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate}, *this} {
+        , context_{backend_, *identity_,
+                   clock,    AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate},
+                   *this,    keys_} {
         identity_->start();
     }
 
@@ -161,6 +163,7 @@ public:
 
 private:
     std::unique_ptr<identity::IdentityClient> identity_;
+    UsLayoutKeyUnshifter keys_;
     Backend backend_;
     ScreenContext context_;
 };

@@ -14,12 +14,12 @@ void FakeGlobalHotkeyService::unregisterHotkey(const QString& id) {
     entries.removeIf([&](const Entry& entry) { return entry.hotkey.id == id; });
 }
 
-bool FakeGlobalHotkeyService::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+bool FakeGlobalHotkeyService::press(Qt::Key key, Qt::KeyboardModifiers modifiers, quint32 userTime) {
     for (const Entry& entry : std::as_const(entries)) {
         if (entry.hotkey.key == key && entry.hotkey.modifiers == modifiers) {
             Callback callback = entry.callback;
             if (callback)
-                callback();
+                callback(userTime);
             return true;
         }
     }

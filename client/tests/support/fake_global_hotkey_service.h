@@ -12,8 +12,9 @@ public:
     void unregisterHotkey(const QString& id) override;
     bool isSupported() const override { return supported; }
 
-    // Runs the callback of the registration for this combination; false when none matches.
-    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers);
+    // Runs the callback of the registration for this combination with `userTime`; false when none
+    // matches.
+    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers, quint32 userTime = 0);
     QList<HotkeySpec> registered() const;
     // "register <id>" and "unregister <id>" in call order, refused registrations included.
     QStringList log;

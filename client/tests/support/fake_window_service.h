@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // Records what is asked of a window: "setTitle <title>", "setFrame <l>,<t>,<w>,<h>", "center",
-// "show", "close", in order.
+// "show" ("show <user time>" when it has one), "close", in order.
 class FakeWindowController : public WindowController {
 public:
     explicit FakeWindowController(int windowId)
@@ -18,7 +18,9 @@ public:
         calls << QStringLiteral("setFrame %1,%2,%3,%4").arg(left).arg(top).arg(width).arg(height);
     }
     void center() override { calls << QStringLiteral("center"); }
-    void show() override { calls << QStringLiteral("show"); }
+    void show(quint32 userTime) override {
+        calls << (userTime ? QStringLiteral("show %1").arg(userTime) : QStringLiteral("show"));
+    }
     void close() override { calls << QStringLiteral("close"); }
 
     bool isClosed() const { return calls.contains(QStringLiteral("close")); }

@@ -1,5 +1,6 @@
 #include "screens/settings/keybind_input_field.h"
 
+#include "core/key_unshifter.h"
 #include "core/keybind_settings.h"
 #include "core/keyboard_state.h"
 #include "ui/accessibility.h"
@@ -10,15 +11,9 @@
 #include <QVBoxLayout>
 #include <utility>
 
-namespace {
-
-// The US layout's shifted digit row, indexed by digit.
-constexpr char16_t kShiftedDigits[] = u")!@#$%^&*(";
-
-} // namespace
-
-KeybindInputField::KeybindInputField(QWidget* parent)
+KeybindInputField::KeybindInputField(const KeyUnshifter& keys, QWidget* parent)
     : QWidget(parent)
+    , keys_(keys)
     , field_(new ui::TextField(ui::TextField::Variant::Outlined, this)) {
     field_->setLabelAlwaysFloating(true);
     field_->setHint(tr("No keybind set"));
@@ -39,15 +34,6 @@ KeybindInputField::KeybindInputField(QWidget* parent)
 
 QString KeybindInputField::text() const {
     return combination_;
-}
-
-int KeybindInputField::unshiftedKey(int key, Qt::KeyboardModifiers modifiers) {
-    if (!modifiers.testFlag(Qt::ShiftModifier))
-        return key;
-    for (int digit = 0; digit < 10; ++digit)
-        if (key == int(kShiftedDigits[digit]))
-            return Qt::Key_0 + digit;
-    return key;
 }
 
 void KeybindInputField::loadKeybind() {
@@ -114,7 +100,8 @@ void KeybindInputField::onKeyDown(const QKeyEvent& event) {
         stopRecording(true);
         return;
     }
-    const int key = unshiftedKey(event.key(), event.modifiers());
+    const int key =
+        keys_.unshiftedKey(event.key(), event.nativeScanCode(), event.nativeModifiers(), event.modifiers());
     QStringList words = KeyboardState::modifierWords(KeyboardState::modifiersDown(event.modifiers(), key));
     const bool complete = !KeyboardState::isModifierKey(key);
     if (complete)

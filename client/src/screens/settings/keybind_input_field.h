@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class KeyUnshifter;
 class QKeyEvent;
 
 namespace ui {
@@ -11,21 +12,19 @@ class TextField;
 // Records the capture key combination from the keyboard and stores it at once. A click starts recording
 // and takes the keyboard focus; each key-down shows the held modifiers ("Ctrl", "Alt", "Meta", "Shift",
 // in that order) and the pressed key, joined by " + ", and a key that is not a modifier stores the text
-// with saveKeybind. Escape restores the stored combination; any key-up or losing the focus ends recording.
-// From the keyboard, Tab reaches the field and Enter or Space starts recording; the focus then stays on
-// the field when recording ends.
+// with saveKeybind. With Shift held the key is named by its unshifted key in the active layout (see
+// KeyUnshifter), so "Shift + 8" and not "Shift + (" is stored. Escape restores the stored combination; any
+// key-up or losing the focus ends recording. From the keyboard, Tab reaches the field and Enter or Space
+// starts recording; the focus then stays on the field when recording ends.
 class KeybindInputField : public QWidget {
     Q_OBJECT
 public:
-    explicit KeybindInputField(QWidget* parent = nullptr);
+    // `keys` must outlive the field.
+    explicit KeybindInputField(const KeyUnshifter& keys, QWidget* parent = nullptr);
 
     QString text() const;
     bool isRecording() const { return recording_; }
     ui::TextField* field() const { return field_; }
-
-    // The key a key-down names, with Shift undone for the digit row: X11 reports Shift+1 as "!", but the
-    // combination the user pressed is Shift + 1. Exposed for tests.
-    static int unshiftedKey(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -38,6 +37,7 @@ private:
     void stopRecording(bool dropFocus);
     void render();
 
+    const KeyUnshifter& keys_;
     ui::TextField* field_;
     QString combination_;
     bool recording_ = false;

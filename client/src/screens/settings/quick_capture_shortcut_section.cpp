@@ -12,9 +12,9 @@ namespace {
 constexpr int kIconSize = 24;
 }
 
-QuickCaptureShortcutSection::QuickCaptureShortcutSection(QWidget* parent)
+QuickCaptureShortcutSection::QuickCaptureShortcutSection(const KeyUnshifter& keys, QWidget* parent)
     : ui::Card(parent)
-    , field_(new KeybindInputField(this)) {
+    , field_(new KeybindInputField(keys, this)) {
     ui::CardStyle style = ui::CardStyle::defaults();
     style.border = ui::color(ui::tokens::Outline);
     style.elevation = 0;

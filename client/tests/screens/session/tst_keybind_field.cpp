@@ -1,5 +1,6 @@
 // The key-combination field: what each key sequence shows and stores, and when recording ends.
 #include "core/app_events.h"
+#include "core/key_unshifter.h"
 #include "core/keybind_settings.h"
 #include "screens/settings/keybind_input_field.h"
 #include "screens/settings/quick_capture_shortcut_section.h"
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<KeybindInputField> shownField();
 
     QTemporaryDir m_settingsDir;
+    UsLayoutKeyUnshifter m_keys;
 };
 
 void TestKeybindField::initTestCase() {
@@ -121,7 +123,7 @@ void TestKeybindField::init() {
 }
 
 std::unique_ptr<KeybindInputField> TestKeybindField::shownField() {
-    auto field = std::make_unique<KeybindInputField>();
+    auto field = std::make_unique<KeybindInputField>(m_keys);
     field->resize(400, 80);
     field->show();
     QApplication::setActiveWindow(field.get());
@@ -245,7 +247,7 @@ void TestKeybindField::focusLossStopsRecording() {
 }
 
 void TestKeybindField::sectionHoldsTheField() {
-    QuickCaptureShortcutSection section;
+    QuickCaptureShortcutSection section(m_keys);
     QVERIFY(section.keybindField());
     QCOMPARE(section.keybindField()->text(), kDefault);
     const auto labels = section.findChildren<QLabel*>();

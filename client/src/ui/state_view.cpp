@@ -212,6 +212,7 @@ void StateView::enter(State state) {
         top->raise();
         pages_->setCurrentWidget(top);
     }
+    emit stateChanged(state);
 }
 
 } // namespace ui

@@ -49,6 +49,8 @@ public:
 
 signals:
     void retryRequested();
+    // Each time the view shows a state, also the same one again (a reload shows Loading anew).
+    void stateChanged(ui::StateView::State state);
 
 private:
     class Backdrop;

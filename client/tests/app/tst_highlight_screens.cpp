@@ -1,0 +1,196 @@
+// Home and the full capture screen in the real main window tree against lumiquill-server: a signed-up
+// user starts with an empty Home, captures a highlight through the screen, and sees it and the counts.
+#include "app/app_main.h"
+#include "app/main_window_context.h"
+#include "app/my_app.h"
+#include "app/restart_widget.h"
+#include "app/tab_frame.h"
+#include "core/app_events.h"
+#include "core/environment.h"
+#include "core/helper_date.h"
+#include "fake_clipboard.h"
+#include "fake_global_hotkey_service.h"
+#include "fake_window_service.h"
+#include "identity/identity_client.h"
+#include "platform/memory_secure_store.h"
+#include "screens/capture/capture_highlight_screen.h"
+#include "screens/highlights/highlight_card.h"
+#include "screens/home/empty_highlights_container.h"
+#include "screens/home/home.h"
+#include "screens/home/home_view.h"
+#include "service/highlight_rest_service.h"
+#include "test_server.h"
+#include "ui/animation.h"
+#include "ui/bottom_nav_bar.h"
+#include "ui/button.h"
+#include "ui/chip.h"
+#include "ui/icon_button.h"
+#include "ui/message_bar.h"
+#include "ui/navigation_stack.h"
+#include "ui/state_view.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+#include <memory>
+
+using identity::IdentityClient;
+
+namespace {
+
+constexpr int kTimeoutMs = 30000; // Argon2id hashing is slow under sanitizers
+const QString kPassword = QStringLiteral("correct horse battery staple");
+
+QStringList countsOf(const HomeView& home) {
+    QStringList texts;
+    for (const ui::TextLabel* label : home.countLabels())
+        texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+class TestHighlightScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void captureThroughTheScreenAndSeeItOnHome();
+
+private:
+    QTemporaryDir settingsDir_;
+    TestServer server_;
+    std::unique_ptr<IdentityClient> client_;
+};
+
+void TestHighlightScreens::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    ui::Animations::setEnabled(false);
+    const QString problem = server_.start();
+    if (problem.contains(QStringLiteral("not built")))
+        QSKIP(qPrintable(problem));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // The resource modules read API_HOST once: it must name this server before their first use.
+    Environment::loadForTesting(
+        ("API_HOST=" + server_.baseUrl().toString() + "\nCLERK_PK=" + server_.publishableKey()).toUtf8());
+    client_ =
+        std::make_unique<IdentityClient>(server_.publishableKey(), std::make_shared<MemorySecureStore>());
+    client_->start();
+    QTRY_VERIFY_WITH_TIMEOUT(client_->isReady(), kTimeoutMs);
+    const QString email =
+        QStringLiteral("home-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    bool done = false;
+    client_->signUp(email, kPassword, nullptr, [&](const auto&) { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done && client_->isSignedIn(), kTimeoutMs);
+}
+
+void TestHighlightScreens::cleanupTestCase() {
+    client_.reset();
+}
+
+void TestHighlightScreens::captureThroughTheScreenAndSeeItOnHome() {
+    tabController().setIndex(0);
+    FakeGlobalHotkeyService hotkeys;
+    FakeWindowService windows;
+    FakeClipboard clipboard;
+    MainWindowContext screens(*client_, MainWindowContext::restServices());
+    const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [&screens](QWidget* parent) {
+                                     return mainHomeView(screens.context(), parent);
+                                 }};
+    RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
+    root.resize(1280, 800);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    auto* top = root.findChild<ui::NavigationStack*>();
+    auto* layout = top ? qobject_cast<Layout*>(top->page(0)) : nullptr;
+    QVERIFY(layout);
+    auto* home = layout->findChild<HomeView*>();
+    QVERIFY(home);
+
+    // A new account: zeros and the empty state with its button.
+    QCOMPARE(countsOf(*home), QStringList(4, QStringLiteral("0 highlights")));
+    QTRY_COMPARE_WITH_TIMEOUT(home->recentView()->state(), ui::StateView::State::Empty, kTimeoutMs);
+    auto* empty = home->findChild<EmptyHighlightsContainer*>();
+    QVERIFY(empty && empty->captureButton()->isVisible());
+    QTest::mouseClick(empty->captureButton(), Qt::LeftButton);
+    QTRY_COMPARE(top->count(), 2);
+    auto* screen = qobject_cast<CaptureHighlightScreen*>(top->currentPage());
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->form() && screen->form()->isVisible(), kTimeoutMs);
+    CaptureHighlightForm* form = screen->form();
+
+    int announced = 0;
+    const Subscription counting = highlightUpdateController().subscribe([&] { ++announced; });
+    QSignalSpy homeStates(home->recentView(), &ui::StateView::stateChanged);
+
+    // A blank highlight is refused at the form; the server gets nothing.
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    QCOMPARE(form->highlightField()->errorText(), QStringLiteral("Highlight text cannot be empty!"));
+
+    // Tags: added, a duplicate refused, one removed.
+    QTest::keyClicks(form->highlightField()->plainTextEdit(),
+                     QStringLiteral("Deep work: schedule long focused blocks for productivity."));
+    QTest::keyClicks(form->sourceField()->lineEdit(), QStringLiteral("Notebook"));
+    const auto enterTag = [&](const QString& tag) {
+        QTest::keyClicks(form->tagInput()->lineEdit(), tag);
+        QTest::keyClick(form->tagInput()->lineEdit(), Qt::Key_Return);
+    };
+    enterTag(QStringLiteral("focus"));
+    enterTag(QStringLiteral("focus")); // refused: it stays in the input
+    QCOMPARE(form->tagInput()->text(), QStringLiteral("focus"));
+    form->tagInput()->setText(QString());
+    enterTag(QStringLiteral("habits"));
+    QCOMPARE(form->tags(), (QStringList{"focus", "habits"}));
+    for (ui::Chip* chip : form->tagChips()->findChildren<ui::Chip*>())
+        if (chip->text() == QLatin1String("habits"))
+            emit chip->closeClicked();
+    QCOMPARE(form->tags(), QStringList{"focus"});
+
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    // The screen closes and its message stays on the window for its four seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(top->count(), 1, kTimeoutMs);
+    auto* bar = ui::MessageBarManager::find(&root);
+    QVERIFY(bar && bar->isShowing());
+    QCOMPARE(bar->text(), QStringLiteral("Highlight saved successfully!"));
+    QTest::qWait(3500);
+    QVERIFY(bar->isShowing());
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isShowing(), 2000);
+    QCOMPARE(announced, 1);
+
+    // Home reloaded on the announcement: the highlight as a card, the counts from the server.
+    QTRY_COMPARE_WITH_TIMEOUT(home->cards().size(), 1, kTimeoutMs);
+    const Highlight& shown = home->cards().first()->highlight();
+    QCOMPARE(shown.content, QStringLiteral("Deep work: schedule long focused blocks for productivity."));
+    QCOMPARE(shown.source, std::optional<QString>(QStringLiteral("Notebook")));
+    QCOMPARE(shown.comment, std::optional<QString>());
+    QCOMPARE(shown.tags, QStringList{"focus"});
+    std::optional<HighlightTotals> totals;
+    highlightRestService()
+        .getHighlightTotals(*client_->lastActiveToken())
+        .then(nullptr, [&](const HighlightTotals& t) { totals = t; });
+    QTRY_VERIFY_WITH_TIMEOUT(totals.has_value(), kTimeoutMs);
+    QTRY_COMPARE(countsOf(*home).first(),
+                 QString::number(totals->productivity) + QStringLiteral(" highlights"));
+
+    // Selecting Library does not reload Home; selecting Home does.
+    homeStates.clear();
+    layout->navBar()->chooseItem(1);
+    QTest::qWait(300);
+    QCOMPARE(homeStates.count(), 0);
+    layout->navBar()->chooseItem(0);
+    QTRY_VERIFY(homeStates.count() >= 2); // loading, then the reloaded list
+    QCOMPARE(homeStates.first().first().value<ui::StateView::State>(), ui::StateView::State::Loading);
+    QTRY_COMPARE(home->recentView()->state(), ui::StateView::State::Content);
+}
+
+QTEST_MAIN(TestHighlightScreens)
+#include "tst_highlight_screens.moc"

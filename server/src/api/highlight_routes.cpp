@@ -74,7 +74,13 @@ HttpResponse listHighlightsOfDay(const ApiServices& services, const HttpRequest&
         throw badRequest("missing_field", "Query parameter \"date\" (yyyy-MM-dd) is required");
     }
     const auto date = parseCalendarDate(*dateText);
-    const auto range = date ? localDayRange(*date) : std::nullopt;
+    // The day is the user's own when the client names its zone, the server's otherwise.
+    const auto zone = request.queryValue("tz");
+    if (zone && !isKnownTimeZone(*zone)) {
+        throw badRequest("invalid_field",
+                         "Query parameter \"tz\" must be a known IANA time zone such as Europe/Berlin");
+    }
+    const auto range = !date ? std::nullopt : zone ? dayRangeInZone(*date, *zone) : localDayRange(*date);
     if (!range) {
         throw badRequest("invalid_field",
                          "Query parameter \"date\" must be a calendar date such as 2024-03-05");

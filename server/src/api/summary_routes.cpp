@@ -33,7 +33,17 @@ std::chrono::year_month_day requiredDate(const nlohmann::json& interval, const s
     return *date;
 }
 
-// [start of the first day, end of the last day] in the server's time zone.
+// The client's IANA zone ("timeZone"), when it names one: its calendar days are the user's.
+std::optional<std::string> readTimeZone(const nlohmann::json& json) {
+    const auto zone = optionalString(json, "timeZone", 128);
+    if (zone && !isKnownTimeZone(*zone)) {
+        throw badRequest("invalid_field",
+                         "Field \"timeZone\" must be a known IANA time zone such as Europe/Berlin");
+    }
+    return zone;
+}
+
+// [start of the first day, end of the last day] in the client's time zone, or the server's.
 std::pair<UtcMillis, UtcMillis> readInterval(const nlohmann::json& json) {
     const auto interval = json.find("dateInterval");
     if (interval == json.end() || interval->is_null()) {
@@ -48,8 +58,9 @@ std::pair<UtcMillis, UtcMillis> readInterval(const nlohmann::json& json) {
     if (std::chrono::sys_days(end) < std::chrono::sys_days(start)) {
         throw badRequest("invalid_field", "Field \"dateInterval.endDate\" must not be before \"startDate\"");
     }
-    const auto first = localDayRange(start);
-    const auto last = localDayRange(end);
+    const auto zone = readTimeZone(json);
+    const auto first = zone ? dayRangeInZone(start, *zone) : localDayRange(start);
+    const auto last = zone ? dayRangeInZone(end, *zone) : localDayRange(end);
     if (!first || !last) {
         throw badRequest("invalid_field", "Field \"dateInterval\" names days out of range");
     }

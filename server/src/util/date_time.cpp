@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <date/tz.h>
 #include <filesystem>
 #include <regex>
 
@@ -134,9 +135,49 @@ std::optional<TimeRange> localDayRange(year_month_day day) {
     return TimeRange{*begin, *end};
 }
 
-bool setProcessTimeZone(const std::string& zone) {
+namespace {
+
+// Zone names are letters, digits and "_+-" in parts joined by "/": nothing that could walk a path.
+bool looksLikeZoneName(const std::string& zone) {
     static const std::regex namePattern(R"(^[A-Za-z0-9_+-]+(/[A-Za-z0-9_+-]+)*$)");
-    if (zone.size() > 128 || !std::regex_match(zone, namePattern)) {
+    return zone.size() <= 128 && std::regex_match(zone, namePattern);
+}
+
+const date::time_zone* findZone(const std::string& zone) {
+    if (!looksLikeZoneName(zone)) {
+        return nullptr;
+    }
+    try {
+        return date::locate_zone(zone);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::optional<TimeRange> dayRangeInZone(year_month_day day, const std::string& zone) {
+    const date::time_zone* found = findZone(zone);
+    if (!found || !day.ok()) {
+        return std::nullopt;
+    }
+    // A midnight that a daylight-saving change skips maps to the moment of the change.
+    const auto midnight = [&](sys_days d) {
+        const date::local_days local{d.time_since_epoch()};
+        return static_cast<UtcMillis>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          found->to_sys(local, date::choose::earliest).time_since_epoch())
+                                          .count());
+    };
+    const sys_days first{day};
+    return TimeRange{midnight(first), midnight(first + days{1})};
+}
+
+bool isKnownTimeZone(const std::string& zone) {
+    return findZone(zone) != nullptr;
+}
+
+bool setProcessTimeZone(const std::string& zone) {
+    if (!looksLikeZoneName(zone)) {
         return false;
     }
     const char* zoneDir = std::getenv("TZDIR");

@@ -35,6 +35,14 @@ std::string utcDayKey(UtcMillis instant);
 // across daylight-saving changes. nullopt when the day cannot be represented.
 std::optional<TimeRange> localDayRange(std::chrono::year_month_day day);
 
+// The calendar day in the IANA time zone `zone` ("Pacific/Auckland"), across daylight-saving changes.
+// nullopt when no such zone is installed or the day cannot be represented. Safe on any thread: it does
+// not touch the process's time zone.
+std::optional<TimeRange> dayRangeInZone(std::chrono::year_month_day day, const std::string& zone);
+
+// Whether `zone` names an installed IANA time zone.
+bool isKnownTimeZone(const std::string& zone);
+
 // Makes `zone` (an IANA name such as "Europe/Berlin", or "UTC") the process's time zone. Returns false,
 // changing nothing, when no such zone is installed. Call before starting threads.
 bool setProcessTimeZone(const std::string& zone);

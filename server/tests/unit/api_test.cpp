@@ -128,6 +128,25 @@ TEST_F(ApiTest, ListNeedsAValidDate) {
     expectError(call("GET", "/api/v1/highlights?date=2024-02-30"), 400, "date");
 }
 
+// One instant, two users on opposite sides of the date line: each lists it under their own calendar day.
+TEST_F(ApiTest, TheClientsZoneDecidesWhichDayAHighlightBelongsTo) {
+    const std::string capture =
+        R"({"content":"Same instant","createdDate":"2026-12-15T03:00:00","source":null,"comment":null,"tags":[]})";
+    for (const char* user : {"alice", "bob"}) {
+        ASSERT_EQ(call("POST", "/api/v1/highlights", user, capture).status, 201);
+    }
+    const auto countOn = [&](const std::string& date, const std::string& zone, const std::string& user) {
+        return bodyOf(call("GET", "/api/v1/highlights?date=" + date + "&tz=" + zone, user)).size();
+    };
+    // 03:00 UTC is 16:00 on the 15th in Auckland and 19:00 on the 14th in Los Angeles.
+    EXPECT_EQ(countOn("2026-12-15", "Pacific/Auckland", "alice"), 1u);
+    EXPECT_EQ(countOn("2026-12-14", "Pacific/Auckland", "alice"), 0u);
+    EXPECT_EQ(countOn("2026-12-14", "America/Los_Angeles", "bob"), 1u);
+    EXPECT_EQ(countOn("2026-12-15", "America/Los_Angeles", "bob"), 0u);
+    expectError(call("GET", "/api/v1/highlights?date=2026-12-15&tz=Mars/Olympus", "alice"), 400, "tz");
+    expectError(call("GET", "/api/v1/highlights?date=2026-12-15&tz=../../etc/passwd", "alice"), 400, "tz");
+}
+
 TEST_F(ApiTest, DailyLimitAnswers429WithSecondsToUtcMidnight) {
     for (int i = 0; i < 3; ++i) {
         const std::string body =

@@ -86,6 +86,34 @@ TEST_F(LocalDayTest, DayInZoneStartsAtLocalMidnightAndSpansDstChanges) {
     EXPECT_EQ(springForward->end - springForward->begin, 23 * 3600 * 1000LL);
 }
 
+// A zone named per request leaves the process's zone alone and follows its own daylight-saving rules.
+TEST(DayInZoneTest, EachZoneHasItsOwnMidnight) {
+    using namespace std::chrono;
+    struct Case {
+        const char* zone;
+        year_month_day day;
+        const char* begin;
+        long long hours;
+    };
+    const Case cases[] = {
+        {"Pacific/Auckland", 2026y / December / 15, "2026-12-14T11:00:00Z", 24},
+        {"America/Los_Angeles", 2026y / December / 15, "2026-12-15T08:00:00Z", 24},
+        {"America/Los_Angeles", 2024y / March / 10, "2024-03-10T08:00:00Z", 23}, // spring forward
+        {"Europe/Berlin", 2024y / October / 27, "2024-10-26T22:00:00Z", 25},     // fall back
+        {"UTC", 2024y / February / 29, "2024-02-29T00:00:00Z", 24},
+    };
+    for (const Case& c : cases) {
+        const auto range = dayRangeInZone(c.day, c.zone);
+        ASSERT_TRUE(range) << c.zone;
+        EXPECT_EQ(formatInstant(range->begin), c.begin) << c.zone;
+        EXPECT_EQ(range->end - range->begin, c.hours * 3600 * 1000) << c.zone;
+    }
+    for (const char* bad : {"Mars/Olympus_Mons", "../../etc/passwd", "", "Europe/Berlin/../../x"}) {
+        EXPECT_FALSE(isKnownTimeZone(bad)) << bad;
+        EXPECT_FALSE(dayRangeInZone(2024y / March / 5, bad)) << bad;
+    }
+}
+
 TEST_F(LocalDayTest, UnknownOrUnsafeZoneNamesAreRefused) {
     EXPECT_TRUE(setProcessTimeZone("UTC"));
     EXPECT_FALSE(setProcessTimeZone("Mars/Olympus_Mons"));

@@ -14,6 +14,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <ctime>
 
@@ -132,7 +133,8 @@ private slots:
         QTest::addColumn<QStringList>("headings");
         const QStringList all{"Categories:", "Tags:", "Comment:", "Source:", "Date:"};
         const QStringList noTags{"Categories:", "Comment:", "Source:", "Date:"};
-        QTest::newRow("everything") << std::optional<QStringList>(QStringList{"personal_growth", "productivity"})
+        QTest::newRow("everything") << std::optional<QStringList>(
+                                           QStringList{"personal_growth", "productivity"})
                                     << QStringList{"habits", "Deep Work"}
                                     << std::optional<QString>("Read again")
                                     << std::optional<QString>("Atomic")
@@ -147,8 +149,9 @@ private slots:
             << std::optional<QString>("s") << QStringList{} << "c"
             << "s" << all;
         QTest::newRow("blank comment and source")
-            << std::optional<QStringList>(QStringList{"technology"}) << QStringList{} << std::optional<QString>("  ")
-            << std::optional<QString>("") << QStringList{"Technology"} << "No comment"
+            << std::optional<QStringList>(QStringList{"technology"}) << QStringList{}
+            << std::optional<QString>("  ") << std::optional<QString>("") << QStringList{"Technology"}
+            << "No comment"
             << "No source provided" << noTags;
     }
 
@@ -183,6 +186,25 @@ private slots:
         for (ui::Chip* chip : view.categoryChips() + view.tagChips()) {
             QVERIFY(chip->isTextSelectable());
             QCOMPARE(chip->accessibleName(), chip->text());
+        }
+    }
+
+    // A content longer than the card scrolls inside its own area; the fields below stay on screen.
+    void longContentScrollsInPlace() {
+        FakeScreenContext fake;
+        HighlightDetailView view(fake, kId);
+        view.resize(800, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QString content;
+        for (int i = 0; i < 200; ++i)
+            content += QStringLiteral("Paragraph %1\n\n").arg(i);
+        fake.rest.highlights[0].resolve(highlightWith(content, QStringList{"technology"}, {"tag"}));
+        QTRY_VERIFY(view.contentView() && view.contentView()->verticalScrollBar()->maximum() > 0);
+        for (QWidget* field :
+             {static_cast<QWidget*>(view.commentLabel()), static_cast<QWidget*>(view.dateLabel())}) {
+            QVERIFY(field->isVisible());
+            QVERIFY(view.rect().contains(QRect(field->mapTo(&view, QPoint()), field->size())));
         }
     }
 

@@ -51,8 +51,7 @@ void styleTables(QTextFrame* frame) {
 MarkdownView::MarkdownView(QWidget* parent)
     : QTextEdit(parent) {
     setReadOnly(true);
-    // Without LinksAccessibleByMouse a link is only text: nothing reacts to a click on it.
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setTextSelectable(true);
     setFrameShape(QFrame::NoFrame);
     setFont(textFont(tokens::TextBody));
     QPalette p = palette();
@@ -77,6 +76,17 @@ void MarkdownView::setFitToContent(bool fit) {
     setVerticalScrollBarPolicy(fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, fit ? QSizePolicy::Fixed : QSizePolicy::Expanding);
     fitHeight();
+}
+
+void MarkdownView::setTextSelectable(bool selectable) {
+    // Without LinksAccessibleByMouse a link is only text: nothing reacts to a click on it.
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                       : Qt::NoTextInteraction);
+    viewport()->setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+bool MarkdownView::isTextSelectable() const {
+    return textInteractionFlags() != Qt::NoTextInteraction;
 }
 
 QSize MarkdownView::sizeHint() const {

@@ -5,7 +5,7 @@
 namespace ui {
 
 // Read-only Markdown (GitHub dialect: tables, task lists, strike-through, fenced code). Text can be
-// selected and copied; links are drawn as links but never opened.
+// selected and copied unless setTextSelectable(false); links are drawn as links but never opened.
 class MarkdownView : public QTextEdit {
     Q_OBJECT
 public:
@@ -15,6 +15,10 @@ public:
     QString markdown() const { return markdown_; }
     // Grows to the height of its content instead of scrolling (for use inside a scrolling page).
     void setFitToContent(bool fit);
+    // Off, the text only shows and scrolls: pointer and keyboard select nothing, there is no context
+    // menu, and the pointer keeps its arrow. On by default.
+    void setTextSelectable(bool selectable);
+    bool isTextSelectable() const;
 
     QSize sizeHint() const override;
 

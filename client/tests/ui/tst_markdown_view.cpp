@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -66,6 +67,53 @@ private slots:
         QVERIFY(view.isReadOnly());
         QVERIFY(view.textInteractionFlags() & Qt::TextSelectableByMouse);
         QVERIFY(!(view.textInteractionFlags() & Qt::LinksAccessibleByMouse));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+
+    // A view that is not selectable still shows links and scrolls, but neither the pointer nor the
+    // keyboard selects anything, and switching it back on restores selection.
+    void textSelectableSwitch() {
+        UrlSink sink;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
+        MarkdownView view;
+        view.resize(300, 80);
+        QString markdown = QStringLiteral("# Title\n\nSee [the notes](https://example.org/notes).\n\n");
+        for (int i = 0; i < 30; ++i)
+            markdown += QStringLiteral("- item %1\n").arg(i);
+        view.setMarkdown(markdown);
+        view.setTextSelectable(false);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setFocus();
+        QVERIFY(!view.isTextSelectable());
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::ArrowCursor);
+
+        QTextCursor at(view.document());
+        at.setPosition(QStringLiteral("TitleS").size());
+        const QPoint onWord = view.cursorRect(at).center();
+        at.setPosition(QStringLiteral("TitleSee th").size());
+        QVERIFY(at.charFormat().isAnchor());
+        const QPoint onLink = view.cursorRect(at).center();
+        const auto trySelecting = [&] {
+            QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, onWord);
+            const bool byPointer = view.textCursor().hasSelection();
+            view.setTextCursor(QTextCursor(view.document()));
+            QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+            const bool byKeyboard = view.textCursor().hasSelection();
+            view.setTextCursor(QTextCursor(view.document()));
+            return std::pair{byPointer, byKeyboard};
+        };
+        QCOMPARE(trySelecting(), std::pair(false, false));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, onLink);
+        QTest::keyClick(&view, Qt::Key_PageDown);
+        QVERIFY(view.verticalScrollBar()->value() > 0); // still scrolls from the keyboard
+
+        view.verticalScrollBar()->setValue(0);
+        view.setTextSelectable(true);
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::IBeamCursor);
+        QCOMPARE(trySelecting(), std::pair(true, true));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, onLink);
+        QVERIFY(sink.opened.isEmpty());
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
 

@@ -306,6 +306,13 @@ QWidget* markdownSection() {
                        "| Category | Highlights |\n|---|---|\n| Productivity | 14 |\n| Technology | 31 |\n\n"
                        "```\nmeasure before you optimise\n```\n"));
     column->addWidget(view);
+    column->addWidget(
+        caption(QStringLiteral("Not selectable (a highlight's detail): presses select nothing")));
+    auto* fixed = new MarkdownView;
+    fixed->setFitToContent(true);
+    fixed->setTextSelectable(false);
+    fixed->setMarkdown(QStringLiteral("### Deep work\n\n1. One task at a time\n2. *No* notifications\n"));
+    column->addWidget(fixed);
     return section(QStringLiteral("Markdown view"), column);
 }
 

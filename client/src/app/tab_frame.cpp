@@ -1,6 +1,7 @@
 #include "app/tab_frame.h"
 
 #include "core/app_events.h"
+#include "screens/library/library_highlights_screen.h"
 #include "screens/tab_screens.h"
 #include "ui/animation.h"
 #include "ui/bottom_nav_bar.h"

@@ -28,9 +28,6 @@ TabScreen::TabScreen(ScreenContext& context, const QString& screenKey, QWidget* 
 SmartHighlightScreen::SmartHighlightScreen(ScreenContext& context, QWidget* parent)
     : TabScreen(context, QStringLiteral("SmartHighlightScreen"), parent) {}
 
-LibraryHighlightsScreen::LibraryHighlightsScreen(ScreenContext& context, QWidget* parent)
-    : TabScreen(context, QStringLiteral("LibraryHighlightsScreen"), parent) {}
-
 SummarizationScreen::SummarizationScreen(ScreenContext& context, QWidget* parent)
     : TabScreen(context, QStringLiteral("SummarizationScreen"), parent) {}
 

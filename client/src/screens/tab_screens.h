@@ -29,12 +29,6 @@ public:
     explicit SmartHighlightScreen(ScreenContext& context, QWidget* parent = nullptr);
 };
 
-class LibraryHighlightsScreen : public TabScreen {
-    Q_OBJECT
-public:
-    explicit LibraryHighlightsScreen(ScreenContext& context, QWidget* parent = nullptr);
-};
-
 class SummarizationScreen : public TabScreen {
     Q_OBJECT
 public:

@@ -25,9 +25,6 @@ TabScreen::TabScreen(ScreenContext& context, const QString& screenKey, QWidget* 
     outer->addWidget(scope);
 }
 
-LibraryHighlightsScreen::LibraryHighlightsScreen(ScreenContext& context, QWidget* parent)
-    : TabScreen(context, QStringLiteral("LibraryHighlightsScreen"), parent) {}
-
 SummarizationScreen::SummarizationScreen(ScreenContext& context, QWidget* parent)
     : TabScreen(context, QStringLiteral("SummarizationScreen"), parent) {}
 

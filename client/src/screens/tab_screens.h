@@ -23,12 +23,6 @@ private:
     QWidget* body_;
 };
 
-class LibraryHighlightsScreen : public TabScreen {
-    Q_OBJECT
-public:
-    explicit LibraryHighlightsScreen(ScreenContext& context, QWidget* parent = nullptr);
-};
-
 class SummarizationScreen : public TabScreen {
     Q_OBJECT
 public:

@@ -62,6 +62,14 @@ Button* AlertDialog::addAction(const QString& text, int result, ButtonKind kind)
     return button;
 }
 
+Button* AlertDialog::addDestructiveAction(const QString& text, int result) {
+    Button* button = addAction(text, result, ButtonKind::Text);
+    ButtonStyle style = ButtonStyle::defaults(ButtonKind::Text);
+    style.text = style_.destructive;
+    button->setButtonStyle(style);
+    return button;
+}
+
 void AlertDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), style_.fill);

@@ -24,6 +24,9 @@ public:
     // Replaces the content text by a widget (the dialog takes ownership).
     void setContentWidget(QWidget* widget);
     Button* addAction(const QString& text, int result, ButtonKind kind = ButtonKind::Text);
+    // A text action whose label is drawn in the style's destructive colour, for an action that cannot
+    // be undone.
+    Button* addDestructiveAction(const QString& text, int result);
     QList<Button*> actions() const { return actions_; }
 
 protected:

@@ -205,6 +205,7 @@ DialogStyle DialogStyle::defaults() {
     s.fill = color(Surface);
     s.title = color(OnSurface);
     s.content = color(SecondaryText);
+    s.destructive = color(Error);
     s.padding = SpaceL;
     s.titleSize = TextHeadline;
     s.contentSize = TextBody;

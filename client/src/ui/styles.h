@@ -82,6 +82,7 @@ struct StateViewStyle {
 
 struct DialogStyle {
     QColor fill, title, content;
+    QColor destructive; // the label of an action that destroys something ("Delete")
     int padding, titleSize, contentSize, spacing;
     static DialogStyle defaults();
 };

@@ -3,11 +3,13 @@
 #include "core/console_line.h"
 #include "core/helper_date.h"
 #include "screens/highlights/highlight_card.h"
+#include "screens/highlights/highlight_deletion.h"
 #include "screens/highlights/highlight_detail_screen.h"
 #include "screens/home/empty_highlights_container.h"
 #include "ui/card.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
+#include "ui/icon_button.h"
 #include "ui/navigation.h"
 #include "ui/state_view.h"
 #include "ui/text_label.h"
@@ -153,6 +155,12 @@ void HomeView::showRecent(const QList<Highlight>& highlights) {
     for (const Highlight& highlight : highlights) {
         auto* card = new HighlightCard(
             context_.clock, highlight, [this, highlight] { openDetail(highlight); }, {}, list_);
+        // The delete flow needs the card itself (it disables the card's delete button meanwhile).
+        connect(card->deleteButton(), &QAbstractButton::clicked, card, [this, card, id = highlight.id] {
+            // A highlight without an id cannot be deleted, as it cannot be opened.
+            if (id)
+                highlight_deletion::confirm(context_, card, *id);
+        });
         cards_ << card;
         list_->layout()->addWidget(card);
     }

@@ -52,6 +52,16 @@ QWidget* dialogSection() {
         result->setText(dialog.exec() == 1 ? QStringLiteral("Alert: Sign in")
                                            : QStringLiteral("Alert: Cancel"));
     });
+    auto* destructive = new Button(QStringLiteral("Delete dialog"), ButtonKind::Outlined);
+    QObject::connect(destructive, &Button::clicked, destructive, [destructive, result] {
+        AlertDialog dialog(QStringLiteral("Delete Highlight?"),
+                           QStringLiteral("Are you sure you want to delete this highlight?"),
+                           destructive->window());
+        dialog.addAction(QStringLiteral("Cancel"), 0);
+        dialog.addDestructiveAction(QStringLiteral("Delete"), 1);
+        result->setText(dialog.exec() == 1 ? QStringLiteral("Delete dialog: Delete")
+                                           : QStringLiteral("Delete dialog: Cancel"));
+    });
     auto* date = new Button(QStringLiteral("Date picker"), ButtonKind::Outlined);
     date->setIconName(QStringLiteral("event"));
     QObject::connect(date, &Button::clicked, date, [date, result, today] {
@@ -74,8 +84,9 @@ QWidget* dialogSection() {
     grid->addWidget(date, 0, 1);
     grid->addWidget(range, 0, 2);
     grid->addWidget(time, 0, 3);
-    grid->addWidget(result, 1, 0, 1, 4);
-    grid->setColumnStretch(4, 1);
+    grid->addWidget(destructive, 0, 4);
+    grid->addWidget(result, 1, 0, 1, 5);
+    grid->setColumnStretch(5, 1);
     return section(QStringLiteral("Dialogs and pickers"), grid);
 }
 

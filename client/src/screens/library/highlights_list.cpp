@@ -1,0 +1,183 @@
+#include "screens/library/highlights_list.h"
+
+#include "core/clock.h"
+#include "core/console_line.h"
+#include "screens/highlights/highlight_card.h"
+#include "screens/highlights/highlight_deletion.h"
+#include "screens/highlights/highlight_detail_screen.h"
+#include "screens/library/empty_highlights_list_container.h"
+#include "service/backend.h"
+#include "ui/button.h"
+#include "ui/date_picker.h"
+#include "ui/icon_button.h"
+#include "ui/navigation.h"
+#include "ui/state_view.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+constexpr int kMinWidth = 316;
+constexpr int kMaxWidth = 1420;
+// How long a signed-out load takes before it shows the empty day.
+constexpr int kSignedOutDelayMs = 200;
+const QString kScreenKey = QStringLiteral("LibraryHighlightsScreen");
+
+QDate localToday(const Clock& clock) {
+    return DaySelection(clock.now()).day();
+}
+
+} // namespace
+
+HighlightsList::HighlightsList(ScreenContext& context, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , day_(context.clock.now())
+    , previous_(new ui::IconButton(QStringLiteral("chevron_left"), tr("Previous day"), this))
+    , date_(new ui::Button(QString(), ui::ButtonKind::Text, this))
+    , next_(new ui::IconButton(QStringLiteral("chevron_right"), tr("Next day"), this))
+    , state_(new ui::StateView(this)) {
+    setMinimumWidth(kMinWidth);
+    setMaximumWidth(kMaxWidth);
+    previous_->setAccessibleName(tr("Previous day"));
+    next_->setAccessibleName(tr("Next day"));
+    date_->setAccessibleDescription(tr("Choose a day"));
+    ui::ButtonStyle dateStyle = ui::ButtonStyle::defaults(ui::ButtonKind::Text);
+    dateStyle.textSize = ui::tokens::TextTitle;
+    date_->setButtonStyle(dateStyle);
+    state_->setEmptyView(new EmptyHighlightsListContainer);
+
+    connect(previous_, &QAbstractButton::clicked, this, [this] { stepDays(-1); });
+    connect(next_, &QAbstractButton::clicked, this, [this] { stepDays(1); });
+    connect(date_, &QAbstractButton::clicked, this, [this] { openDatePicker(); });
+
+    auto* dayRow = new QHBoxLayout;
+    dayRow->setSpacing(ui::tokens::SpaceS);
+    dayRow->addStretch(1);
+    dayRow->addWidget(previous_);
+    dayRow->addWidget(date_);
+    dayRow->addWidget(next_);
+    dayRow->addStretch(1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, ui::tokens::SpaceS, 0, 0);
+    column->setSpacing(ui::tokens::SpaceS);
+    column->addLayout(dayRow);
+    column->addWidget(state_, 1);
+
+    subscriptions_.push_back(context_.events.highlightUpdate.subscribe([this] { reload(); }));
+    subscriptions_.push_back(context_.events.refreshWidget.subscribe([this](const QString& key) {
+        if (key == kScreenKey)
+            showToday();
+    }));
+    reload();
+}
+
+void HighlightsList::reload() {
+    const quint64 generation = ++generation_;
+    const QString date = day_.dateText();
+    date_->setText(date);
+    date_->setAccessibleName(date);
+    state_->showLoading();
+    if (!context_.backend.hasSession()) {
+        consoleLine(QStringLiteral("❌ User not logged in!"));
+        QTimer::singleShot(kSignedOutDelayMs, this, [this, generation] {
+            if (generation == generation_)
+                showHighlights({});
+        });
+        return;
+    }
+    requestedDate_ = date;
+    context_.backend.fetchHighlights(date).then(
+        this,
+        [this, generation](const QList<Highlight>& highlights) {
+            if (generation == generation_)
+                showHighlights(highlights);
+        },
+        [this, generation](const RestError&) {
+            if (generation == generation_)
+                showHighlights({});
+        });
+}
+
+void HighlightsList::stepDays(int days) {
+    day_.stepDays(days);
+    reload();
+}
+
+void HighlightsList::selectDay(const QDate& day) {
+    day_.selectDay(day);
+    reload();
+}
+
+void HighlightsList::showToday() {
+    day_.select(context_.clock.now());
+    reload();
+}
+
+ui::DatePickerDialog* HighlightsList::openDatePicker() {
+    const QDate first = DaySelection::firstPickableDay();
+    const QDate last = localToday(context_.clock);
+    picker_ = new ui::DatePickerDialog(DaySelection::pickerStartDay(day_.day(), first, last), first, last,
+                                       window());
+    picker_->setAttribute(Qt::WA_DeleteOnClose);
+    picker_->setWindowModality(Qt::WindowModal);
+    connect(picker_, &QDialog::accepted, this,
+            [this, picker = picker_] { selectDay(picker->selectedDate()); });
+    picker_->open();
+    return picker_;
+}
+
+QList<HighlightCard*> HighlightsList::cards() const {
+    if (state_->state() != ui::StateView::State::Content || !state_->content())
+        return {};
+    return state_->content()->findChildren<HighlightCard*>();
+}
+
+QSize HighlightsList::sizeHint() const {
+    return QSize(kMaxWidth, QWidget::sizeHint().height());
+}
+
+void HighlightsList::showHighlights(const QList<Highlight>& highlights) {
+    if (highlights.isEmpty()) {
+        state_->setContent(nullptr);
+        state_->showEmpty();
+        return;
+    }
+    auto* cards = new QWidget;
+    auto* column = new QVBoxLayout(cards);
+    column->setContentsMargins(ui::tokens::SpaceM, ui::tokens::SpaceS, ui::tokens::SpaceM,
+                               ui::tokens::SpaceM);
+    column->setSpacing(ui::tokens::SpaceM);
+    for (const Highlight& highlight : highlights)
+        column->addWidget(buildCard(highlight));
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(cards);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    state_->setContent(scroll);
+    state_->showContent();
+}
+
+HighlightCard* HighlightsList::buildCard(const Highlight& highlight) {
+    // The delete action needs the card it belongs to, which exists only once the actions are handed in.
+    auto self = std::make_shared<QPointer<HighlightCard>>();
+    const std::optional<QString> id = highlight.id;
+    auto onView = [this, id] {
+        if (id)
+            navigation::openOverWindow(this, new HighlightDetailScreen(context_, *id));
+    };
+    auto onDelete = [this, id, self] {
+        if (id && *self)
+            highlight_deletion::confirm(context_, *self, *id);
+    };
+    auto* card = new HighlightCard(context_.clock, highlight, onView, onDelete);
+    *self = card;
+    return card;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/channel.h"
+#include "core/entities.h"
+#include "screens/library/day_selection.h"
+#include "screens/screen_context.h"
+#include "ui/date_picker.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+class HighlightCard;
+namespace ui {
+class Button;
+class IconButton;
+class StateView;
+} // namespace ui
+
+// The Library's day list: the previous-day button, the selected day's date (which opens a date picker)
+// and the next-day button over that day's highlights as cards. Every change of the day reloads, showing
+// the spinner until the answer; only the newest request's answer is shown. An empty day, a failed
+// request and a missing session all end in the empty state. A highlight saved or deleted anywhere
+// reloads the day shown; selecting the Library tab goes back to today.
+class HighlightsList : public QWidget {
+    Q_OBJECT
+public:
+    explicit HighlightsList(ScreenContext& context, QWidget* parent = nullptr);
+
+    const DaySelection& selection() const { return day_; }
+    // The date of the latest request sent, empty before the first.
+    QString requestedDate() const { return requestedDate_; }
+
+    void reload();
+    void stepDays(int days);
+    void selectDay(const QDate& day);
+    void showToday();
+    // Opens the date picker (window-modal, returns at once); a day picked there becomes the selected day.
+    ui::DatePickerDialog* openDatePicker();
+    ui::DatePickerDialog* datePicker() const { return picker_; }
+
+    ui::IconButton* previousDayButton() const { return previous_; }
+    ui::IconButton* nextDayButton() const { return next_; }
+    ui::Button* dateButton() const { return date_; }
+    ui::StateView* stateView() const { return state_; }
+    QList<HighlightCard*> cards() const;
+
+    // As wide as the list may grow, so that a centring layout gives it all the room up to its maximum.
+    QSize sizeHint() const override;
+
+private:
+    void showHighlights(const QList<Highlight>& highlights);
+    HighlightCard* buildCard(const Highlight& highlight);
+
+    ScreenContext& context_;
+    DaySelection day_;
+    quint64 generation_ = 0;
+    QString requestedDate_;
+    ui::IconButton* previous_;
+    ui::Button* date_;
+    ui::IconButton* next_;
+    ui::StateView* state_;
+    QPointer<ui::DatePickerDialog> picker_;
+    std::vector<Subscription> subscriptions_;
+};

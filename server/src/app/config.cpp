@@ -106,6 +106,20 @@ const std::vector<Flag>& flags() {
          [](ServerConfig& c, const std::string& v) {
              c.maxBodyBytes = static_cast<std::size_t>(parseInteger(v, 1024, 1LL << 30));
          }},
+        {"max-connections", "N", "open connections served at once; more get 503 (default 512)",
+         [](ServerConfig& c, const std::string& v) {
+             c.maxConnections = static_cast<int>(parseInteger(v, 1, 100'000));
+         }},
+        {"request-timeout-seconds", "N",
+         "time a client has to send one request's header and body; slower ones are closed (default 15)",
+         [](ServerConfig& c, const std::string& v) {
+             c.requestTimeoutSeconds = static_cast<int>(parseInteger(v, 1, 3'600));
+         }},
+        {"idle-timeout-seconds", "N",
+         "a kept-alive connection with no request is closed after this (default 5)",
+         [](ServerConfig& c, const std::string& v) {
+             c.idleTimeoutSeconds = static_cast<int>(parseInteger(v, 1, 3'600));
+         }},
     };
     return table;
 }

@@ -2,15 +2,17 @@
 
 #include "api/routes.h"
 #include "app/identity_wiring.h"
-#include "http/httplib_adapter.h"
+#include "http/http_server.h"
 #include "jobs/background_jobs.h"
 #include "store/postgres_store.h"
 #include "store/sqlite_store.h"
 #include "util/date_time.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 namespace lumiquill::server {
@@ -54,6 +56,27 @@ std::unique_ptr<Store> openStore(const ServerConfig& config) {
     return std::make_unique<PostgresStore>(config.databaseUrl);
 }
 
+// Every open connection is a descriptor: allow as many as the hard limit lets the connection cap use.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+ListenOptions listenOptions(const ServerConfig& config) {
+    ListenOptions options;
+    options.host = config.listenHost;
+    options.port = config.listenPort;
+    options.maxBodyBytes = config.maxBodyBytes;
+    options.maxConnections = static_cast<std::size_t>(config.maxConnections);
+    options.requestTimeout = std::chrono::seconds(config.requestTimeoutSeconds);
+    options.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
+    options.ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
+    return options;
+}
+
 bool prepareDataDir(const std::filesystem::path& dir) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
@@ -81,7 +104,8 @@ int runServer(const ServerConfig& config) {
     }
     try {
         AccessLog accessLog(std::cerr);
-        HttpServer http(accessLog, {config.listenHost, config.listenPort, config.maxBodyBytes});
+        raiseDescriptorLimit();
+        HttpServer http(accessLog, listenOptions(config));
         const int port = http.bind();
         if (port < 0) {
             std::cerr << "lumiquill-server: cannot listen on " << config.listenHost << ':'

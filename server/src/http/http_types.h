@@ -1,5 +1,5 @@
 #pragma once
-// Plain request and response values that handlers see. Only http/httplib_adapter.cpp knows the
+// Plain request and response values that handlers see. Only http/beast_adapter.cpp knows the
 // HTTP library; everything else in the server works on these types.
 
 #include <functional>

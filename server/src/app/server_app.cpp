@@ -53,7 +53,7 @@ std::unique_ptr<Store> openStore(const ServerConfig& config) {
     }
     std::cout << "lumiquill-server: using PostgreSQL at " << redactDatabaseUrl(config.databaseUrl)
               << std::endl;
-    return std::make_unique<PostgresStore>(config.databaseUrl);
+    return std::make_unique<PostgresStore>(config.databaseUrl, config.databaseConnections);
 }
 
 // Every open connection is a descriptor: allow as many as the hard limit lets the connection cap use.
@@ -74,18 +74,22 @@ ListenOptions listenOptions(const ServerConfig& config) {
     options.requestTimeout = std::chrono::seconds(config.requestTimeoutSeconds);
     options.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
     options.ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
+    options.handlerThreads = std::max(config.databaseConnections, 16);
     return options;
 }
 
 bool prepareDataDir(const std::filesystem::path& dir) {
     std::error_code error;
-    std::filesystem::create_directories(dir, error);
+    const bool created = std::filesystem::create_directories(dir, error);
     if (error) {
         std::cerr << "lumiquill-server: cannot create " << dir << ": " << error.message() << '\n';
         return false;
     }
-    // Holds the database and the identity signing key: owner only.
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, error);
+    // Holds the database and the identity signing key: owner only when made here. A folder that
+    // existed keeps the permissions its owner chose (it may be shared on purpose, or be a mount).
+    if (created) {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, error);
+    }
     return true;
 }
 
@@ -122,11 +126,12 @@ int runServer(const ServerConfig& config) {
         BackgroundJobs jobs(config, *store, clock);
 
         Dispatcher dispatcher(identity.verifier);
-        registerApiRoutes(
-            dispatcher,
-            {*store, *categorizer, clock, {config.maxHighlightsPerDay, config.maxSummariesPerDay}, [&jobs] {
-                 jobs.wake();
-             }});
+        registerApiRoutes(dispatcher, {*store,
+                                       *categorizer,
+                                       clock,
+                                       {config.maxHighlightsPerDay, config.maxSummariesPerDay},
+                                       [&jobs] { jobs.wake(); },
+                                       identity.deleteUser});
         identity.registerRoutes(dispatcher);
 
         std::cout << "lumiquill-server listening on " << config.listenHost << ':' << port << " (public URL "

@@ -220,7 +220,7 @@ public:
         , registry_(server.registry)
         , stream_(std::move(socket))
         , counted_(counted) {}
-    ~Connection() { registry_->forget(this, counted_); }
+    ~Connection() { unregister(); }
 
     void start() {
         beast::error_code ignored;
@@ -247,10 +247,18 @@ public:
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
         stream_.close(); // also cancels the stream's deadline timer, which would keep the loop alive
+        unregister();    // its place under the cap is free as soon as the peer can see it closed
     }
     auto executor() { return stream_.get_executor(); }
 
 private:
+    void unregister() {
+        if (registered_) {
+            registered_ = false;
+            registry_->forget(this, counted_);
+        }
+    }
+
     void waitForRequest() {
         state_ = State::Waiting;
         if (server_.stopping) {
@@ -330,6 +338,8 @@ private:
         const bool readable = completeRequest(request, parser_->target());
         keepAlive_ = parser_->keep_alive() && !server_.stopping;
         head_ = request.method == "HEAD";
+        beast::error_code ignored;
+        request.remoteAddress = stream_.socket().remote_endpoint(ignored).address().to_string();
         method_ = request.method;
         path_ = request.path;
         parser_.reset();
@@ -412,6 +422,7 @@ private:
     std::shared_ptr<ConnectionRegistry> registry_;
     beast::tcp_stream stream_;
     bool counted_;
+    bool registered_ = true;
     beast::flat_buffer buffer_{kReadBufferBytes};
     std::optional<RequestParser> parser_;
     std::optional<http::response<http::string_body>> response_;

@@ -1,6 +1,8 @@
 #pragma once
 // Behaviour switches of the identity stand-in.
 
+#include "identity/sign_in_throttle.h"
+
 #include <cstddef>
 #include <memory>
 
@@ -23,6 +25,8 @@ struct StandInSettings {
     std::size_t passwordMinLength = 8;
     PasswordHashCost passwordHashCost = PasswordHashCost::Interactive;
     std::size_t maxProfileImageBytes = 10 * 1024 * 1024;
+    // Back-off and lock-out of failing sign-ins, limits on e-mailed codes.
+    ThrottlePolicy throttle;
     // Delivers verification codes; null = .eml files in <dataDir>/mail-outbox.
     std::shared_ptr<CodeMailer> mailer;
 };

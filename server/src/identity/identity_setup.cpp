@@ -44,6 +44,10 @@ EmbeddedIdentity createEmbeddedIdentity(const std::filesystem::path& dataDir, co
     return EmbeddedIdentity{standIn, verifier};
 }
 
+void deleteStandInUser(IdentityStandIn& standIn, const std::string& userId) {
+    standIn.deleteUser(userId);
+}
+
 std::shared_ptr<const SessionVerifier> createHostedVerifier(const HostedIdentityConfig& config) {
     if (config.issuer.empty()) {
         throw std::runtime_error("the identity service's issuer URL is not configured");

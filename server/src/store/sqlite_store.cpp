@@ -232,16 +232,22 @@ void SqliteStore::addSupportMessage(const std::string& userId, SupportKind kind,
         .step();
 }
 
-void SqliteStore::deleteAccount(const std::string& userId) {
+void SqliteStore::deleteAccount(const std::string& userId, const std::string& today) {
     auto lease = acquire();
     Connection& db = *lease;
     Transaction tx(db, Transaction::Mode::Immediate);
     for (const char* sql :
-         {"DELETE FROM highlights WHERE user_id = ?1", "DELETE FROM daily_usage WHERE user_id = ?1",
+         {"DELETE FROM highlights WHERE user_id = ?1",
+          "DELETE FROM daily_usage WHERE user_id = ?1 AND day <> ?2",
           "DELETE FROM notification_settings WHERE user_id = ?1",
           "DELETE FROM support_messages WHERE user_id = ?1", "DELETE FROM summaries WHERE user_id = ?1",
           "DELETE FROM jobs WHERE user_id = ?1", "DELETE FROM scheduled_mails WHERE user_id = ?1"}) {
-        db.prepare(sql).bind(1, userId).step();
+        auto statement = db.prepare(sql);
+        statement.bind(1, userId);
+        if (std::string_view(sql).find("?2") != std::string_view::npos) {
+            statement.bind(2, today);
+        }
+        statement.step();
     }
     tx.commit();
 }

@@ -105,12 +105,16 @@ TEST(ConnectionsSlow, HealthAnswersWithinASecondWhileSlowAndIdleClientsAreHeld) 
 }
 
 TEST(Connections, PastTheCapNewConnectionsGet503AndIdleOnesAreClosed) {
-    ServerProcess server({"--max-connections", "4", "--idle-timeout-seconds", "1"});
+    ServerProcess server({"--max-connections", "4", "--idle-timeout-seconds", "2"});
+    std::this_thread::sleep_for(300ms); // the start-up probe's connection is gone
     std::vector<RawConnection> held;
     for (int i = 0; i < 4; ++i) {
         held.emplace_back(server.port());
     }
     std::this_thread::sleep_for(200ms);
+    for (auto& connection : held) {
+        ASSERT_EQ(connection.receive(50ms, false), "") << "each of the four is served";
+    }
     RawConnection extra(server.port());
     extra.send(kHealthRequest);
     const std::string refused = extra.receive(5s, false);
@@ -127,7 +131,7 @@ TEST(Connections, PastTheCapNewConnectionsGet503AndIdleOnesAreClosed) {
     // Kept alive after an answer, then closed once idle for the time-out.
     const auto answered = Clock::now();
     EXPECT_TRUE(later.closedByPeer(5s));
-    EXPECT_GE(Clock::now() - answered, 800ms);
+    EXPECT_GE(Clock::now() - answered, 1800ms);
 }
 
 TEST(Connections, StopDoesNotWaitForSlowClients) {

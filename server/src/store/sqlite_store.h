@@ -3,6 +3,7 @@
 // different requests run side by side while writes take turns.
 
 #include "store/connection_pool.h"
+#include "store/group_commit.h"
 #include "store/store.h"
 
 #include <condition_variable>
@@ -63,6 +64,8 @@ private:
     Lease acquire();
 
     ConnectionPool<sqlite::Connection> pool_;
+    // Captures from concurrent requests share one synced commit.
+    GroupCommit<sqlite::Connection> captures_;
 };
 
 } // namespace lumiquill::server

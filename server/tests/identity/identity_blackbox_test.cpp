@@ -4,6 +4,7 @@
 #include "server_process.h"
 #include "token_forge.h"
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -103,6 +104,35 @@ TEST(IdentityOverHttp, RepeatedWrongPasswordsBackOffThenLockForAWhile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(3200));
     const json in = bodyOf(owner.post("/v1/client/sign_ins", right));
     EXPECT_EQ(in["response"]["status"], "complete") << in.dump();
+}
+
+// Sixteen sign-ins at once, each costing a password hash: hashing is bounded and runs off the I/O
+// threads, so /health keeps answering within a second meanwhile.
+TEST(IdentityOverHttp, ParallelSignInsDoNotStallHealth) {
+    ServerProcess server;
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < 16; ++i) {
+        guessers.emplace_back([&server, i] {
+            HttpFapiClient guesser(server);
+            guesser.post("/v1/client");
+            // One each: twenty failures from one source would slow it down before hashing.
+            guesser.post("/v1/client/sign_ins", {{"identifier", "nobody" + std::to_string(i) + "@example.com"},
+                                                 {"password", "a guess"},
+                                                 {"strategy", "password"}});
+        });
+    }
+    for (int probe = 0; probe < 3; ++probe) {
+        const auto start = std::chrono::steady_clock::now();
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(1);
+        const auto health = client.Get("/health");
+        EXPECT_TRUE(health && health->status == 200) << "probe " << probe;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "probe " << probe;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (auto& guesser : guessers) {
+        guesser.join();
+    }
 }
 
 // Deleting the account removes the stand-in's user with its clients and sessions, while the day's

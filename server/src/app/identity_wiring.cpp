@@ -3,8 +3,41 @@
 #include "identity/code_mailer.h"
 #include "identity/identity_setup.h"
 #include "mail/mailer_setup.h"
+#include "store/pg_shared_value.h"
+
+#include <iostream>
+#include <stdexcept>
 
 namespace lumiquill::server {
+
+namespace {
+
+// On PostgreSQL, with a passphrase to encrypt it, the stand-in's signing key lives in the database, so
+// every instance signs and accepts the same tokens. Without a passphrase each instance keeps its own
+// key file: a private key is never stored in the clear.
+std::optional<auth::RsaKey> sharedSigningKey(const ServerConfig& config) {
+    const auto passphrase = processEnvironment()("LUMIQUILL_IDENTITY_KEY_PASSPHRASE");
+    if (config.databaseUrl.empty() || !passphrase || passphrase->empty()) {
+        if (!config.databaseUrl.empty()) {
+            std::cout
+                << "lumiquill-server: the identity stand-in's signing key stays in this instance's data "
+                   "folder; set LUMIQUILL_IDENTITY_KEY_PASSPHRASE to share it through PostgreSQL"
+                << std::endl;
+        }
+        return std::nullopt;
+    }
+    const std::string pem = loadOrCreateSharedValue(config.databaseUrl, "identity_signing_key", [&] {
+        return auth::RsaKey::generate().encryptedPrivatePem(*passphrase);
+    });
+    auto key = auth::RsaKey::fromEncryptedPrivatePem(pem, *passphrase);
+    if (!key) {
+        throw std::runtime_error("the identity signing key in the database does not open with "
+                                 "LUMIQUILL_IDENTITY_KEY_PASSPHRASE");
+    }
+    return key;
+}
+
+} // namespace
 
 IdentityWiring wireIdentity(const ServerConfig& config, const std::string& publicUrl) {
     IdentityWiring wiring;
@@ -26,6 +59,7 @@ IdentityWiring wireIdentity(const ServerConfig& config, const std::string& publi
             makeMailer({config.smtpUrl, config.mailOutbox, config.mailFrom}, processEnvironment());
         settings.mailer = std::make_shared<identity::TransportCodeMailer>(std::move(mailer));
     }
+    settings.signingKey = sharedSigningKey(config);
     identity::EmbeddedIdentity embedded =
         identity::createEmbeddedIdentity(config.dataDir, publicUrl, settings);
     wiring.verifier = embedded.verifier;

@@ -31,7 +31,8 @@ EmbeddedIdentity createEmbeddedIdentity(const std::filesystem::path& dataDir, co
         throw std::runtime_error("libsodium could not be initialised");
     }
     std::filesystem::create_directories(dataDir);
-    auto key = loadOrCreateSigningKey(dataDir / "identity-signing-key.pem");
+    auto key = settings.signingKey ? *settings.signingKey
+                                   : loadOrCreateSigningKey(dataDir / "identity-signing-key.pem");
     auto store = std::make_shared<SqliteIdentityStore>(dataDir / "identity.sqlite3");
     StandInSettings effective = settings;
     if (!effective.mailer) {

@@ -3,10 +3,12 @@
 // highlights dated today, then wrk with one connection per user, rotating the users' bearer tokens:
 //  - GET /api/v1/highlights?date=<today>
 //  - POST /api/v1/highlights, every passage new
-// and prints requests per second with latency percentiles; then times the extractive summary over
+// and prints requests per second with latency percentiles, and GET today's figures as a ratio of nginx
+// serving the same JSON as a static file (needs nginx); then times the extractive summary over
 // 1,000 highlights in process (median of 5).
 // Usage: bench_server [--seconds N]   (each load runs N seconds; default 10)
 
+#include "nginx_static.h"
 #include "postgres_cluster.h"
 #include "server_process.h"
 #include "summary_timing.h"
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -112,13 +115,44 @@ void printLoad(const char* store, const char* load, const LoadFigures& figures) 
     std::fflush(stdout);
 }
 
+// What GET today answers one user: nginx serves the same bytes as its static file.
+std::string todaysAnswer(const ServerProcess& server, const std::string& token, const std::string& date) {
+    const auto result = server.client()->Get(("/api/v1/highlights?date=" + date).c_str(),
+                                             {{"Authorization", "Bearer " + token}});
+    if (!result || result->status != 200) {
+        throw std::runtime_error("reading today's highlights failed");
+    }
+    return result->body;
+}
+
+void printRatio(const char* store, const LoadFigures& today, const LoadFigures& nginx) {
+    std::printf(
+        "%-10s GET today / nginx static file: %.2fx the requests per second, p99 %.2f ms vs %.2f ms\n", store,
+        nginx.requestsPerSecond() > 0 ? today.requestsPerSecond() / nginx.requestsPerSecond() : 0,
+        today.p99Ms, nginx.p99Ms);
+    std::fflush(stdout);
+}
+
+// nginx serving `body` as a static file, under the same wrk load shape.
+LoadFigures measureNginx(const std::string& body, const LoadShape& shape, const fs::path& workDir) {
+    const NginxStatic nginx(workDir / "nginx", body);
+    const LoadFigures figures = runWrk(wrkScript(Load::StaticFile, {}, ""), nginx.baseUrl(), shape, workDir);
+    printLoad("nginx", "GET the same JSON as a file", figures);
+    return figures;
+}
+
 void measureStore(const char* store, const ServerProcess& server, const LoadShape& shape,
-                  const fs::path& workDir) {
+                  const fs::path& workDir, std::optional<LoadFigures>& nginx) {
     const std::string date = todayUtc();
     const std::vector<std::string> tokens = signUpUsers(server);
     seedHighlights(server, tokens, date);
-    printLoad(store, "GET today's highlights (20 each)",
-              runWrk(wrkScript(Load::ListToday, tokens, date), server.baseUrl(), shape, workDir));
+    const LoadFigures today =
+        runWrk(wrkScript(Load::ListToday, tokens, date), server.baseUrl(), shape, workDir);
+    printLoad(store, "GET today's highlights (20 each)", today);
+    if (!nginx) {
+        nginx = measureNginx(todaysAnswer(server, tokens.front(), date), shape, workDir);
+    }
+    printRatio(store, today, *nginx);
     const LoadFigures created =
         runWrk(wrkScript(Load::CreateHighlights, tokens, date), server.baseUrl(), shape, workDir);
     printLoad(store, "POST a new highlight", created);
@@ -146,19 +180,20 @@ LoadShape shapeFrom(int argc, char** argv) {
 int run(int argc, char** argv) {
     const LoadShape shape = shapeFrom(argc, argv);
     const WorkDir work;
+    std::optional<LoadFigures> nginx; // measured once, after the first GET load
     std::printf("lumiquill-server under wrk: %d users, %d connections, %d threads, %llds per load\n", kUsers,
                 shape.connections, shape.threads, static_cast<long long>(shape.duration.count()));
     std::printf("%-10s %-32s %9s %9s %9s %9s %9s %7s\n", "store", "load", "req/s", "p50 ms", "p90 ms",
                 "p99 ms", "requests", "failed");
     {
         const ServerProcess sqlite(kServerArgs, work.path() / "sqlite-server.log");
-        measureStore("SQLite", sqlite, shape, work.path());
+        measureStore("SQLite", sqlite, shape, work.path(), nginx);
     }
     {
         server::testing::PostgresCluster cluster(server::testing::DiskSync::Full);
         const auto postgres = ServerProcess::onPostgres(cluster.createDatabase(), kServerArgs,
                                                         work.path() / "postgres-server.log");
-        measureStore("PostgreSQL", *postgres, shape, work.path());
+        measureStore("PostgreSQL", *postgres, shape, work.path(), nginx);
     }
     const SummaryTiming summary = timeExtractiveSummary(kSummaryHighlights, kSummaryRuns);
     std::printf("extractive summary over %zu highlights: median %.1f ms of %d runs (%zu highlights cited)\n",

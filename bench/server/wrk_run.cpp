@@ -21,6 +21,9 @@ end
 
 local counter = 0
 function request()
+  if method == "STATIC" then
+    return wrk.format("GET", "/today.json")
+  end
   counter = counter + 1
   local headers = { ["Authorization"] = "Bearer " .. tokens[counter % #tokens + 1] }
   if method == "GET" then
@@ -50,7 +53,8 @@ std::string quoted(const std::string& text) {
 std::string wrkScript(Load load, const std::vector<std::string>& tokens, const std::string& date) {
     std::ostringstream script;
     script << "-- Written by bench_server for one wrk run.\n";
-    script << "method = " << quoted(load == Load::ListToday ? "GET" : "POST") << "\n";
+    const char* method = load == Load::ListToday ? "GET" : load == Load::StaticFile ? "STATIC" : "POST";
+    script << "method = " << quoted(method) << "\n";
     script << "date = " << quoted(date) << "\n";
     script << "tokens = {\n";
     for (const auto& token : tokens) {

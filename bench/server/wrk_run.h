@@ -27,10 +27,11 @@ struct LoadFigures {
     double requestsPerSecond() const { return seconds > 0 ? double(requests) / seconds : 0; }
 };
 
-enum class Load { ListToday, CreateHighlights };
+enum class Load { ListToday, CreateHighlights, StaticFile };
 
 // The Lua script for `load`: GET /api/v1/highlights?date=<date>, or POST /api/v1/highlights with
-// content unique per request (so the duplicate rule never answers from an earlier row) created on <date>.
+// content unique per request (so the duplicate rule never answers from an earlier row) created on <date>;
+// or GET /today.json without a token (nginx's static file).
 std::string wrkScript(Load load, const std::vector<std::string>& tokens, const std::string& date);
 
 // Runs wrk with that script (written into `workDir`) against baseUrl. Throws std::runtime_error when

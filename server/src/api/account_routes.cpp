@@ -1,5 +1,6 @@
 #include "api/routes.h"
 #include "http/errors.h"
+#include "util/date_time.h"
 
 namespace lumiquill::server {
 
@@ -11,7 +12,11 @@ void registerHealthRoute(Router& router) {
 
 void registerAccountRoutes(Router& router, const ApiServices& services) {
     router.addAuthed("DELETE", "/api/v1/account", [services](const HttpRequest&, const Principal& user) {
-        services.store.deleteAccount(user.userId);
+        // The day's usage stays counted, so deleting the account does not renew the allowances.
+        services.store.deleteAccount(user.userId, utcDayKey(services.clock.now()));
+        if (services.accountDeleted) {
+            services.accountDeleted(user.userId);
+        }
         return emptyResponse(204);
     });
 }

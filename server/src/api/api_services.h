@@ -21,6 +21,8 @@ struct ApiServices {
     DailyLimits limits;
     // Called after a summary was requested, so the background worker starts on it at once.
     std::function<void()> summaryRequested;
+    // Called after an account's records were deleted (the identity stand-in removes the user).
+    std::function<void(const std::string& userId)> accountDeleted;
 };
 
 } // namespace lumiquill::server

@@ -106,6 +106,39 @@ const std::vector<Flag>& flags() {
          [](ServerConfig& c, const std::string& v) {
              c.maxBodyBytes = static_cast<std::size_t>(parseInteger(v, 1024, 1LL << 30));
          }},
+        {"database-connections", "N",
+         "PostgreSQL connections this instance keeps open, one per request thread (default 16)",
+         [](ServerConfig& c, const std::string& v) {
+             c.databaseConnections = static_cast<int>(parseInteger(v, 1, 1'000));
+         }},
+        {"max-connections", "N", "open connections served at once; more get 503 (default 512)",
+         [](ServerConfig& c, const std::string& v) {
+             c.maxConnections = static_cast<int>(parseInteger(v, 1, 100'000));
+         }},
+        {"request-timeout-seconds", "N",
+         "time a client has to send one request's header and body; slower ones are closed (default 15)",
+         [](ServerConfig& c, const std::string& v) {
+             c.requestTimeoutSeconds = static_cast<int>(parseInteger(v, 1, 3'600));
+         }},
+        {"sign-up-verification", "on|off",
+         "whether the identity stand-in mails a code to confirm a new account's address (default: on "
+         "when --smtp-url is set)",
+         [](ServerConfig& c, const std::string& v) {
+             if (v != "on" && v != "off") {
+                 throw std::invalid_argument("expected on or off");
+             }
+             c.signUpVerification = v == "on";
+         }},
+        {"sign-in-lock-seconds", "N",
+         "how long the identity stand-in locks an account after repeated failed sign-ins (default 900)",
+         [](ServerConfig& c, const std::string& v) {
+             c.signInLockSeconds = static_cast<int>(parseInteger(v, 1, 86'400));
+         }},
+        {"idle-timeout-seconds", "N",
+         "a kept-alive connection with no request is closed after this (default 5)",
+         [](ServerConfig& c, const std::string& v) {
+             c.idleTimeoutSeconds = static_cast<int>(parseInteger(v, 1, 3'600));
+         }},
     };
     return table;
 }
@@ -127,6 +160,11 @@ std::string checkConsistency(const ServerConfig& config) {
     const bool pem = !config.identityPublicKey.empty();
     if (config.hostedIdentity() && jwks == pem) {
         return "--identity-issuer needs exactly one of --identity-jwks-url and --identity-public-key";
+    }
+    if (jwks && config.identityJwksUrl.rfind("https://", 0) != 0 &&
+        config.identityJwksUrl.rfind("http://127.0.0.1", 0) != 0 &&
+        config.identityJwksUrl.rfind("http://localhost", 0) != 0) {
+        return "--identity-jwks-url must be an https URL (plain http only on the loopback address)";
     }
     if (!config.hostedIdentity() && (jwks || pem)) {
         return "--identity-jwks-url and --identity-public-key need --identity-issuer";

@@ -24,6 +24,12 @@ struct ServerConfig {
     int maxHighlightsPerDay = 100;
     int maxSummariesPerDay = 10;
     std::size_t maxBodyBytes = 1024 * 1024;
+    int maxConnections = 512;
+    int databaseConnections = 16; // PostgreSQL connections per instance: one per request thread
+    int requestTimeoutSeconds = 15; // header and body of one request
+    int idleTimeoutSeconds = 5;     // a kept-alive connection with no request
+    int signInLockSeconds = 900;    // how long the stand-in locks an account after repeated failures
+    std::optional<bool> signUpVerification; // unset: on exactly when smtpUrl is set
     int schedulerTickSeconds = 60; // how often the worker looks for due e-mails and retries
     int jobLeaseSeconds = 300;     // how long a job stays with an instance that stopped answering
     std::string summarizerUrl;     // both set: summaries by a chat-completions endpoint

@@ -14,6 +14,8 @@ struct IdentityWiring {
     std::shared_ptr<const SessionVerifier> verifier;
     // Registers the stand-in's public routes (and keeps the stand-in alive); does nothing in hosted mode.
     std::function<void(Router&)> registerRoutes = [](Router&) {};
+    // Removes a deleted account's user from the stand-in; does nothing in hosted mode.
+    std::function<void(const std::string& userId)> deleteUser = [](const std::string&) {};
 };
 
 // Throws std::runtime_error when the identity configuration cannot be used.

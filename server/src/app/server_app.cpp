@@ -2,15 +2,17 @@
 
 #include "api/routes.h"
 #include "app/identity_wiring.h"
-#include "http/httplib_adapter.h"
+#include "http/http_server.h"
 #include "jobs/background_jobs.h"
 #include "store/postgres_store.h"
 #include "store/sqlite_store.h"
 #include "util/date_time.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 namespace lumiquill::server {
@@ -51,18 +53,43 @@ std::unique_ptr<Store> openStore(const ServerConfig& config) {
     }
     std::cout << "lumiquill-server: using PostgreSQL at " << redactDatabaseUrl(config.databaseUrl)
               << std::endl;
-    return std::make_unique<PostgresStore>(config.databaseUrl);
+    return std::make_unique<PostgresStore>(config.databaseUrl, config.databaseConnections);
+}
+
+// Every open connection is a descriptor: allow as many as the hard limit lets the connection cap use.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+ListenOptions listenOptions(const ServerConfig& config) {
+    ListenOptions options;
+    options.host = config.listenHost;
+    options.port = config.listenPort;
+    options.maxBodyBytes = config.maxBodyBytes;
+    options.maxConnections = static_cast<std::size_t>(config.maxConnections);
+    options.requestTimeout = std::chrono::seconds(config.requestTimeoutSeconds);
+    options.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
+    options.ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
+    options.handlerThreads = std::max(config.databaseConnections, 16);
+    return options;
 }
 
 bool prepareDataDir(const std::filesystem::path& dir) {
     std::error_code error;
-    std::filesystem::create_directories(dir, error);
+    const bool created = std::filesystem::create_directories(dir, error);
     if (error) {
         std::cerr << "lumiquill-server: cannot create " << dir << ": " << error.message() << '\n';
         return false;
     }
-    // Holds the database and the identity signing key: owner only.
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, error);
+    // Holds the database and the identity signing key: owner only when made here. A folder that
+    // existed keeps the permissions its owner chose (it may be shared on purpose, or be a mount).
+    if (created) {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, error);
+    }
     return true;
 }
 
@@ -81,7 +108,8 @@ int runServer(const ServerConfig& config) {
     }
     try {
         AccessLog accessLog(std::cerr);
-        HttpServer http(accessLog, {config.listenHost, config.listenPort, config.maxBodyBytes});
+        raiseDescriptorLimit();
+        HttpServer http(accessLog, listenOptions(config));
         const int port = http.bind();
         if (port < 0) {
             std::cerr << "lumiquill-server: cannot listen on " << config.listenHost << ':'
@@ -98,11 +126,12 @@ int runServer(const ServerConfig& config) {
         BackgroundJobs jobs(config, *store, clock);
 
         Dispatcher dispatcher(identity.verifier);
-        registerApiRoutes(
-            dispatcher,
-            {*store, *categorizer, clock, {config.maxHighlightsPerDay, config.maxSummariesPerDay}, [&jobs] {
-                 jobs.wake();
-             }});
+        registerApiRoutes(dispatcher, {*store,
+                                       *categorizer,
+                                       clock,
+                                       {config.maxHighlightsPerDay, config.maxSummariesPerDay},
+                                       [&jobs] { jobs.wake(); },
+                                       identity.deleteUser});
         identity.registerRoutes(dispatcher);
 
         std::cout << "lumiquill-server listening on " << config.listenHost << ':' << port << " (public URL "

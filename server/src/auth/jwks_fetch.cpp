@@ -24,6 +24,17 @@ size_t collect(char* data, size_t size, size_t count, void* userData) {
     return length;
 }
 
+// Plain http only to this machine (development and tests); anything else must be https.
+bool isLoopbackHttp(const std::string& url) {
+    for (const char* prefix : {"http://127.0.0.1:", "http://127.0.0.1/",
+                               "http://localhost:", "http://localhost/", "http://[::1]:", "http://[::1]/"}) {
+        if (url.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 struct CurlFree {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -35,14 +46,19 @@ std::optional<std::string> fetchJwksDocument(const std::string& url, std::chrono
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
+    const bool loopbackHttp = isLoopbackHttp(url);
+    if (!loopbackHttp && url.rfind("https://", 0) != 0) {
+        return std::nullopt;
+    }
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl) {
         return std::nullopt;
     }
     Body body{{}, maxBytes};
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Keys fetched over plain http, or redirected to it, could be anyone's.
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, loopbackHttp ? "http,https" : "https");
+    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 3L);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);

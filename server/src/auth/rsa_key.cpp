@@ -97,6 +97,18 @@ std::optional<RsaKey> RsaKey::fromPrivatePem(std::string_view pem) {
     return RsaKey(own(key), true);
 }
 
+std::optional<RsaKey> RsaKey::fromEncryptedPrivatePem(std::string_view pem, const std::string& passphrase) {
+    BioPtr bio = memoryBio(pem);
+    EVP_PKEY* key =
+        bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, const_cast<char*>(passphrase.c_str()))
+            : nullptr;
+    if (!isRsa(key)) {
+        EVP_PKEY_free(key);
+        return std::nullopt;
+    }
+    return RsaKey(own(key), true);
+}
+
 std::optional<RsaKey> RsaKey::fromPublicPem(std::string_view pem) {
     BioPtr bio = memoryBio(pem);
     EVP_PKEY* key = bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr;
@@ -144,6 +156,16 @@ std::string RsaKey::privatePem() const {
     BioPtr bio(BIO_new(BIO_s_mem()));
     if (!bio || PEM_write_bio_PrivateKey(bio.get(), key_.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
         throw std::runtime_error("cannot encode the private key");
+    }
+    return bioText(bio.get());
+}
+
+std::string RsaKey::encryptedPrivatePem(const std::string& passphrase) const {
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!hasPrivate_ || !bio ||
+        PEM_write_bio_PKCS8PrivateKey(bio.get(), key_.get(), EVP_aes_256_cbc(), passphrase.data(),
+                                      static_cast<int>(passphrase.size()), nullptr, nullptr) != 1) {
+        throw std::runtime_error("cannot encrypt the private key");
     }
     return bioText(bio.get());
 }

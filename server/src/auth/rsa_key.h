@@ -17,6 +17,9 @@ public:
     static RsaKey generate(int bits = 2048);
     // PEM text of a private key ("BEGIN PRIVATE KEY" or "BEGIN RSA PRIVATE KEY"); nullopt when unusable.
     static std::optional<RsaKey> fromPrivatePem(std::string_view pem);
+    // A PKCS#8 PEM encrypted with a passphrase (AES-256, PBKDF2), as encryptedPrivatePem() writes it;
+    // nullopt for a wrong passphrase or another kind of key.
+    static std::optional<RsaKey> fromEncryptedPrivatePem(std::string_view pem, const std::string& passphrase);
     // PEM text of a public key ("BEGIN PUBLIC KEY"); a private key PEM is accepted too.
     static std::optional<RsaKey> fromPublicPem(std::string_view pem);
     // A JWK object with kty "RSA" and base64url "n", "e"; nullopt otherwise.
@@ -24,6 +27,7 @@ public:
 
     bool hasPrivate() const { return hasPrivate_; }
     std::string privatePem() const; // PKCS#8; empty for a public-only key
+    std::string encryptedPrivatePem(const std::string& passphrase) const;
     std::string publicPem() const;
     // {"use":"sig","kty":"RSA","kid":kid,"alg":"RS256","n","e"}
     nlohmann::json toJwk(const std::string& kid) const;

@@ -2,34 +2,24 @@
 
 #include "http/errors.h"
 
+#include <algorithm>
 #include <set>
 
 namespace lumiquill::server {
 namespace {
 
-// "/api/v1/highlights/:id" -> ^/api/v1/highlights/([^/]+)$ with the names in order.
-std::regex compilePattern(const std::string& pattern, std::vector<std::string>& names) {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    std::string expression = "^";
+std::vector<std::string> splitSegments(std::string_view path) {
+    std::vector<std::string> segments;
     std::size_t start = 0;
-    while (start <= pattern.size()) {
-        std::size_t end = pattern.find('/', start);
-        if (end == std::string::npos) {
-            end = pattern.size();
-        }
-        const std::string segment = pattern.substr(start, end - start);
-        if (start > 0) {
-            expression += '/';
-        }
-        if (!segment.empty() && segment[0] == ':') {
-            names.push_back(segment.substr(1));
-            expression += "([^/]+)";
-        } else {
-            expression += std::regex_replace(segment, special, R"(\$&)");
+    while (true) {
+        const std::size_t end = path.find('/', start);
+        segments.emplace_back(
+            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) {
+            return segments;
         }
         start = end + 1;
     }
-    return std::regex(expression + "$");
 }
 
 } // namespace
@@ -52,9 +42,34 @@ void Dispatcher::addAuthed(const std::string& method, const std::string& pattern
 }
 
 void Dispatcher::add(const std::string& method, const std::string& pattern, PublicHandler handler) {
-    Route route{method, {}, {}, std::move(handler)};
-    route.pattern = compilePattern(pattern, route.paramNames);
-    routes_.push_back(std::move(route));
+    routes_.push_back({method, splitSegments(pattern), std::move(handler)});
+}
+
+bool Dispatcher::matches(const Route& route, std::string_view path,
+                         std::map<std::string, std::string>& params) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < route.segments.size(); ++i) {
+        if (start > path.size()) {
+            return false;
+        }
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view segment = path.substr(start, end - start);
+        const std::string& expected = route.segments[i];
+        if (!expected.empty() && expected[0] == ':') {
+            if (segment.empty()) {
+                return false;
+            }
+            params[expected.substr(1)] = std::string(segment);
+        } else if (segment != expected) {
+            return false;
+        }
+        const bool last = i + 1 == route.segments.size();
+        if (last != (end == path.size())) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
 }
 
 HttpResponse Dispatcher::dispatch(HttpRequest& request) const {
@@ -63,17 +78,15 @@ HttpResponse Dispatcher::dispatch(HttpRequest& request) const {
         const std::string method = request.method == "HEAD" ? "GET" : request.method;
         std::set<std::string> allowed;
         for (const Route& route : routes_) {
-            std::smatch match;
-            if (!std::regex_match(request.path, match, route.pattern)) {
+            std::map<std::string, std::string> params;
+            if (!matches(route, request.path, params)) {
                 continue;
             }
             if (route.method != method) {
                 allowed.insert(route.method);
                 continue;
             }
-            for (std::size_t i = 0; i < route.paramNames.size(); ++i) {
-                request.pathParams[route.paramNames[i]] = match[static_cast<int>(i + 1)].str();
-            }
+            request.pathParams = std::move(params);
             return route.handler(request);
         }
         if (allowed.empty()) {

@@ -6,8 +6,9 @@
 #include "auth/session_verifier.h"
 #include "http/http_types.h"
 
+#include <map>
 #include <memory>
-#include <regex>
+#include <string_view>
 #include <vector>
 
 namespace lumiquill::server {
@@ -25,10 +26,12 @@ public:
 private:
     struct Route {
         std::string method;
-        std::regex pattern;
-        std::vector<std::string> paramNames;
+        std::vector<std::string> segments; // literal text, or ":name" for one non-empty segment
         PublicHandler handler;
     };
+    // Fills params when the path matches the route's segments.
+    static bool matches(const Route& route, std::string_view path,
+                        std::map<std::string, std::string>& params);
     void add(const std::string& method, const std::string& pattern, PublicHandler handler);
 
     std::shared_ptr<const SessionVerifier> verifier_;

@@ -1,5 +1,5 @@
 #pragma once
-// Plain request and response values that handlers see. Only http/httplib_adapter.cpp knows the
+// Plain request and response values that handlers see. Only http/beast_adapter.cpp knows the
 // HTTP library; everything else in the server works on these types.
 
 #include <functional>
@@ -29,6 +29,7 @@ struct HttpRequest {
     std::string body;                              // raw bytes (empty for multipart requests)
     std::vector<FilePart> files;                   // parts of a multipart/form-data body
     std::multimap<std::string, std::string> form;  // fields of a form-encoded or multipart body
+    std::string remoteAddress;                     // the peer's IP address, as text
 
     std::string header(std::string_view lowerCaseName) const {
         auto it = headers.find(std::string(lowerCaseName));

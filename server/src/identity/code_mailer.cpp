@@ -9,4 +9,8 @@ void OutboxCodeMailer::sendCode(const std::string& toAddress, const std::string&
         .send({toAddress, "Your verification code", "Your verification code is " + code + "\n", ""});
 }
 
+void TransportCodeMailer::sendCode(const std::string& toAddress, const std::string& code) {
+    mailer_->send({toAddress, "Your verification code", "Your verification code is " + code + "\n", ""});
+}
+
 } // namespace lumiquill::server::identity

@@ -1,7 +1,10 @@
 #pragma once
 // Delivery of e-mailed verification codes.
 
+#include "mail/mailer.h"
+
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace lumiquill::server::identity {
@@ -23,6 +26,17 @@ public:
 
 private:
     std::filesystem::path folder_;
+};
+
+// Sends codes through the server's mail transport (SMTP when configured).
+class TransportCodeMailer : public CodeMailer {
+public:
+    explicit TransportCodeMailer(std::shared_ptr<Mailer> mailer)
+        : mailer_(std::move(mailer)) {}
+    void sendCode(const std::string& toAddress, const std::string& code) override;
+
+private:
+    std::shared_ptr<Mailer> mailer_;
 };
 
 } // namespace lumiquill::server::identity

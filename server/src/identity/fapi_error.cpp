@@ -21,6 +21,9 @@ HttpResponse fapiErrorResponse(const FapiError& error) {
     response.body = nlohmann::json{{"errors", nlohmann::json::array({error.toJson()})},
                                    {"clerk_trace_id", randomId("trace")}}
                         .dump();
+    if (error.retryAfterSeconds > 0) {
+        response.headers.emplace_back("Retry-After", std::to_string(error.retryAfterSeconds));
+    }
     return response;
 }
 
@@ -35,6 +38,13 @@ FapiError notFound(const std::string& what) {
 FapiError authenticationInvalid() {
     return FapiError(401, "authentication_invalid", "Invalid authentication",
                      "The client token is missing, invalid or has been replaced.");
+}
+
+FapiError tooManyAttempts(long long retryAfterSeconds) {
+    FapiError error(429, "too_many_requests", "Too many requests",
+                    "Too many attempts. Try again in " + std::to_string(retryAfterSeconds) + " s.");
+    error.retryAfterSeconds = retryAfterSeconds;
+    return error;
 }
 
 } // namespace lumiquill::server::identity

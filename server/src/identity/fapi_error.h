@@ -22,7 +22,8 @@ public:
 
     int status() const { return status_; }
     const std::string& code() const { return code_; }
-    nlohmann::json meta; // extra meta fields, e.g. session_id
+    nlohmann::json meta;             // extra meta fields, e.g. session_id
+    long long retryAfterSeconds = 0; // when set, answered as the Retry-After header
 
     nlohmann::json toJson() const;
 
@@ -39,5 +40,7 @@ HttpResponse fapiErrorResponse(const FapiError& error);
 FapiError formParamMissing(const std::string& param);
 FapiError notFound(const std::string& what);
 FapiError authenticationInvalid();
+// 429 with Retry-After: an attempt that must wait.
+FapiError tooManyAttempts(long long retryAfterSeconds);
 
 } // namespace lumiquill::server::identity

@@ -3,6 +3,7 @@
 #include "identity/fapi_error.h"
 #include "identity/identity_setup.h"
 #include "identity/identity_standin.h"
+#include "identity/text_rules.h"
 
 #include <cstdio>
 
@@ -17,6 +18,13 @@ template <typename Call>
 PublicHandler guarded(Call call) {
     return [call](const HttpRequest& request) -> HttpResponse {
         try {
+            // Every stored or echoed field is text: refuse bytes that are not UTF-8 before any is kept.
+            for (const auto& [name, value] : request.form) {
+                if (!isValidUtf8(value)) {
+                    throw FapiError(422, "form_param_format_invalid", "is invalid",
+                                    "This field must be valid UTF-8 text.", name);
+                }
+            }
             return call(request);
         } catch (const FapiError& error) {
             return fapiErrorResponse(error);

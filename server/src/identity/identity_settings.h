@@ -1,8 +1,12 @@
 #pragma once
 // Behaviour switches of the identity stand-in.
 
+#include "auth/rsa_key.h"
+#include "identity/sign_in_throttle.h"
+
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 namespace lumiquill::server::identity {
 
@@ -23,6 +27,11 @@ struct StandInSettings {
     std::size_t passwordMinLength = 8;
     PasswordHashCost passwordHashCost = PasswordHashCost::Interactive;
     std::size_t maxProfileImageBytes = 10 * 1024 * 1024;
+    // Back-off and lock-out of failing sign-ins, limits on e-mailed codes.
+    ThrottlePolicy throttle;
+    // The key that signs session tokens when instances share one (kept in their database); unset:
+    // the data folder's own key file.
+    std::optional<auth::RsaKey> signingKey;
     // Delivers verification codes; null = .eml files in <dataDir>/mail-outbox.
     std::shared_ptr<CodeMailer> mailer;
 };

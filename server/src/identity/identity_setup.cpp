@@ -31,7 +31,8 @@ EmbeddedIdentity createEmbeddedIdentity(const std::filesystem::path& dataDir, co
         throw std::runtime_error("libsodium could not be initialised");
     }
     std::filesystem::create_directories(dataDir);
-    auto key = loadOrCreateSigningKey(dataDir / "identity-signing-key.pem");
+    auto key = settings.signingKey ? *settings.signingKey
+                                   : loadOrCreateSigningKey(dataDir / "identity-signing-key.pem");
     auto store = std::make_shared<SqliteIdentityStore>(dataDir / "identity.sqlite3");
     StandInSettings effective = settings;
     if (!effective.mailer) {
@@ -42,6 +43,10 @@ EmbeddedIdentity createEmbeddedIdentity(const std::filesystem::path& dataDir, co
     auto keys = std::make_shared<auth::StaticKeyResolver>(key, standIn->keyId());
     auto verifier = std::make_shared<auth::JwtSessionVerifier>(auth::VerifierConfig{issuer, {}}, keys);
     return EmbeddedIdentity{standIn, verifier};
+}
+
+void deleteStandInUser(IdentityStandIn& standIn, const std::string& userId) {
+    standIn.deleteUser(userId);
 }
 
 std::shared_ptr<const SessionVerifier> createHostedVerifier(const HostedIdentityConfig& config) {

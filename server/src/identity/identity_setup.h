@@ -31,6 +31,9 @@ EmbeddedIdentity createEmbeddedIdentity(const std::filesystem::path& dataDir, co
 // Registers the stand-in's public routes (/v1/..., /.well-known/jwks.json).
 void registerIdentityRoutes(Router& router, IdentityStandIn& standIn);
 
+// After an account was deleted: removes its user, sessions, images and clients from the stand-in.
+void deleteStandInUser(IdentityStandIn& standIn, const std::string& userId);
+
 // A hosted identity service: tokens are checked against its JWKS (fetched over HTTPS and cached) or
 // a PEM public key file. Exactly one of jwksUrl and publicKeyPemFile must be set.
 struct HostedIdentityConfig {

@@ -4,6 +4,7 @@
 #include "identity/random_ids.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace lumiquill::server::identity {
 
@@ -18,6 +19,25 @@ std::string pathParam(const HttpRequest& request, const std::string& name) {
 
 } // namespace
 
+namespace {
+
+// Clients that never held a session are removed a day after their last use, looked for at most
+// every ten minutes.
+constexpr Millis kUnusedClientLifetime = 24 * 60 * 60 * 1000;
+constexpr Millis kClientPruneEvery = 10 * 60 * 1000;
+
+// Argon2id hashes running at once; as many again may wait for one.
+const int kHashesAtOnce = static_cast<int>(std::max(2U, std::thread::hardware_concurrency()));
+
+FapiError busy() {
+    FapiError error(429, "too_many_requests", "Too many requests",
+                    "Too many sign-ins are being checked right now. Try again in a moment.");
+    error.retryAfterSeconds = 1;
+    return error;
+}
+
+} // namespace
+
 IdentityStandIn::IdentityStandIn(std::shared_ptr<IdentityStore> store, auth::RsaKey signingKey,
                                  std::string publicUrl, StandInSettings settings, auth::Clock clock)
     : store_(std::move(store))
@@ -27,10 +47,50 @@ IdentityStandIn::IdentityStandIn(std::shared_ptr<IdentityStore> store, auth::Rsa
     , settings_(std::move(settings))
     , clock_(std::move(clock))
     , hasher_(settings_.passwordHashCost)
+    , hashSlots_(kHashesAtOnce, 2 * kHashesAtOnce)
+    , dummyHash_(hasher_.hash(randomId("dummy")))
+    , throttle_(settings_.throttle, clock_)
     , clientTokens_(key_, kid_)
     , mailer_(settings_.mailer) {
     while (!publicUrl_.empty() && publicUrl_.back() == '/') {
         publicUrl_.pop_back();
+    }
+}
+
+void IdentityStandIn::deleteUser(const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    store_->deleteUser(userId);
+}
+
+bool IdentityStandIn::checkPassword(const std::string* encodedHash, std::string_view password) {
+    if (!hashSlots_.enter()) {
+        throw busy();
+    }
+    HashSlots::Slot slot(hashSlots_);
+    const bool matches = hasher_.verify(encodedHash ? *encodedHash : dummyHash_, password);
+    return matches && encodedHash;
+}
+
+std::string IdentityStandIn::hashPassword(std::string_view password) {
+    if (!hashSlots_.enter()) {
+        throw busy();
+    }
+    HashSlots::Slot slot(hashSlots_);
+    return hasher_.hash(password);
+}
+
+void IdentityStandIn::admitAttempt(const std::string& account, const HttpRequest& request) {
+    const auto decision = throttle_.admit(account, request.remoteAddress);
+    if (decision.verdict == SignInThrottle::Verdict::Locked) {
+        FapiError locked(403, "user_locked", "Account locked",
+                         "Your account is locked after too many failed attempts. Try again in " +
+                             std::to_string((decision.retryAfterSeconds + 59) / 60) + " minutes.");
+        locked.meta["lockout_expires_in_seconds"] = decision.retryAfterSeconds;
+        locked.retryAfterSeconds = decision.retryAfterSeconds;
+        throw locked;
+    }
+    if (decision.verdict == SignInThrottle::Verdict::BackOff) {
+        throw tooManyAttempts(decision.retryAfterSeconds);
     }
 }
 
@@ -76,6 +136,10 @@ ClientRecord IdentityStandIn::newClient() {
 
 HttpResponse IdentityStandIn::createClient(const HttpRequest& request) {
     std::lock_guard lock(mutex_);
+    if (now() - lastClientPrune_ > kClientPruneEvery) {
+        lastClientPrune_ = now();
+        store_->pruneClients(now() - kUnusedClientLifetime);
+    }
     ClientRecord client = newClient();
     return answer({{"response", clientJson(client, request)}, {"client", nullptr}}, &client);
 }

@@ -8,9 +8,11 @@
 #include "http/http_types.h"
 #include "identity/client_tokens.h"
 #include "identity/code_mailer.h"
+#include "identity/hash_slots.h"
 #include "identity/identity_settings.h"
 #include "identity/identity_store.h"
 #include "identity/password_hasher.h"
+#include "identity/sign_in_throttle.h"
 
 #include <memory>
 #include <mutex>
@@ -52,6 +54,8 @@ public:
     // POST /v1/me/profile_image, GET /v1/images/:id
     HttpResponse uploadProfileImage(const HttpRequest& request);
     HttpResponse image(const HttpRequest& request) const;
+    // The account was deleted: the user, their sessions, images and clients go too.
+    void deleteUser(const std::string& userId);
 
 private:
     Millis now() const;
@@ -73,8 +77,15 @@ private:
     void passFirstFactor(ClientRecord& client, SignInRecord& signIn, UserRecord& user);
     void completeSignIn(ClientRecord& client, SignInRecord& signIn, UserRecord& user);
     void completeSignUp(ClientRecord& client, SignUpRecord& signUp);
-    void sendCode(EmailCode& code, const std::string& email);
-    void checkCode(EmailCode& code, const HttpRequest& request);
+    void sendCode(EmailCode& code, const std::string& email, const std::string& attemptId);
+    void checkCode(EmailCode& code, const std::string& email, const HttpRequest& request);
+
+    // Password hashing, bounded in concurrency (429 when too many wait). A missing hash is checked
+    // against a dummy one, so an unknown identifier costs the same time as a known one.
+    bool checkPassword(const std::string* encodedHash, std::string_view password);
+    std::string hashPassword(std::string_view password);
+    // Throws 429 (back-off) or 403 user_locked when the account or the source must wait.
+    void admitAttempt(const std::string& account, const HttpRequest& request);
 
     // JSON objects.
     nlohmann::json clientJson(const ClientRecord& client, const HttpRequest& request);
@@ -97,10 +108,14 @@ private:
     StandInSettings settings_;
     auth::Clock clock_;
     PasswordHasher hasher_;
+    HashSlots hashSlots_;
+    std::string dummyHash_;
+    SignInThrottle throttle_;
     ClientTokens clientTokens_;
     std::shared_ptr<CodeMailer> mailer_;
     // Serialises the read-modify-write sequences on a client; the store itself is thread-safe.
     std::mutex mutex_;
+    Millis lastClientPrune_ = 0; // under mutex_
 };
 
 } // namespace lumiquill::server::identity

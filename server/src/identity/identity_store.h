@@ -37,6 +37,13 @@ public:
     virtual void insertImage(const ImageRecord& image) = 0;
     virtual void deleteImage(const std::string& id) = 0;
     virtual std::optional<ImageRecord> imageById(const std::string& id) = 0;
+
+    // Removes the user with their sessions, sign-ins, sign-ups and images, and every client that held
+    // only this user's sessions; atomic.
+    virtual void deleteUser(const std::string& userId) = 0;
+    // Removes clients untouched since `before` that never held a session, with their sign-ins and
+    // sign-ups: anyone may create clients, so those left behind must not pile up.
+    virtual void pruneClients(Millis before) = 0;
 };
 
 } // namespace lumiquill::server::identity

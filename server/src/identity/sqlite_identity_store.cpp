@@ -140,7 +140,7 @@ SqliteIdentityStore::SqliteIdentityStore(const std::filesystem::path& file) {
     }
     sqlite3_busy_timeout(db_, 5000);
     try {
-        execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
         createSchema();
     } catch (...) {
         sqlite3_close(db_);
@@ -302,6 +302,46 @@ void SqliteIdentityStore::deleteImage(const std::string& id) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "DELETE FROM images WHERE id = ?", {id});
     s.step();
+}
+
+void SqliteIdentityStore::deleteUser(const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    execute(db_, "BEGIN IMMEDIATE");
+    try {
+        for (const char* sql : {
+                 "DELETE FROM clients WHERE id IN (SELECT client_id FROM sessions WHERE user_id = ?1) "
+                 "AND id NOT IN (SELECT client_id FROM sessions WHERE user_id <> ?1)",
+                 "DELETE FROM sessions WHERE user_id = ?1",
+                 "DELETE FROM sign_ins WHERE user_id = ?1",
+                 "DELETE FROM sign_ups WHERE created_user_id = ?1",
+                 "DELETE FROM images WHERE user_id = ?1",
+                 "DELETE FROM users WHERE id = ?1",
+             }) {
+            Statement s(db_, sql, {userId});
+            s.step();
+        }
+        execute(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void SqliteIdentityStore::pruneClients(Millis before) {
+    std::lock_guard lock(mutex_);
+    execute(db_, "BEGIN IMMEDIATE");
+    try {
+        Statement clients(
+            db_, "DELETE FROM clients WHERE updated_at < ?1 AND id NOT IN (SELECT client_id FROM sessions)",
+            {std::int64_t{before}});
+        clients.step();
+        execute(db_, "DELETE FROM sign_ins WHERE client_id NOT IN (SELECT id FROM clients); "
+                     "DELETE FROM sign_ups WHERE client_id NOT IN (SELECT id FROM clients);");
+        execute(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 std::optional<ImageRecord> SqliteIdentityStore::imageById(const std::string& id) {

@@ -35,6 +35,8 @@ public:
     void insertImage(const ImageRecord& image) override;
     void deleteImage(const std::string& id) override;
     std::optional<ImageRecord> imageById(const std::string& id) override;
+    void deleteUser(const std::string& userId) override;
+    void pruneClients(Millis before) override;
 
 private:
     void createSchema();

@@ -47,14 +47,20 @@ HttpResponse IdentityStandIn::createSignIn(const HttpRequest& request) {
     if (strategy && *strategy == "password" && (!password || password->empty())) {
         throw formParamMissing("password");
     }
+    // Known or not, a given password costs one hash and counts against the address and the source.
+    const bool passwordGiven = password && !password->empty();
+    if (passwordGiven) {
+        admitAttempt(identifier, request);
+    }
     auto user = store_->userByEmail(identifier);
+    const bool passwordOk = passwordGiven && checkPassword(user ? &user->passwordHash : nullptr, *password);
+    if (passwordGiven) {
+        passwordOk ? throttle_.succeeded(identifier) : throttle_.failed(identifier, request.remoteAddress);
+    }
     if (!user) {
         throw FapiError(422, "form_identifier_not_found", "Couldn't find your account.",
                         "Couldn't find your account.", "identifier");
     }
-    // The slow hash check runs before the lock, so other clients are not held up by it.
-    const bool passwordGiven = password && !password->empty();
-    const bool passwordOk = passwordGiven && hasher_.verify(user->passwordHash, *password);
 
     std::lock_guard lock(mutex_);
     ClientRecord client = clientOrNew(request);
@@ -99,7 +105,10 @@ HttpResponse IdentityStandIn::attemptFirstFactor(const HttpRequest& request) {
         throw notFound("User");
     }
     lock.unlock();
-    const bool passwordOk = hasher_.verify(user->passwordHash, password);
+    admitAttempt(signIn.identifier, request);
+    const bool passwordOk = checkPassword(&user->passwordHash, password);
+    passwordOk ? throttle_.succeeded(signIn.identifier)
+               : throttle_.failed(signIn.identifier, request.remoteAddress);
     lock.lock();
     if (!passwordOk) {
         throw passwordIncorrect();
@@ -158,7 +167,7 @@ HttpResponse IdentityStandIn::prepareSecondFactor(const HttpRequest& request) {
         throw FapiError(422, "form_param_value_invalid", "is invalid", "Unknown e-mail address.",
                         "email_address_id");
     }
-    sendCode(signIn.code, user->email);
+    sendCode(signIn.code, user->email, signIn.id);
     signIn.updatedAt = now();
     store_->saveSignIn(signIn);
     return envelope(signInJson(signIn), client, request);
@@ -178,7 +187,7 @@ HttpResponse IdentityStandIn::attemptSecondFactor(const HttpRequest& request) {
                         "This sign-in does not need a second factor.");
     }
     try {
-        checkCode(signIn.code, request);
+        checkCode(signIn.code, signIn.identifier, request);
     } catch (const FapiError&) {
         store_->saveSignIn(signIn); // keeps the counted attempt
         throw;
@@ -192,16 +201,20 @@ HttpResponse IdentityStandIn::attemptSecondFactor(const HttpRequest& request) {
 
 // --- e-mailed codes ----------------------------------------------------------------------------
 
-void IdentityStandIn::sendCode(EmailCode& code, const std::string& email) {
+void IdentityStandIn::sendCode(EmailCode& code, const std::string& email, const std::string& attemptId) {
     if (!mailer_) {
         throw FapiError(500, "internal_clerk_error", "Mail is not configured", "No mailer is configured.");
+    }
+    if (const auto decision = throttle_.admitCodeMail(email, attemptId);
+        decision.verdict != SignInThrottle::Verdict::Allowed) {
+        throw tooManyAttempts(decision.retryAfterSeconds);
     }
     const std::string plain = randomSixDigitCode();
     code = EmailCode{hashCode(plain), now() + kCodeLifetime, 0};
     mailer_->sendCode(email, plain);
 }
 
-void IdentityStandIn::checkCode(EmailCode& code, const HttpRequest& request) {
+void IdentityStandIn::checkCode(EmailCode& code, const std::string& email, const HttpRequest& request) {
     const std::string given = requiredField(request, "code");
     if (code.codeHash.empty()) {
         throw FapiError(400, "verification_missing", "Verification not prepared", "Ask for a code first.");
@@ -215,10 +228,14 @@ void IdentityStandIn::checkCode(EmailCode& code, const HttpRequest& request) {
         throw FapiError(422, "verification_failed", "Too many failed attempts",
                         "Too many failed attempts. Ask for a new code.", "code");
     }
+    // Wrong codes also count against the address across codes and attempts, with back-off and lock.
+    admitAttempt(email, request);
     ++code.attempts;
     if (!codeMatches(code.codeHash, given)) {
+        throttle_.failed(email, request.remoteAddress);
         throw FapiError(422, "form_code_incorrect", "Incorrect code", "Incorrect code.", "code");
     }
+    throttle_.succeeded(email);
 }
 
 } // namespace lumiquill::server::identity

@@ -46,7 +46,7 @@ HttpResponse IdentityStandIn::createSignUp(const HttpRequest& request) {
         throw identifierExists();
     }
     // Hashing is slow on purpose; it runs before the lock.
-    const std::string passwordHash = hasher_.hash(password);
+    const std::string passwordHash = hashPassword(password);
 
     std::lock_guard lock(mutex_);
     ClientRecord client = clientOrNew(request);
@@ -101,7 +101,7 @@ HttpResponse IdentityStandIn::prepareVerification(const HttpRequest& request) {
         throw FapiError(400, "verification_already_verified", "Already verified",
                         "This e-mail address has already been verified.");
     }
-    sendCode(signUp.code, signUp.email);
+    sendCode(signUp.code, signUp.email, signUp.id);
     signUp.updatedAt = now();
     store_->saveSignUp(signUp);
     return envelope(signUpJson(signUp), client, request);
@@ -120,7 +120,7 @@ HttpResponse IdentityStandIn::attemptVerification(const HttpRequest& request) {
                         "This e-mail address has already been verified.");
     }
     try {
-        checkCode(signUp.code, request);
+        checkCode(signUp.code, signUp.email, request);
     } catch (const FapiError&) {
         store_->saveSignUp(signUp); // keeps the counted attempt
         throw;

@@ -12,6 +12,9 @@ std::string normalizeEmail(std::string_view email);
 // One "@" with text on both sides, a dot in the domain, no spaces or control characters (so the
 // address can go into a mail header as it is), at most 254 bytes.
 bool isPlausibleEmail(std::string_view email);
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points past
+// U+10FFFF.
+bool isValidUtf8(std::string_view text);
 // Length in Unicode code points of UTF-8 text.
 std::size_t codePointCount(std::string_view text);
 

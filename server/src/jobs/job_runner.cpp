@@ -60,7 +60,7 @@ void JobRunner::runMailJob(const ClaimedJob& job) {
     }
     const SummaryScope scope{"AUTO", {}, mail->periodStart, mail->periodEnd - 1, kScheduledSummary};
     const SummaryContent content = writeSummary(store_, generator_, job.userId, scope);
-    const MailMessage message = composeSummaryMail(
+    MailMessage message = composeSummaryMail(
         settings->email, {content.title, content.text, utcDayKey(mail->periodStart),
                           utcDayKey(mail->periodEnd - 1), static_cast<int>(content.highlights.size())});
     // A fresh full lease before the send: no other instance can take the job over while the mail is
@@ -69,6 +69,7 @@ void JobRunner::runMailJob(const ClaimedJob& job) {
         noteLeaseLost(job);
         return;
     }
+    message.key = "summary." + job.targetId; // the scheduled mail: the same on every retry
     mailer_.send(message);
     if (!store_.completeMailJob(job, settings_.owner, scope, content, clock_.now())) {
         noteLeaseLost(job);

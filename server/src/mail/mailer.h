@@ -8,6 +8,10 @@ struct MailMessage {
     std::string subject;
     std::string text;
     std::string html;
+    // When set, the Message-ID is made from it, so sending the same mail again (a retry after a
+    // failure that may have delivered it) carries the same Message-ID and readers' mail programs can
+    // drop the copy. Delivery is at least once.
+    std::string key;
 };
 class MailError : public std::runtime_error {
 public:

@@ -4,6 +4,7 @@
 #include "mail/random_hex.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 
@@ -50,6 +51,23 @@ std::string rfc5322Date(std::chrono::system_clock::time_point when) {
     return text;
 }
 
+namespace {
+
+// The key's letters, digits, '-' and '.'; anything else becomes '_' (a Message-ID is a header).
+std::string messageIdPart(const std::string& key) {
+    if (key.empty()) {
+        return randomHex(16);
+    }
+    std::string out;
+    for (const char c : key.substr(0, 100)) {
+        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
+        out.push_back(plain ? c : '_');
+    }
+    return out;
+}
+
+} // namespace
+
 std::string renderMessage(const MailMessage& message, const Mailbox& from,
                           std::chrono::system_clock::time_point date) {
     const Mailbox to = parseMailbox(message.to, "recipient");
@@ -58,7 +76,7 @@ std::string renderMessage(const MailMessage& message, const Mailbox& from,
     }
     return "From: " + fromHeader(from) + "\r\n" + "To: " + to.address + "\r\n" +
            "Subject: " + encodeHeaderText(message.subject, 9) + "\r\n" + "Date: " + rfc5322Date(date) +
-           "\r\n" + "Message-ID: <" + randomHex(16) + "@" + domainOf(from.address) + ">\r\n" +
+           "\r\n" + "Message-ID: <" + messageIdPart(message.key) + "@" + domainOf(from.address) + ">\r\n" +
            "MIME-Version: 1.0\r\n" + body(message);
 }
 

@@ -216,16 +216,21 @@ void PostgresStore::addSupportMessage(const std::string& userId, SupportKind kin
                  {newUuidV4(), userId, std::string(supportKindName(kind)), fieldsJson, param(receivedAt)});
 }
 
-void PostgresStore::deleteAccount(const std::string& userId) {
+void PostgresStore::deleteAccount(const std::string& userId, const std::string& today) {
     auto lease = acquire();
     Connection& db = *lease;
     Transaction tx(db);
     for (const char* sql :
-         {"DELETE FROM highlights WHERE user_id = $1", "DELETE FROM daily_usage WHERE user_id = $1",
+         {"DELETE FROM highlights WHERE user_id = $1",
+          "DELETE FROM daily_usage WHERE user_id = $1 AND day <> $2",
           "DELETE FROM notification_settings WHERE user_id = $1",
           "DELETE FROM support_messages WHERE user_id = $1", "DELETE FROM summaries WHERE user_id = $1",
           "DELETE FROM jobs WHERE user_id = $1", "DELETE FROM scheduled_mails WHERE user_id = $1"}) {
-        db.run(sql, {userId});
+        if (std::string_view(sql).find("$2") != std::string_view::npos) {
+            db.run(sql, {userId, today});
+        } else {
+            db.run(sql, {userId});
+        }
     }
     tx.commit();
 }

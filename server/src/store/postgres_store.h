@@ -34,7 +34,7 @@ public:
     void saveNotificationSettings(const std::string& userId, const NotificationSettings& settings) override;
     void addSupportMessage(const std::string& userId, SupportKind kind, const std::string& fieldsJson,
                            UtcMillis receivedAt) override;
-    void deleteAccount(const std::string& userId) override;
+    void deleteAccount(const std::string& userId, const std::string& today) override;
     SummaryRequestResult requestSummary(const std::string& userId, const SummaryScope& scope,
                                         const DailyAllowance& allowance, UtcMillis now) override;
     std::vector<StoredSummary> summaries(const std::string& userId, const SummaryQuery& query) override;

@@ -87,7 +87,26 @@ void countHighlight(Connection& db, const std::string& userId, const std::string
 
 } // namespace
 
-SqliteStore::SqliteStore(const std::string& path, int connections) {
+namespace {
+
+GroupCommit<sqlite::Connection>::Hooks groupCommitHooks() {
+    return {
+        [](Connection& db) { db.exec("BEGIN IMMEDIATE"); },
+        [](Connection& db) { db.exec("COMMIT"); },
+        [](Connection& db) { db.exec("ROLLBACK"); },
+        [](Connection& db) { db.exec("SAVEPOINT capture"); },
+        [](Connection& db) { db.exec("RELEASE capture"); },
+        [](Connection& db) {
+            db.exec("ROLLBACK TO capture");
+            db.exec("RELEASE capture");
+        },
+    };
+}
+
+} // namespace
+
+SqliteStore::SqliteStore(const std::string& path, int connections)
+    : captures_(groupCommitHooks()) {
     auto first = std::make_unique<Connection>(path);
     // WAL lets readers proceed while one writer commits; the mode is stored in the file.
     first->exec("PRAGMA journal_mode = WAL");
@@ -113,24 +132,27 @@ int SqliteStore::schemaVersion() {
 
 InsertResult SqliteStore::insertHighlight(const std::string& userId, const NewHighlight& highlight,
                                           const DailyAllowance& allowance) {
-    auto lease = acquire();
-    Connection& db = *lease;
     requireStorableText(highlight);
     const std::string key = dedupeKey(highlight);
-    // IMMEDIATE takes the write lock up front, so the duplicate check, the allowance check and the
-    // insert see one consistent state; the unique index is the last line of defence.
-    Transaction tx(db, Transaction::Mode::Immediate);
-    if (auto existing = findByDedupeKey(db, userId, key)) {
-        tx.commit();
-        return {InsertOutcome::AlreadyStored, std::move(existing)};
-    }
-    if (allowance.max >= 0 && highlightsCountedOn(db, userId, allowance.day) >= allowance.max) {
-        return {InsertOutcome::OverLimit, std::nullopt};
-    }
-    StoredHighlight stored = insertNew(db, userId, highlight, key);
-    countHighlight(db, userId, allowance.day);
-    tx.commit();
-    return {InsertOutcome::Created, std::move(stored)};
+    // The group's transaction takes the write lock up front (IMMEDIATE), so the duplicate check, the
+    // allowance check and the insert see one consistent state; the unique index is the last line of
+    // defence. This call returns once the group's commit has synced.
+    InsertResult result{InsertOutcome::OverLimit, std::nullopt};
+    captures_.run(
+        [&](Connection& db) {
+            if (auto existing = findByDedupeKey(db, userId, key)) {
+                result = {InsertOutcome::AlreadyStored, std::move(existing)};
+                return;
+            }
+            if (allowance.max >= 0 && highlightsCountedOn(db, userId, allowance.day) >= allowance.max) {
+                return;
+            }
+            StoredHighlight stored = insertNew(db, userId, highlight, key);
+            countHighlight(db, userId, allowance.day);
+            result = {InsertOutcome::Created, std::move(stored)};
+        },
+        [this] { return acquire(); });
+    return result;
 }
 
 std::vector<StoredHighlight> SqliteStore::highlightsCreatedIn(const std::string& userId, TimeRange range) {
@@ -232,16 +254,22 @@ void SqliteStore::addSupportMessage(const std::string& userId, SupportKind kind,
         .step();
 }
 
-void SqliteStore::deleteAccount(const std::string& userId) {
+void SqliteStore::deleteAccount(const std::string& userId, const std::string& today) {
     auto lease = acquire();
     Connection& db = *lease;
     Transaction tx(db, Transaction::Mode::Immediate);
     for (const char* sql :
-         {"DELETE FROM highlights WHERE user_id = ?1", "DELETE FROM daily_usage WHERE user_id = ?1",
+         {"DELETE FROM highlights WHERE user_id = ?1",
+          "DELETE FROM daily_usage WHERE user_id = ?1 AND day <> ?2",
           "DELETE FROM notification_settings WHERE user_id = ?1",
           "DELETE FROM support_messages WHERE user_id = ?1", "DELETE FROM summaries WHERE user_id = ?1",
           "DELETE FROM jobs WHERE user_id = ?1", "DELETE FROM scheduled_mails WHERE user_id = ?1"}) {
-        db.prepare(sql).bind(1, userId).step();
+        auto statement = db.prepare(sql);
+        statement.bind(1, userId);
+        if (std::string_view(sql).find("?2") != std::string_view::npos) {
+            statement.bind(2, today);
+        }
+        statement.step();
     }
     tx.commit();
 }

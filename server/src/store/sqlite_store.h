@@ -3,6 +3,7 @@
 // different requests run side by side while writes take turns.
 
 #include "store/connection_pool.h"
+#include "store/group_commit.h"
 #include "store/store.h"
 
 #include <condition_variable>
@@ -33,7 +34,7 @@ public:
     void saveNotificationSettings(const std::string& userId, const NotificationSettings& settings) override;
     void addSupportMessage(const std::string& userId, SupportKind kind, const std::string& fieldsJson,
                            UtcMillis receivedAt) override;
-    void deleteAccount(const std::string& userId) override;
+    void deleteAccount(const std::string& userId, const std::string& today) override;
     SummaryRequestResult requestSummary(const std::string& userId, const SummaryScope& scope,
                                         const DailyAllowance& allowance, UtcMillis now) override;
     std::vector<StoredSummary> summaries(const std::string& userId, const SummaryQuery& query) override;
@@ -63,6 +64,8 @@ private:
     Lease acquire();
 
     ConnectionPool<sqlite::Connection> pool_;
+    // Captures from concurrent requests share one synced commit.
+    GroupCommit<sqlite::Connection> captures_;
 };
 
 } // namespace lumiquill::server

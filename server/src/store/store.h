@@ -45,8 +45,9 @@ public:
     virtual void addSupportMessage(const std::string& userId, SupportKind kind, const std::string& fieldsJson,
                                    UtcMillis receivedAt) = 0;
 
-    // Removes every record of the user.
-    virtual void deleteAccount(const std::string& userId) = 0;
+    // Removes every record of the user except the allowance counts of `today` (a UTC day key), which
+    // stay so that deleting the account does not renew the day's allowances.
+    virtual void deleteAccount(const std::string& userId, const std::string& today) = 0;
 
     // Atomically counts a manual summary in the allowance's day, stores it unprocessed and queues a
     // summary job for it (due at `now`). Over the allowance nothing changes.

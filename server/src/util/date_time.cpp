@@ -68,7 +68,15 @@ std::optional<UtcMillis> parseInstant(std::string_view text) {
     fraction.resize(3, '0');
     const UtcMillis millis = toInt(fraction);
     const UtcMillis days = dayStart->time_since_epoch().count();
-    return days * kMillisPerDay + ((hh * 60 + mm - *offset) * 60 + ss) * 1000LL + millis;
+    const UtcMillis instant = days * kMillisPerDay + ((hh * 60 + mm - *offset) * 60 + ss) * 1000LL + millis;
+    // An offset can carry a time just outside years 0000-9999 in UTC, which could not be written back.
+    static const UtcMillis first = sys_days{year{0} / January / 1}.time_since_epoch().count() * kMillisPerDay;
+    static const UtcMillis end =
+        sys_days{year{10000} / January / 1}.time_since_epoch().count() * kMillisPerDay;
+    if (instant < first || instant >= end) {
+        return std::nullopt;
+    }
+    return instant;
 }
 
 std::string formatInstant(UtcMillis instant) {

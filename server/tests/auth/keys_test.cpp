@@ -45,6 +45,15 @@ TEST(RsaKey, JwkAndPemFormsVerifyWhatThePrivateKeySigned) {
     EXPECT_FALSE(RsaKey::fromPrivatePem("not a key"));
 }
 
+TEST(RsaKey, EncryptedPemOpensOnlyWithItsPassphrase) {
+    const std::string pem = keyA().encryptedPrivatePem("right phrase");
+    EXPECT_EQ(pem.find(keyA().privatePem().substr(40, 40)), std::string::npos) << "not in the clear";
+    const auto reopened = RsaKey::fromEncryptedPrivatePem(pem, "right phrase");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->fingerprintKid(), keyA().fingerprintKid());
+    EXPECT_FALSE(RsaKey::fromEncryptedPrivatePem(pem, "wrong phrase"));
+}
+
 std::string jwks(std::initializer_list<nlohmann::json> keys) {
     return nlohmann::json{{"keys", keys}}.dump();
 }

@@ -361,6 +361,25 @@ TEST_P(BlackBoxDurabilityTest, AnsweredCaptureSurvivesKillAndRestart) {
     EXPECT_EQ(server.stop(), 0) << "SIGTERM ends the server cleanly";
 }
 
+// Two instances on one PostgreSQL database, with the stand-in's signing key shared through it
+// (encrypted with the passphrase) and one public URL as the issuer: each accepts the session tokens
+// the other issued.
+TEST(BlackBoxInstances, TwoInstancesOnPostgresAcceptEachOthersStandInTokens) {
+    ::setenv("LUMIQUILL_IDENTITY_KEY_PASSPHRASE", "a test passphrase", 1);
+    const std::string url = sharedPostgresCluster().createDatabase();
+    const std::vector<std::string> args = {"--public-url", "http://lumiquill.test"};
+    // Started from this thread: a server's death signal follows the thread that started it.
+    const auto first = ServerProcess::onPostgres(url, args);
+    const auto second = ServerProcess::onPostgres(url, args);
+    ::unsetenv("LUMIQUILL_IDENTITY_KEY_PASSPHRASE");
+    const SignedUpUser alice = signUpUser(*first, uniqueEmail("first"));
+    const SignedUpUser bob = signUpUser(*second, uniqueEmail("second"));
+    const Api aliceOnSecond{*second, alice.sessionToken};
+    const Api bobOnFirst{*first, bob.sessionToken};
+    EXPECT_EQ(aliceOnSecond.send("GET", "/api/v1/usage-limits/daily")->status, 200);
+    EXPECT_EQ(bobOnFirst.send("GET", "/api/v1/usage-limits/daily")->status, 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, BlackBoxLimitsTest, kStores, kStoreName);
 INSTANTIATE_TEST_SUITE_P(Stores, BlackBoxDurabilityTest, kStores, kStoreName);
 

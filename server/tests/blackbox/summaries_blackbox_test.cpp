@@ -149,8 +149,10 @@ public:
         std::filesystem::remove_all(outbox_, ignored);
     }
     std::vector<std::string> serverArgs() const {
-        return transport_ == Transport::Smtp ? std::vector<std::string>{"--smtp-url", sink_.url()}
-                                             : std::vector<std::string>{"--mail-outbox", outbox_.string()};
+        // These tests sign users up without reading their mail: no address confirmation at sign-up.
+        return transport_ == Transport::Smtp
+                   ? std::vector<std::string>{"--smtp-url", sink_.url(), "--sign-up-verification", "off"}
+                   : std::vector<std::string>{"--mail-outbox", outbox_.string()};
     }
     std::vector<std::string> recipients() const {
         std::vector<std::string> to;
@@ -211,6 +213,40 @@ TEST_P(DueMail, ArrivesExactlyOnce) {
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["source"], "SCHEDULED");
     EXPECT_EQ(listed[0]["processed"], 1);
+}
+
+// With real mail delivery a new account confirms its address first: the stand-in mails the code
+// through the same SMTP server, and the sign-up completes only with it.
+TEST(SignUpOverSmtp, CompletesOnlyWithTheMailedCode) {
+    SmtpSink sink;
+    ServerProcess server({"--smtp-url", sink.url()});
+    auto client = server.client();
+    std::string token;
+    const auto post = [&](const std::string& path, const httplib::Params& form) {
+        httplib::Headers headers{{"Clerk-API-Version", "2026-05-12"}};
+        if (!token.empty()) {
+            headers.emplace("Authorization", token);
+        }
+        const auto result = client->Post((path + "?_is_native=1").c_str(), headers, form);
+        if (result && result->has_header("Authorization")) {
+            token = result->get_header_value("Authorization");
+        }
+        return result ? json::parse(result->body, nullptr, false) : json();
+    };
+    post("/v1/client", {});
+    const json signUp =
+        post("/v1/client/sign_ups", {{"email_address", "new@example.com"}, {"password", "a good one"}});
+    ASSERT_EQ(signUp["response"]["status"], "missing_requirements") << signUp.dump();
+    const std::string path = "/v1/client/sign_ups/" + signUp["response"]["id"].get<std::string>();
+    post(path + "/prepare_verification", {{"strategy", "email_code"}});
+    ASSERT_TRUE(sink.waitForMessages(1, 10s));
+    const SinkMessage mail = sink.messages().at(0);
+    EXPECT_EQ(mail.rcptTo, std::vector<std::string>{"new@example.com"});
+    const auto at = mail.data.find("code is ");
+    ASSERT_NE(at, std::string::npos) << mail.data;
+    const json done = post(path + "/attempt_verification",
+                           {{"strategy", "email_code"}, {"code", mail.data.substr(at + 8, 6)}});
+    EXPECT_EQ(done["response"]["status"], "complete") << done.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, DueMail, ::testing::Values(Transport::Outbox, Transport::Smtp),

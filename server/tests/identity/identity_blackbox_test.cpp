@@ -4,10 +4,12 @@
 #include "server_process.h"
 #include "token_forge.h"
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 namespace lumiquill::server::testing {
 namespace {
@@ -68,6 +70,95 @@ int apiStatus(const ServerProcess& server, const std::string& authorization) {
     }
     auto result = server.client()->Get("/api/v1/usage-limits/daily", headers);
     return result ? result->status : -1;
+}
+
+// Guessing one account's password: five wrong answers, then back-off (429) and a lock (403
+// user_locked) that every client meets, also the owner; once the lock ends the owner gets in.
+TEST(IdentityOverHttp, RepeatedWrongPasswordsBackOffThenLockForAWhile) {
+    ServerProcess server({"--sign-in-lock-seconds", "3"});
+    signUpUser(server, "owner@example.com", "the right password");
+    HttpFapiClient attacker(server);
+    attacker.post("/v1/client");
+    const httplib::Params wrong = {
+        {"identifier", "owner@example.com"}, {"password", "a wrong guess"}, {"strategy", "password"}};
+    std::vector<int> statuses;
+    json lastBody;
+    std::string retryAfter;
+    for (int i = 0; i < 11; ++i) {
+        const auto result = attacker.post("/v1/client/sign_ins", wrong);
+        statuses.push_back(result ? result->status : -1);
+        lastBody = bodyOf(result);
+        retryAfter = result ? result->get_header_value("Retry-After") : "";
+    }
+    EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 5), std::vector<int>(5, 422));
+    EXPECT_EQ(statuses[5], 429);
+    EXPECT_EQ(statuses[10], 403);
+    EXPECT_EQ(lastBody["errors"][0]["code"], "user_locked");
+    EXPECT_FALSE(retryAfter.empty());
+
+    const httplib::Params right = {
+        {"identifier", "owner@example.com"}, {"password", "the right password"}, {"strategy", "password"}};
+    HttpFapiClient owner(server);
+    owner.post("/v1/client");
+    EXPECT_EQ(owner.post("/v1/client/sign_ins", right)->status, 403) << "locked for every client";
+    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+    const json in = bodyOf(owner.post("/v1/client/sign_ins", right));
+    EXPECT_EQ(in["response"]["status"], "complete") << in.dump();
+}
+
+// Sixteen sign-ins at once, each costing a password hash: hashing is bounded and runs off the I/O
+// threads, so /health keeps answering within a second meanwhile.
+TEST(IdentityOverHttp, ParallelSignInsDoNotStallHealth) {
+    ServerProcess server;
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < 16; ++i) {
+        guessers.emplace_back([&server, i] {
+            HttpFapiClient guesser(server);
+            guesser.post("/v1/client");
+            // One each: twenty failures from one source would slow it down before hashing.
+            guesser.post("/v1/client/sign_ins", {{"identifier", "nobody" + std::to_string(i) + "@example.com"},
+                                                 {"password", "a guess"},
+                                                 {"strategy", "password"}});
+        });
+    }
+    for (int probe = 0; probe < 3; ++probe) {
+        const auto start = std::chrono::steady_clock::now();
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(1);
+        const auto health = client.Get("/health");
+        EXPECT_TRUE(health && health->status == 200) << "probe " << probe;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "probe " << probe;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (auto& guesser : guessers) {
+        guesser.join();
+    }
+}
+
+// Deleting the account removes the stand-in's user with its clients and sessions, while the day's
+// usage stays counted (deleting does not renew the allowances).
+TEST(IdentityOverHttp, AccountDeletionRemovesTheUserButKeepsTheDaysUsage) {
+    ServerProcess server;
+    const SignedUpUser user = signUpUser(server, "leaving@example.com", "a good password");
+    const httplib::Headers bearer = {{"Authorization", "Bearer " + user.sessionToken}};
+    auto client = server.client();
+    ASSERT_EQ(client
+                  ->Post("/api/v1/highlights", bearer,
+                         R"({"content":"x","createdDate":"2024-03-05T12:00:00"})", "application/json")
+                  ->status,
+              201);
+    ASSERT_EQ(client->Delete("/api/v1/account", bearer)->status, 204);
+    EXPECT_EQ(json::parse(client->Get("/api/v1/usage-limits/daily", bearer)->body)["highlightsCount"], 1);
+
+    HttpFapiClient desktop(server);
+    desktop.token = user.clientToken;
+    EXPECT_TRUE(bodyOf(desktop.get("/v1/client"))["response"].is_null()) << "the client is gone";
+    desktop.token.clear();
+    desktop.post("/v1/client");
+    const auto again = desktop.post(
+        "/v1/client/sign_ins",
+        {{"identifier", "leaving@example.com"}, {"password", "a good password"}, {"strategy", "password"}});
+    EXPECT_EQ(bodyOf(again)["errors"][0]["code"], "form_identifier_not_found");
 }
 
 TEST(IdentityOverHttp, DesktopSignInJourney) {

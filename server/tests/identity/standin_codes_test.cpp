@@ -1,6 +1,8 @@
 // E-mailed codes: verification at sign-up and the check on a client the user never used.
 #include "standin_fixture.h"
 
+#include <thread>
+
 namespace lumiquill::server::testing {
 namespace {
 
@@ -65,10 +67,30 @@ TEST_F(VerifiedSignUp, TooManyWrongCodesNeedANewCode) {
         desktop.call("POST", path + "/attempt_verification", {{"strategy", "email_code"}, {"code", code}});
     EXPECT_EQ(locked.errorCode(), "verification_failed");
 
+    // The five wrong codes also count against the address across codes: the new code must wait out
+    // the back-off first.
     desktop.call("POST", path + "/prepare_verification", {{"strategy", "email_code"}});
+    Reply waiting = desktop.call("POST", path + "/attempt_verification",
+                                 {{"strategy", "email_code"}, {"code", mailedCodes().at(1)}});
+    EXPECT_EQ(waiting.status, 429);
+    EXPECT_EQ(waiting.errorCode(), "too_many_requests");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     Reply done = desktop.call("POST", path + "/attempt_verification",
                               {{"strategy", "email_code"}, {"code", mailedCodes().at(1)}});
     EXPECT_EQ(done.body["response"]["status"], "complete") << done.raw;
+}
+
+TEST_F(VerifiedSignUp, CodeMailsAreLimitedPerSignUp) {
+    FapiClient desktop = newClient();
+    const std::string path = "/v1/client/sign_ups/" +
+                             signUp(desktop, "mails@example.com").body["response"]["id"].get<std::string>();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(desktop.call("POST", path + "/prepare_verification", {{"strategy", "email_code"}}).status,
+                  200);
+    }
+    Reply refused = desktop.call("POST", path + "/prepare_verification", {{"strategy", "email_code"}});
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(mailedCodes().size(), 3u);
 }
 
 class NewClientCheck : public StandInTest {

@@ -31,6 +31,15 @@ std::string crlf(std::string text) {
     return out;
 }
 
+TEST(MimeMessage, AKeyGivesTheSameMessageIdOnEverySend) {
+    MailMessage message{"reader@example.com", "Weekly", "Hello\n", ""};
+    EXPECT_NE(header(render(message), "Message-ID"), header(render(message), "Message-ID"));
+    message.key = "summary.0b6e\r\nBcc: x";
+    const auto id = header(render(message), "Message-ID");
+    EXPECT_EQ(id, header(render(message), "Message-ID"));
+    EXPECT_EQ(id, std::optional<std::string>("<summary.0b6e__Bcc__x@example.org>"));
+}
+
 TEST(MimeMessage, MultipartMessageCarriesTheHeadersAndBothParts) {
     const MailMessage message{"reader@example.com", "Weekly", "Hello *you*\n", "<p>Hello <em>you</em></p>\n"};
     const std::string rendered = render(message);

@@ -43,6 +43,7 @@ public:
     // Starts the binary again on the same port and data folder.
     void restart();
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
 private:
     void launch();

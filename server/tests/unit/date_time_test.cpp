@@ -40,7 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
         InstantCase{"2023-02-29T12:00:00", std::nullopt}, InstantCase{"2024-13-01T00:00:00", std::nullopt},
         InstantCase{"2024-03-05T24:00:00", std::nullopt}, InstantCase{"2024-03-05 12:00:00", std::nullopt},
         InstantCase{"2024-03-05", std::nullopt}, InstantCase{"2024-03-05T12:00:00+25:00", std::nullopt},
-        InstantCase{"2024-03-05T12:00:00Zjunk", std::nullopt}, InstantCase{"", std::nullopt}),
+        InstantCase{"2024-03-05T12:00:00Zjunk", std::nullopt}, InstantCase{"", std::nullopt},
+        // Offsets that carry the instant out of the years 0000-9999 in UTC, where it could not be read back.
+        InstantCase{"0000-01-01T00:00:00+23:59", std::nullopt},
+        InstantCase{"9999-12-31T23:59:00-00:01", std::nullopt},
+        InstantCase{"0000-01-01T23:59:00+23:59", "0000-01-01T00:00:00Z"},
+        InstantCase{"9999-12-31T23:59:59.999Z", "9999-12-31T23:59:59.999Z"}),
     [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
 
 TEST(CalendarDateTest, AcceptsOnlyRealDates) {

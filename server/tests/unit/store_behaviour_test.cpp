@@ -199,11 +199,13 @@ TEST_P(StoreBehaviourTest, DeletingAnAccountRemovesOnlyThatUsersRecords) {
         store_->saveNotificationSettings(user, {"a@example.com", "DAILY", kNoon, true});
         store_->addSupportMessage(user, SupportKind::Feedback, R"({"title":"t","description":"d"})", kNoon);
     }
-    store_->deleteAccount("alice");
+    store_->deleteAccount("alice", "2024-03-05");
     EXPECT_EQ(store_->highlightTotals("alice").total, 0);
     EXPECT_TRUE(store_->highlightTotals("alice").perFamily.empty());
     EXPECT_FALSE(store_->notificationSettings("alice"));
-    EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights, 0);
+    EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights, 1) << "the day's usage stays counted";
+    store_->deleteAccount("alice", "2024-03-06");
+    EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights, 0) << "earlier days go";
     EXPECT_EQ(store_->highlightTotals("bob").total, 1);
     EXPECT_TRUE(store_->notificationSettings("bob"));
 }

@@ -182,7 +182,7 @@ TEST_P(SummaryStoreFixture, DeletingAnAccountRemovesItsSummariesJobsAndSearchEnt
     summarize(days(kMar5, kMar5), "Plan", "alpha");
     store_->requestSummary("bob", days(kMar5, kMar5), kUnlimited, kMar5);
     store_->requestSummary("alice", days(kMar5, kMar5), kUnlimited, kMar5);
-    store_->deleteAccount("alice");
+    store_->deleteAccount("alice", "2024-03-05");
     EXPECT_TRUE(store_->summaries("alice", {0, std::nullopt, ""}).empty());
     EXPECT_TRUE(store_->summaries("alice", {0, std::nullopt, "alpha"}).empty());
     const auto job = store_->claimJob("worker", kMar5, 60'000);

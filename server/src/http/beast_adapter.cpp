@@ -1,0 +1,565 @@
+#include "http/errors.h"
+#include "http/form_decoding.h"
+#include "http/http_server.h"
+
+#include <array>
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cctype>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace lumiquill::server {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kMaxHeaderBytes = 16 * 1024; // request line and every header line together
+constexpr std::size_t kMaxHeaderFields = 100;
+constexpr std::size_t kMaxHeaderLineBytes = 8 * 1024;
+constexpr std::size_t kReadBufferBytes = 64 * 1024; // unparsed input held per connection, at most
+constexpr std::size_t kMaxRefusalsInFlight = 64;    // over-cap connections being told 503
+constexpr std::chrono::milliseconds kLingerTime{2'000};
+
+std::string lowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// Reads one request into a plain HttpRequest while enforcing the limits: header bytes (by the base
+// class), header lines and count, and the decoded body size for every framing. A refusal the parser
+// decides on (415, 431) is kept in refusal() and reading stops with an error.
+class RequestParser final : public http::basic_parser<true> {
+public:
+    explicit RequestParser(std::size_t maxBodyBytes)
+        : maxBodyBytes_(maxBodyBytes) {
+        header_limit(kMaxHeaderBytes);
+        body_limit(maxBodyBytes);
+        eager(true);
+    }
+
+    HttpRequest& request() { return request_; }
+    const std::string& target() const { return target_; }
+    int refusal() const { return refusal_; }
+
+private:
+    void on_request_impl(http::verb, beast::string_view method, beast::string_view target, int,
+                         beast::error_code&) override {
+        request_.method = std::string(method);
+        target_ = std::string(target);
+    }
+    void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override {
+        ec = http::error::bad_version; // a request parser never sees a status line
+    }
+    void on_field_impl(http::field, beast::string_view name, beast::string_view value,
+                       beast::error_code& ec) override {
+        if (++fields_ > kMaxHeaderFields || name.size() + value.size() > kMaxHeaderLineBytes) {
+            refusal_ = 431;
+            ec = http::error::header_limit;
+            return;
+        }
+        request_.headers.emplace(lowerCase({name.data(), name.size()}), std::string(value));
+    }
+    void on_header_impl(beast::error_code& ec) override {
+        const std::string encoding = lowerCase(request_.header("content-encoding"));
+        if (!encoding.empty() && encoding != "identity") {
+            refusal_ = 415; // never inflated: a small compressed body can decode to gigabytes
+            ec = http::error::bad_value;
+        }
+    }
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+    std::size_t on_body_impl(beast::string_view data, beast::error_code& ec) override {
+        return append(data, ec);
+    }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view data, beast::error_code& ec) override {
+        return append(data, ec);
+    }
+    void on_finish_impl(beast::error_code&) override {}
+
+    std::size_t append(beast::string_view data, beast::error_code& ec) {
+        if (request_.body.size() + data.size() > maxBodyBytes_) {
+            ec = http::error::body_limit;
+            return 0;
+        }
+        request_.body.append(data.data(), data.size());
+        return data.size();
+    }
+
+    std::size_t maxBodyBytes_;
+    std::size_t fields_ = 0;
+    int refusal_ = 0;
+    HttpRequest request_;
+    std::string target_;
+};
+
+// Splits the target into path and query and decodes form bodies. False when a multipart body cannot
+// be read.
+bool completeRequest(HttpRequest& request, const std::string& target) {
+    const auto queryStart = target.find('?');
+    request.path = decodePercent(std::string_view(target).substr(0, queryStart), false);
+    if (queryStart != std::string::npos) {
+        request.query = parseQueryText(std::string_view(target).substr(queryStart + 1));
+    }
+    const std::string contentType = request.header("content-type");
+    const std::string type = lowerCase(contentType);
+    if (type.rfind("multipart/form-data", 0) == 0) {
+        auto parts = parseMultipart(contentType, request.body);
+        if (!parts) {
+            return false;
+        }
+        request.body.clear();
+        for (FilePart& part : *parts) {
+            if (part.filename.empty()) {
+                request.form.emplace(part.name, part.content);
+            }
+            request.files.push_back(std::move(part));
+        }
+    } else if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+        request.form = parseQueryText(request.body);
+    }
+    return true;
+}
+
+HttpResponse readFailure(const beast::error_code& error, int refusal) {
+    if (refusal == 415) {
+        return errorResponse(415, "invalid_request_error", "unsupported_content_encoding",
+                             "Compressed request bodies are not accepted");
+    }
+    if (refusal == 431 || error == http::error::header_limit || error == http::error::buffer_overflow) {
+        return errorResponse(431, "invalid_request_error", "headers_too_large",
+                             "The request headers are larger than the server accepts");
+    }
+    if (error == http::error::body_limit) {
+        return errorResponse(payloadTooLarge("The request body is larger than the server accepts"));
+    }
+    return errorResponse(badRequest("bad_request", "The request could not be read"));
+}
+
+} // namespace
+
+// The open connections, shared with each of them so that a connection ending late (its last handler
+// destroyed with the event loop) still finds it. Once stopping, the last one to go ends the loop.
+struct ConnectionRegistry {
+    std::mutex mutex;
+    std::unordered_set<const void*> open; // counted against the cap
+    std::size_t refusals = 0;             // over the cap, being answered 503
+    bool stopping = false;
+    asio::io_context* loop = nullptr; // cleared once the loop has ended
+
+    void forget(const void* connection, bool counted) {
+        std::lock_guard lock(mutex);
+        if (!counted) {
+            --refusals;
+            return;
+        }
+        open.erase(connection);
+        if (stopping && open.empty() && loop) {
+            loop->stop();
+        }
+    }
+};
+
+struct HttpServer::Impl {
+    class Connection;
+
+    AccessLog& accessLog;
+    ListenOptions options;
+    const Dispatcher* dispatcher = nullptr;
+    asio::io_context io{options.ioThreads};
+    asio::strand<asio::io_context::executor_type> strand{asio::make_strand(io)};
+    tcp::acceptor acceptor{strand};
+    asio::steady_timer stopTimer{strand};
+    asio::steady_timer acceptRetry{strand};
+    asio::thread_pool handlers{static_cast<std::size_t>(options.handlerThreads)};
+    std::atomic<bool> stopping{false};
+    std::shared_ptr<ConnectionRegistry> registry = std::make_shared<ConnectionRegistry>();
+    std::vector<std::weak_ptr<Connection>> tracked; // on the strand; pruned as they end
+
+    Impl(AccessLog& log, ListenOptions listen)
+        : accessLog(log)
+        , options(std::move(listen)) {
+        registry->loop = &io;
+    }
+
+    void accept();
+    void onAccepted(const beast::error_code& error, tcp::socket socket);
+    void beginStop();
+    template <typename Action>
+    void forEachConnection(Action action);
+};
+
+// One client connection, served on its own strand: wait for a request (idle time-out), read it
+// (request deadline), hand it to the handler pool, write the answer, and again while kept alive.
+class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
+public:
+    enum class State { Waiting, Reading, Handling, Writing, Closing };
+
+    Connection(Impl& server, tcp::socket socket, bool counted)
+        : server_(server)
+        , registry_(server.registry)
+        , stream_(std::move(socket))
+        , counted_(counted) {}
+    ~Connection() { unregister(); }
+
+    void start() {
+        beast::error_code ignored;
+        stream_.socket().set_option(tcp::no_delay(true), ignored);
+        if (!counted_) {
+            keepAlive_ = false;
+            answer(errorResponse(503, "server_error", "server_busy",
+                                 "The server has too many open connections; try again shortly"),
+                   true);
+            return;
+        }
+        waitForRequest();
+    }
+
+    // On stop: a connection between requests closes now; one in a request closes after its answer.
+    void onStop() {
+        keepAlive_ = false;
+        if (state_ == State::Waiting) {
+            close();
+        }
+    }
+    void close() {
+        state_ = State::Closing;
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close(); // also cancels the stream's deadline timer, which would keep the loop alive
+        unregister();    // its place under the cap is free as soon as the peer can see it closed
+    }
+    auto executor() { return stream_.get_executor(); }
+
+private:
+    void unregister() {
+        if (registered_) {
+            registered_ = false;
+            registry_->forget(this, counted_);
+        }
+    }
+
+    void waitForRequest() {
+        state_ = State::Waiting;
+        if (server_.stopping) {
+            close();
+            return;
+        }
+        if (buffer_.size() > 0) {
+            readRequest();
+            return;
+        }
+        buffer_.shrink_to_fit(); // an idle connection holds no read buffer
+        stream_.expires_after(server_.options.idleTimeout);
+        stream_.async_read_some(buffer_.prepare(1024),
+                                [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                    if (error) {
+                                        self->close();
+                                        return;
+                                    }
+                                    self->buffer_.commit(bytes);
+                                    self->readRequest();
+                                });
+    }
+
+    void readRequest() {
+        state_ = State::Reading;
+        started_ = Clock::now();
+        parser_.emplace(server_.options.maxBodyBytes);
+        stream_.expires_after(server_.options.requestTimeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                    error ? self->failRead(error) : self->continueBody();
+                                });
+    }
+
+    void continueBody() {
+        if (parser_->is_done()) {
+            handle();
+            return;
+        }
+        if (lowerCase(parser_->request().header("expect")) == "100-continue") {
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(stream_, asio::buffer(kContinue),
+                              [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                  error ? self->close() : self->readBody();
+                              });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             error ? self->failRead(error) : self->handle();
+                         });
+    }
+
+    void failRead(const beast::error_code& error) {
+        if (error == http::error::end_of_stream || error == beast::error::timeout ||
+            error == asio::error::operation_aborted || error == asio::error::connection_reset ||
+            error == asio::error::eof || state_ == State::Closing) {
+            close();
+            return;
+        }
+        method_ = parser_->request().method;
+        const std::string& target = parser_->target();
+        path_ =
+            target.empty() ? "-" : decodePercent(std::string_view(target).substr(0, target.find('?')), false);
+        keepAlive_ = false;
+        answer(readFailure(error, parser_->refusal()), true);
+    }
+
+    void handle() {
+        state_ = State::Handling;
+        stream_.expires_never();
+        HttpRequest request = std::move(parser_->request());
+        const bool readable = completeRequest(request, parser_->target());
+        keepAlive_ = parser_->keep_alive() && !server_.stopping;
+        head_ = request.method == "HEAD";
+        beast::error_code ignored;
+        request.remoteAddress = stream_.socket().remote_endpoint(ignored).address().to_string();
+        method_ = request.method;
+        path_ = request.path;
+        parser_.reset();
+        if (!readable) {
+            answer(errorResponse(badRequest("bad_request", "The multipart body could not be read")), false);
+            return;
+        }
+        asio::post(server_.handlers, [self = shared_from_this(), request = std::move(request),
+                                      work = asio::make_work_guard(server_.io)]() mutable {
+            HttpResponse response = self->server_.dispatcher->dispatch(request);
+            asio::post(self->executor(), [self, response = std::move(response)]() mutable {
+                self->answer(std::move(response), false);
+            });
+        });
+    }
+
+    // Writes the answer; lingering means the request may not have been read to its end, so the
+    // connection is half-closed and drained briefly before it closes (else the peer may see a reset
+    // instead of the answer).
+    void answer(HttpResponse plain, bool lingering) {
+        if (state_ == State::Closing) {
+            return; // closed by the stop grace while the handler ran
+        }
+        state_ = State::Writing;
+        response_.emplace();
+        response_->result(static_cast<unsigned>(plain.status));
+        response_->version(11);
+        for (const auto& [name, value] : plain.headers) {
+            response_->insert(name, value);
+        }
+        if (!plain.body.empty() || !plain.contentType.empty()) {
+            response_->set(http::field::content_type, plain.contentType);
+        }
+        response_->keep_alive(keepAlive_);
+        if (head_) {
+            response_->content_length(plain.body.size());
+        } else {
+            response_->body() = std::move(plain.body);
+            response_->prepare_payload();
+        }
+        status_ = plain.status;
+        stream_.expires_after(server_.options.requestTimeout);
+        http::async_write(stream_, *response_,
+                          [self = shared_from_this(), lingering](beast::error_code error, std::size_t) {
+                              self->written(error, lingering);
+                          });
+    }
+
+    void written(const beast::error_code& error, bool lingering) {
+        const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
+        server_.accessLog.write(method_.empty() ? "-" : method_, path_, status_, millis.count());
+        response_.reset();
+        head_ = false;
+        if (error) {
+            close();
+        } else if (lingering) {
+            linger();
+        } else if (keepAlive_) {
+            waitForRequest();
+        } else {
+            close();
+        }
+    }
+
+    void linger() {
+        state_ = State::Closing;
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(kLingerTime);
+        drain();
+    }
+    void drain() {
+        stream_.async_read_some(asio::buffer(drainBuffer_),
+                                [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                    error ? self->close() : self->drain();
+                                });
+    }
+
+    Impl& server_;
+    std::shared_ptr<ConnectionRegistry> registry_;
+    beast::tcp_stream stream_;
+    bool counted_;
+    bool registered_ = true;
+    beast::flat_buffer buffer_{kReadBufferBytes};
+    std::optional<RequestParser> parser_;
+    std::optional<http::response<http::string_body>> response_;
+    State state_ = State::Waiting;
+    bool keepAlive_ = true;
+    bool head_ = false;
+    Clock::time_point started_ = Clock::now();
+    std::string method_;
+    std::string path_ = "-";
+    int status_ = 0;
+    std::array<char, 4096> drainBuffer_{};
+};
+
+void HttpServer::Impl::accept() {
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
+        onAccepted(error, std::move(socket));
+    });
+}
+
+void HttpServer::Impl::onAccepted(const beast::error_code& error, tcp::socket socket) {
+    if (stopping || !acceptor.is_open()) {
+        return;
+    }
+    if (error) {
+        // Usually out of file descriptors: wait a moment instead of spinning.
+        acceptRetry.expires_after(std::chrono::milliseconds(50));
+        acceptRetry.async_wait([this](beast::error_code waitError) {
+            if (!waitError) {
+                accept();
+            }
+        });
+        return;
+    }
+    bool counted = false;
+    {
+        std::lock_guard lock(registry->mutex);
+        counted = registry->open.size() < options.maxConnections;
+        if (!counted && registry->refusals >= kMaxRefusalsInFlight) {
+            beast::error_code ignored;
+            socket.close(ignored);
+            accept();
+            return;
+        }
+        if (!counted) {
+            ++registry->refusals;
+        }
+    }
+    auto connection = std::make_shared<Connection>(*this, std::move(socket), counted);
+    if (counted) {
+        std::lock_guard lock(registry->mutex);
+        registry->open.insert(connection.get());
+    }
+    std::erase_if(tracked, [](const auto& weak) { return weak.expired(); });
+    tracked.push_back(connection);
+    asio::post(connection->executor(), [connection] { connection->start(); });
+    accept();
+}
+
+template <typename Action>
+void HttpServer::Impl::forEachConnection(Action action) {
+    for (const auto& weak : tracked) {
+        if (auto alive = weak.lock()) {
+            asio::post(alive->executor(), [alive, action] { action(*alive); });
+        }
+    }
+}
+
+void HttpServer::Impl::beginStop() {
+    if (stopping.exchange(true)) {
+        return;
+    }
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    acceptRetry.cancel();
+    {
+        std::lock_guard lock(registry->mutex);
+        registry->stopping = true;
+        if (registry->open.empty()) {
+            io.stop();
+            return;
+        }
+    }
+    forEachConnection([](Connection& connection) { connection.onStop(); });
+    stopTimer.expires_after(options.stopGrace);
+    stopTimer.async_wait([this](beast::error_code waitError) {
+        if (!waitError) {
+            forEachConnection([](Connection& connection) { connection.close(); });
+        }
+    });
+}
+
+HttpServer::HttpServer(AccessLog& accessLog, ListenOptions options)
+    : impl_(std::make_unique<Impl>(accessLog, std::move(options))) {}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::bind() {
+    try {
+        tcp::resolver resolver(impl_->io);
+        const auto endpoints = resolver.resolve(impl_->options.host, std::to_string(impl_->options.port),
+                                                tcp::resolver::passive);
+        const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+        tcp::acceptor& acceptor = impl_->acceptor;
+        acceptor.open(endpoint.protocol());
+        acceptor.set_option(asio::socket_base::reuse_address(true));
+        acceptor.bind(endpoint);
+        acceptor.listen(asio::socket_base::max_listen_connections);
+        return acceptor.local_endpoint().port();
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+void HttpServer::run(const Dispatcher& dispatcher) {
+    impl_->dispatcher = &dispatcher;
+    asio::post(impl_->strand, [impl = impl_.get()] {
+        if (!impl->stopping) {
+            impl->accept();
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int i = 1; i < impl_->options.ioThreads; ++i) {
+        threads.emplace_back([impl = impl_.get()] { impl->io.run(); });
+    }
+    impl_->io.run();
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    {
+        std::lock_guard lock(impl_->registry->mutex);
+        impl_->registry->loop = nullptr;
+    }
+    impl_->handlers.join();
+}
+
+void HttpServer::stop() {
+    asio::post(impl_->strand, [impl = impl_.get()] { impl->beginStop(); });
+}
+
+} // namespace lumiquill::server

@@ -1,0 +1,53 @@
+#pragma once
+// The HTTP listener. The only part of the server that knows the HTTP library: it turns the library's
+// requests into HttpRequest values for the Dispatcher and writes its HttpResponse back.
+//
+// Event-driven: a few I/O threads read and write every connection, so slow or idle clients cost a
+// socket and a small buffer, never a thread. Handlers run on a separate pool, so a handler that blocks
+// (password hashing, the database) never stalls reading or writing. Each request has one deadline for
+// its header and body; a kept-alive connection with no request is closed after a short idle time;
+// past the connection cap new connections get 503.
+
+#include "http/access_log.h"
+#include "http/dispatcher.h"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace lumiquill::server {
+
+struct ListenOptions {
+    std::string host = "127.0.0.1";
+    int port = 8080;                                  // 0 picks a free port
+    std::size_t maxBodyBytes = 1024 * 1024;           // decoded body bytes, whatever the framing
+    std::size_t maxConnections = 512;                 // open connections; more get 503 and are closed
+    std::chrono::milliseconds requestTimeout{15'000}; // header and body of one request, together
+    std::chrono::milliseconds idleTimeout{5'000};     // a kept-alive connection waiting for a request
+    std::chrono::milliseconds stopGrace{5'000};       // after stop(), for requests still arriving
+    int ioThreads = 2;
+    int handlerThreads = 16;
+};
+
+class HttpServer {
+public:
+    HttpServer(AccessLog& accessLog, ListenOptions options);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds the listening socket; the port actually bound, or -1 on failure.
+    int bind();
+    // Serves until stop(). Then stops accepting, closes idle connections at once, lets requests in
+    // flight finish, and closes whatever is still open after the stop grace; returns when all is done.
+    void run(const Dispatcher& dispatcher);
+    // Safe from any thread, also before run().
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace lumiquill::server

@@ -1,0 +1,152 @@
+// Writes pictures of Home (empty and with highlights), the Library, a highlight's detail and the full
+// capture screen at 1280x800 for the documentation, against a real lumiquill-server with a fresh account.
+// Run on a real X display with LUMIQUILL_SERVER set:
+//   highlight_screenshots <output folder>
+#include "app/app_main.h"
+#include "app/main_window_context.h"
+#include "app/my_app.h"
+#include "app/restart_widget.h"
+#include "app/tab_frame.h"
+#include "core/environment.h"
+#include "core/helper_date.h"
+#include "fake_clipboard.h"
+#include "fake_global_hotkey_service.h"
+#include "fake_window_service.h"
+#include "identity/identity_client.h"
+#include "platform/memory_secure_store.h"
+#include "screens/capture/capture_highlight_screen.h"
+#include "screens/highlights/highlight_card.h"
+#include "screens/highlights/highlight_detail_screen.h"
+#include "screens/home/home_view.h"
+#include "service/highlight_rest_service.h"
+#include "test_server.h"
+#include "ui/animation.h"
+#include "ui/bottom_nav_bar.h"
+#include "ui/navigation.h"
+#include "ui/navigation_stack.h"
+#include "ui/state_view.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+#include <QUuid>
+#include <cstdio>
+
+using identity::IdentityClient;
+
+namespace {
+
+bool save(QWidget& window, const QString& path) {
+    QTest::qWait(400); // let the window map, load and paint
+    QCoreApplication::processEvents();
+    const QPixmap shot =
+        window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
+    const bool ok = shot.save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+bool post(IdentityClient& client, const QString& content, const QString& source, const QString& comment,
+          const QStringList& tags, int minutesAgo) {
+    const DateTime created = DateTime::fromMicrosecondsSinceEpoch(
+        (DateTime::now() - DateTime()) - qint64(minutesAgo) * 60 * 1'000'000, true);
+    const Highlight highlight(
+        std::nullopt, content, created, source.isEmpty() ? std::nullopt : std::optional(source),
+        comment.isEmpty() ? std::nullopt : std::optional(comment), std::nullopt, tags, false, false);
+    bool done = false;
+    bool ok = false;
+    highlightRestService()
+        .insertHighlight(*client.lastActiveToken(), insertHighlightBody(highlight))
+        .then(
+            nullptr, [&] { done = ok = true; }, [&](const RestError&) { done = true; });
+    return QTest::qWaitFor([&] { return done; }, 30000) && ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    ui::Animations::setEnabled(false);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+
+    TestServer server;
+    if (const QString problem = server.start(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 1;
+    }
+    Environment::loadForTesting(
+        ("API_HOST=" + server.baseUrl().toString() + "\nCLERK_PK=" + server.publishableKey()).toUtf8());
+    IdentityClient client(server.publishableKey(), std::make_shared<MemorySecureStore>());
+    client.start();
+    bool signedUp = false;
+    if (!QTest::qWaitFor([&] { return client.isReady(); }, 30000))
+        return 1;
+    client.signUp(
+        QStringLiteral("reader-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)),
+        QStringLiteral("correct horse battery staple"), nullptr, [&](const auto&) { signedUp = true; });
+    if (!QTest::qWaitFor([&] { return signedUp && client.isSignedIn(); }, 30000))
+        return 1;
+
+    FakeGlobalHotkeyService hotkeys;
+    FakeWindowService windows;
+    FakeClipboard clipboard;
+    MainWindowContext screens(client, MainWindowContext::restServices());
+    const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [&screens](QWidget* parent) {
+                                     return mainHomeView(screens.context(), parent);
+                                 }};
+    tabController().setIndex(0);
+    RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
+    root.setWindowFlag(Qt::FramelessWindowHint);
+    root.setGeometry(0, 0, 1280, 800);
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root))
+        return 1;
+    auto* top = root.findChild<ui::NavigationStack*>();
+    auto* layout = qobject_cast<Layout*>(top->page(0));
+    auto* home = layout->findChild<HomeView*>();
+    bool ok = QTest::qWaitFor([&] { return home->recentView()->state() == ui::StateView::State::Empty; }, 30000);
+    ok = save(root, out.filePath(QStringLiteral("home_empty.png"))) && ok;
+
+    post(client,
+         QStringLiteral("Small daily habits compound into large results; the environment decides more than "
+                        "motivation does."),
+         QStringLiteral("Book notes, ch. 1"), {}, {QStringLiteral("habits")}, 180);
+    post(client,
+         QStringLiteral(
+             "Correctness first, then clarity, and only then speed: measure before you optimise anything."),
+         QStringLiteral("Engineering notes"),
+         QStringLiteral("The rule I keep forgetting when a benchmark tempts me."),
+         {QStringLiteral("refactoring"), QStringLiteral("tests")}, 12);
+    post(client,
+         QStringLiteral("## Deep work\n\nSchedule **long, undisturbed blocks** for the work that matters:\n\n"
+                        "- one task per block\n- notifications off\n- a clear finishing line"),
+         QString(), {}, {QStringLiteral("focus")}, 1);
+    highlightUpdateController().add();
+    ok = QTest::qWaitFor([&] { return home->cards().size() == 3; }, 30000) && ok;
+    ok = save(root, out.filePath(QStringLiteral("home.png"))) && ok;
+
+    layout->navBar()->chooseItem(1);
+    QTest::qWait(800);
+    ok = save(root, out.filePath(QStringLiteral("library.png"))) && ok;
+
+    const std::optional<QString> id = home->cards().first()->highlight().id;
+    navigation::openOverWindow(layout, new HighlightDetailScreen(screens.context(), id.value_or(QString())));
+    QTest::qWait(800);
+    ok = save(root, out.filePath(QStringLiteral("highlight_detail.png"))) && ok;
+    top->popToFirst();
+
+    auto* capture = new CaptureHighlightScreen(screens.context());
+    navigation::openOverWindow(layout, capture);
+    ok = QTest::qWaitFor([&] { return capture->form() != nullptr; }, 30000) && ok;
+    capture->form()->sourceField()->setText(QStringLiteral("The Pragmatic Reader"));
+    capture->form()->highlightField()->setText(QStringLiteral(
+        "Reading widely is how a mind keeps its range; notes are how it keeps what it found."));
+    capture->form()->addTag(QStringLiteral("reading"));
+    capture->form()->addTag(QStringLiteral("notes"));
+    ok = save(root, out.filePath(QStringLiteral("capture_screen.png"))) && ok;
+    return ok ? 0 : 1;
+}

@@ -24,7 +24,10 @@ HighlightRestClient::HighlightRestClient(RestClient rest)
 Pending<QList<Highlight>> HighlightRestClient::fetchHighlights(const QString& token, const QString& date) {
     const RestEndpoint endpoint{"highlight_rest_service.fetchHighlights", 200, "Failed to load highlights",
                                 "An error occurred while fetching highlights"};
-    const RestRequest request{"GET", "/api/v1/highlights", "date=" + percentEncoded(date), {}};
+    QByteArray query = "date=" + percentEncoded(date);
+    if (const auto zone = userTimeZoneId())
+        query += "&tz=" + percentEncoded(*zone);
+    const RestRequest request{"GET", "/api/v1/highlights", query, {}};
     return m_rest.call<QList<Highlight>>(token, request, endpoint, [endpoint](const HttpResponse& response) {
         rest_read::requireStatus(response, endpoint);
         return rest_read::records<Highlight>(rest_read::array(response));

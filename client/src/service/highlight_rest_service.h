@@ -13,7 +13,8 @@ class HighlightRestService {
 public:
     virtual ~HighlightRestService() = default;
 
-    // GET /api/v1/highlights?date=<yyyy-MM-dd>: the highlights of that day, in the service's order.
+    // GET /api/v1/highlights?date=<yyyy-MM-dd>&tz=<the user's zone>: the highlights of that calendar day in
+    // the user's zone (the server's own without one), in the service's order.
     virtual Pending<QList<Highlight>> fetchHighlights(const QString& token, const QString& date) = 0;
     // GET /api/v1/highlights/<id>
     virtual Pending<Highlight> fetchHighlight(const QString& token, const QString& id) = 0;

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimeZone>
 
 namespace {
 
@@ -128,3 +129,11 @@ nlohmann::ordered_json array(const HttpResponse& response) {
 }
 
 } // namespace rest_read
+
+std::optional<QString> userTimeZoneId() {
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    // A POSIX rule such as "EST5EDT" or a bare offset is no IANA name the server could look up.
+    if (id.isEmpty() || !QTimeZone::isTimeZoneIdAvailable(id) || (!id.contains('/') && id != "UTC"))
+        return std::nullopt;
+    return QString::fromLatin1(id);
+}

@@ -36,6 +36,10 @@ std::optional<QString> configuredApiHost();
 // A URL query value or path segment: every byte of the UTF-8 form other than A-Z a-z 0-9 - . _ ~ as %XX.
 QByteArray percentEncoded(const QString& value);
 
+// The IANA name of the user's time zone ("Pacific/Auckland", from TZ or the system), when there is a
+// usable one: the server then reads calendar dates in the user's zone instead of its own.
+std::optional<QString> userTimeZoneId();
+
 // The app-wide network access manager of the calling (user-interface) thread, owned by the application
 // object.
 QNetworkAccessManager& sharedNetworkAccess();

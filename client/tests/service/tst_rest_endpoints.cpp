@@ -52,7 +52,7 @@ const QMap<QString, Operation>& operations() {
         m["fetchHighlights"] = {
             [] { return awaitPending(HighlightRestClient().fetchHighlights(Token, "2024-03-05")); },
             "GET",
-            "/api/v1/highlights?date=2024-03-05",
+            "/api/v1/highlights?date=2024-03-05&tz=Pacific%2FAuckland", // the test runs in that zone
             std::nullopt,
             200,
             "[" + HighlightJson + "]",

@@ -150,9 +150,12 @@ void TestHighlightScreens::captureThroughTheScreenAndSeeItOnHome() {
     form->tagInput()->setText(QString());
     enterTag(QStringLiteral("habits"));
     QCOMPARE(form->tags(), (QStringList{"focus", "habits"}));
-    for (ui::Chip* chip : form->tagChips()->findChildren<ui::Chip*>())
-        if (chip->text() == QLatin1String("habits"))
-            emit chip->closeClicked();
+    for (ui::Chip* chip : form->tagChips()->findChildren<ui::Chip*>()) {
+        if (chip->text() == QLatin1String("habits")) {
+            QTest::mouseClick(chip, Qt::LeftButton, {}, chip->closeRect().center());
+            break;
+        }
+    }
     QCOMPARE(form->tags(), QStringList{"focus"});
 
     QTest::mouseClick(screen->saveButton(), Qt::LeftButton);

@@ -126,8 +126,13 @@ void CaptureHighlightForm::removeTag(const QString& text) {
 }
 
 void CaptureHighlightForm::renderTags() {
+    // The chip whose close icon asked for this is still inside its own signal: hide the old chips now and
+    // delete them once control is back in the event loop.
     while (QLayoutItem* item = chipFlow_->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
         delete item;
     }
     for (const QString& tag : tags_) {
@@ -136,6 +141,7 @@ void CaptureHighlightForm::renderTags() {
         chip->setAccessibleName(tr("Tag %1").arg(tag));
         connect(chip, &ui::Chip::closeClicked, this, [this, tag] { removeTag(tag); });
         chipFlow_->addWidget(chip);
+        chip->show(); // at once, not on the next turn of the event loop
     }
 }
 

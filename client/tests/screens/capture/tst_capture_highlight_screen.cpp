@@ -39,7 +39,8 @@ struct Form {
     QStringList chipTexts() const {
         QStringList texts;
         for (const ui::Chip* chip : form->tagChips()->findChildren<ui::Chip*>())
-            texts << chip->text();
+            if (!chip->isHidden()) // removed chips are hidden at once and deleted a moment later
+                texts << chip->text();
         return texts;
     }
 };
@@ -110,9 +111,13 @@ private slots:
             QTest::mouseClick(f.form->addTagButton(), Qt::LeftButton);
         }
         if (!removed.isEmpty()) {
-            for (ui::Chip* chip : f.form->tagChips()->findChildren<ui::Chip*>())
-                if (chip->text() == removed)
-                    emit chip->closeClicked();
+            // A real click on the chip's close icon: the chip is removed while it is still handling it.
+            for (ui::Chip* chip : f.form->tagChips()->findChildren<ui::Chip*>()) {
+                if (chip->text() == removed && chip->isVisible()) {
+                    QTest::mouseClick(chip, Qt::LeftButton, {}, chip->closeRect().center());
+                    break;
+                }
+            }
         }
         QCOMPARE(f.form->tags(), tags);
         QCOMPARE(f.chipTexts(), tags);

@@ -1,10 +1,13 @@
 #include "screens/highlights/highlight_card.h"
 
 #include "core/helper_text.h"
+#include "screens/highlights/highlight_deletion.h"
+#include "screens/highlights/highlight_detail_screen.h"
 #include "screens/highlights/time_ago_widget.h"
 #include "ui/chip.h"
 #include "ui/flow_layout.h"
 #include "ui/icon_button.h"
+#include "ui/navigation.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
@@ -44,13 +47,13 @@ HighlightCard::HighlightCard(const Clock& clock, const Highlight& highlight, Act
     delete_ = smallIconButton(QStringLiteral("close"), tr("Delete Highlight"), this);
     top->addWidget(view_, 0, Qt::AlignTop);
     top->addWidget(delete_, 0, Qt::AlignTop);
-    connect(view_, &QAbstractButton::clicked, this, [onView] {
+    connect(view_, &QAbstractButton::clicked, this, [this, onView] {
         if (onView)
-            onView();
+            onView(*this);
     });
-    connect(delete_, &QAbstractButton::clicked, this, [onDelete] {
+    connect(delete_, &QAbstractButton::clicked, this, [this, onDelete] {
         if (onDelete)
-            onDelete();
+            onDelete(*this);
     });
     column->addLayout(top);
 
@@ -65,6 +68,19 @@ HighlightCard::HighlightCard(const Clock& clock, const Highlight& highlight, Act
         column->addWidget(comment_);
     }
     column->addWidget(buildFooter(clock));
+}
+
+HighlightCard* HighlightCard::forList(ScreenContext& context, const Highlight& highlight, QWidget* parent) {
+    const std::optional<QString> id = highlight.id;
+    auto onView = [&context, id](HighlightCard& card) {
+        if (id)
+            navigation::openOverWindow(&card, new HighlightDetailScreen(context, *id));
+    };
+    auto onDelete = [&context, id](HighlightCard& card) {
+        if (id)
+            highlight_deletion::confirm(context, &card, *id);
+    };
+    return new HighlightCard(context.clock, highlight, onView, onDelete, parent);
 }
 
 QStringList HighlightCard::chipLabels(const Highlight& highlight) {

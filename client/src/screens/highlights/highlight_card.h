@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/entities.h"
+#include "screens/screen_context.h"
 #include "ui/card.h"
 
 #include <QStringList>
@@ -22,10 +23,16 @@ class TextLabel;
 class HighlightCard : public ui::Card {
     Q_OBJECT
 public:
-    using Action = std::function<void()>;
+    // Each action gets the card it belongs to (the delete flow disables the card meanwhile).
+    using Action = std::function<void(HighlightCard&)>;
 
     HighlightCard(const Clock& clock, const Highlight& highlight, Action onView, Action onDelete,
                   QWidget* parent = nullptr);
+
+    // A card of the Home and Library lists: View opens the highlight's detail over the window, Delete asks
+    // and deletes it; both do nothing for a highlight without an id.
+    static HighlightCard* forList(ScreenContext& context, const Highlight& highlight,
+                                  QWidget* parent = nullptr);
 
     // The chip labels a highlight gets: its categories in start case joined by " & ", or one chip
     // "Unknown" / "Not Processed" when it has no category list at all.

@@ -3,14 +3,10 @@
 #include "core/console_line.h"
 #include "core/helper_date.h"
 #include "screens/highlights/highlight_card.h"
-#include "screens/highlights/highlight_deletion.h"
-#include "screens/highlights/highlight_detail_screen.h"
 #include "screens/home/empty_highlights_container.h"
 #include "ui/card.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
-#include "ui/icon_button.h"
-#include "ui/navigation.h"
 #include "ui/state_view.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -153,21 +149,9 @@ void HomeView::showRecent(const QList<Highlight>& highlights) {
         return;
     }
     for (const Highlight& highlight : highlights) {
-        auto* card = new HighlightCard(
-            context_.clock, highlight, [this, highlight] { openDetail(highlight); }, {}, list_);
-        // The delete flow needs the card itself (it disables the card's delete button meanwhile).
-        connect(card->deleteButton(), &QAbstractButton::clicked, card, [this, card, id = highlight.id] {
-            // A highlight without an id cannot be deleted, as it cannot be opened.
-            if (id)
-                highlight_deletion::confirm(context_, card, *id);
-        });
+        auto* card = HighlightCard::forList(context_, highlight, list_);
         cards_ << card;
         list_->layout()->addWidget(card);
     }
     recent_->showContent();
-}
-
-void HomeView::openDetail(const Highlight& highlight) {
-    if (highlight.id)
-        navigation::openOverWindow(this, new HighlightDetailScreen(context_, *highlight.id));
 }

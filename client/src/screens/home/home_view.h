@@ -43,7 +43,6 @@ private:
     void refreshTotals();
     void refreshRecent();
     void showRecent(const QList<Highlight>& highlights);
-    void openDetail(const Highlight& highlight);
 
     ScreenContext& context_;
     std::vector<Subscription> streamSubscriptions_;

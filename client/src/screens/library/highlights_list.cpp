@@ -3,14 +3,11 @@
 #include "core/clock.h"
 #include "core/console_line.h"
 #include "screens/highlights/highlight_card.h"
-#include "screens/highlights/highlight_deletion.h"
-#include "screens/highlights/highlight_detail_screen.h"
 #include "screens/library/empty_highlights_list_container.h"
 #include "service/backend.h"
 #include "ui/button.h"
 #include "ui/date_picker.h"
 #include "ui/icon_button.h"
-#include "ui/navigation.h"
 #include "ui/state_view.h"
 #include "ui/theme.h"
 
@@ -166,18 +163,5 @@ void HighlightsList::showHighlights(const QList<Highlight>& highlights) {
 }
 
 HighlightCard* HighlightsList::buildCard(const Highlight& highlight) {
-    // The delete action needs the card it belongs to, which exists only once the actions are handed in.
-    auto self = std::make_shared<QPointer<HighlightCard>>();
-    const std::optional<QString> id = highlight.id;
-    auto onView = [this, id] {
-        if (id)
-            navigation::openOverWindow(this, new HighlightDetailScreen(context_, *id));
-    };
-    auto onDelete = [this, id, self] {
-        if (id && *self)
-            highlight_deletion::confirm(context_, *self, *id);
-    };
-    auto* card = new HighlightCard(context_.clock, highlight, onView, onDelete);
-    *self = card;
-    return card;
+    return HighlightCard::forList(context_, highlight);
 }

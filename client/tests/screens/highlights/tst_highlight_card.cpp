@@ -173,7 +173,8 @@ private slots:
         int viewed = 0;
         int deleted = 0;
         HighlightCard card(
-            clock, highlightWith({}, true), [&] { ++viewed; }, [&] { ++deleted; });
+            clock, highlightWith({}, true), [&](HighlightCard&) { ++viewed; },
+            [&](HighlightCard&) { ++deleted; });
         card.show();
         QCOMPARE(card.viewButton()->toolTip(), QStringLiteral("View Highlight"));
         QCOMPARE(card.deleteButton()->toolTip(), QStringLiteral("Delete Highlight"));

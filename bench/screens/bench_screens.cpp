@@ -25,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
-#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -116,18 +115,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;
     }
-    Environment::loadForTesting(
-        ("API_HOST=" + server.baseUrl().toString() + "\nCLERK_PK=" + server.publishableKey()).toUtf8());
-    IdentityClient client(server.publishableKey(), std::make_shared<MemorySecureStore>());
-    client.start();
-    bool signedUp = false;
-    if (!QTest::qWaitFor([&] { return client.isReady(); }, 30000))
+    server.useAsBackend();
+    const std::unique_ptr<IdentityClient> signedUp = server.signUpNewUser(QStringLiteral("bench"));
+    if (!signedUp)
         return 1;
-    client.signUp(
-        QStringLiteral("bench-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)),
-        QStringLiteral("correct horse battery staple"), nullptr, [&](const auto&) { signedUp = true; });
-    if (!QTest::qWaitFor([&] { return signedUp && client.isSignedIn(); }, 30000))
-        return 1;
+    IdentityClient& client = *signedUp;
     const QString token = *client.lastActiveToken();
     const QDate today = QDate::currentDate();
     // Today holds 500, yesterday 100, so a step back lands on 100 cards.

@@ -32,7 +32,6 @@
 #include <QDir>
 #include <QScreen>
 #include <QTest>
-#include <QUuid>
 #include <cstdio>
 
 using identity::IdentityClient;
@@ -78,18 +77,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;
     }
-    Environment::loadForTesting(
-        ("API_HOST=" + server.baseUrl().toString() + "\nCLERK_PK=" + server.publishableKey()).toUtf8());
-    IdentityClient client(server.publishableKey(), std::make_shared<MemorySecureStore>());
-    client.start();
-    bool signedUp = false;
-    if (!QTest::qWaitFor([&] { return client.isReady(); }, 30000))
+    server.useAsBackend();
+    const std::unique_ptr<IdentityClient> signedUp = server.signUpNewUser(QStringLiteral("reader"));
+    if (!signedUp)
         return 1;
-    client.signUp(
-        QStringLiteral("reader-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)),
-        QStringLiteral("correct horse battery staple"), nullptr, [&](const auto&) { signedUp = true; });
-    if (!QTest::qWaitFor([&] { return signedUp && client.isSignedIn(); }, 30000))
-        return 1;
+    IdentityClient& client = *signedUp;
 
     FakeGlobalHotkeyService hotkeys;
     FakeWindowService windows;
@@ -108,7 +100,8 @@ int main(int argc, char** argv) {
     auto* top = root.findChild<ui::NavigationStack*>();
     auto* layout = qobject_cast<Layout*>(top->page(0));
     auto* home = layout->findChild<HomeView*>();
-    bool ok = QTest::qWaitFor([&] { return home->recentView()->state() == ui::StateView::State::Empty; }, 30000);
+    bool ok =
+        QTest::qWaitFor([&] { return home->recentView()->state() == ui::StateView::State::Empty; }, 30000);
     ok = save(root, out.filePath(QStringLiteral("home_empty.png"))) && ok;
 
     post(client,

@@ -38,7 +38,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 #include <memory>
 
 using identity::IdentityClient;
@@ -46,7 +45,6 @@ using identity::IdentityClient;
 namespace {
 
 constexpr int kTimeoutMs = 30000; // Argon2id hashing is slow under sanitizers
-const QString kPassword = QStringLiteral("correct horse battery staple");
 
 QStringList countsOf(const HomeView& home) {
     QStringList texts;
@@ -79,18 +77,9 @@ void TestHighlightScreens::initTestCase() {
     if (problem.contains(QStringLiteral("not built")))
         QSKIP(qPrintable(problem));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    // The resource modules read API_HOST once: it must name this server before their first use.
-    Environment::loadForTesting(
-        ("API_HOST=" + server_.baseUrl().toString() + "\nCLERK_PK=" + server_.publishableKey()).toUtf8());
-    client_ =
-        std::make_unique<IdentityClient>(server_.publishableKey(), std::make_shared<MemorySecureStore>());
-    client_->start();
-    QTRY_VERIFY_WITH_TIMEOUT(client_->isReady(), kTimeoutMs);
-    const QString email =
-        QStringLiteral("home-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-    bool done = false;
-    client_->signUp(email, kPassword, nullptr, [&](const auto&) { done = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(done && client_->isSignedIn(), kTimeoutMs);
+    server_.useAsBackend();
+    client_ = server_.signUpNewUser(QStringLiteral("home"), kTimeoutMs);
+    QVERIFY(client_);
 }
 
 void TestHighlightScreens::cleanupTestCase() {

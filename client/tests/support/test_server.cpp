@@ -1,9 +1,15 @@
 #include "test_server.h"
 
+#include "core/environment.h"
+#include "identity/identity_client.h"
+#include "platform/memory_secure_store.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTest>
+#include <QUuid>
 
 TestServer::TestServer() {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -71,4 +77,27 @@ QString TestServer::publishableKeyFor(quint16 port) {
 
 QString TestServer::output() const {
     return QString::fromUtf8(const_cast<QProcess&>(m_process).readAllStandardError());
+}
+
+void TestServer::useAsBackend() const {
+    Environment::loadForTesting(
+        ("API_HOST=" + baseUrl().toString() + "\nCLERK_PK=" + publishableKey() + "\n").toUtf8());
+}
+
+std::unique_ptr<identity::IdentityClient> TestServer::signUpNewUser(const QString& emailPrefix,
+                                                                    int timeoutMs) const {
+    auto client =
+        std::make_unique<identity::IdentityClient>(publishableKey(), std::make_shared<MemorySecureStore>());
+    client->start();
+    if (!QTest::qWaitFor([&] { return client->isReady(); }, timeoutMs))
+        return nullptr;
+    const QString email = QStringLiteral("%1-%2@example.com")
+                              .arg(emailPrefix, QUuid::createUuid().toString(QUuid::Id128).left(12));
+    bool done = false;
+    client->signUp(email, QStringLiteral("correct horse battery staple"), nullptr,
+                   [&](const auto&) { done = true; });
+    if (!QTest::qWaitFor([&] { return done && client->isSignedIn() && client->lastActiveToken(); },
+                         timeoutMs))
+        return nullptr;
+    return client;
 }

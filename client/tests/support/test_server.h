@@ -4,6 +4,11 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <memory>
+
+namespace identity {
+class IdentityClient;
+}
 
 // Runs lumiquill-server (path from the LUMIQUILL_SERVER environment variable) on a free loopback port
 // with a fresh data folder, for the life of the object. stop() and a later start() bring it back on the
@@ -22,6 +27,14 @@ public:
     QUrl baseUrl() const;
     // The publishable key that names this server.
     QString publishableKey() const;
+    // Makes this server the backend of the code under test: API_HOST and CLERK_PK of the environment. The
+    // endpoint modules read API_HOST once, so call it before their first use.
+    void useAsBackend() const;
+    // An identity client of this server (its client token in memory) with a new user signed up, whose
+    // address starts with `emailPrefix`; null when that does not finish within `timeoutMs`.
+    std::unique_ptr<identity::IdentityClient> signUpNewUser(const QString& emailPrefix,
+                                                            int timeoutMs = 30000) const;
+
     // The stand-in's publishable key for a server on 127.0.0.1:`port`.
     static QString publishableKeyFor(quint16 port);
     QString dataDir() const { return m_dataDir.path(); }

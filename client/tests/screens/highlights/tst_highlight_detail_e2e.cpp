@@ -32,7 +32,6 @@ using identity::IdentityClient;
 namespace {
 
 constexpr int kTimeoutMs = 30000; // Argon2id hashing is slow under sanitizers
-const QString kPassword = QStringLiteral("correct horse battery staple");
 
 // Waits for a backend call; returns its value or fails the test.
 template <typename T>
@@ -93,19 +92,9 @@ void TestHighlightDetailEndToEnd::initTestCase() {
     if (problem.contains(QStringLiteral("not built")))
         QSKIP(qPrintable(problem));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    // The endpoint modules read API_HOST once, so the server must be known before the first call.
-    Environment::loadForTesting(QStringLiteral("API_HOST=%1\nCLERK_PK=%2\n")
-                                    .arg(m_server.baseUrl().toString(), m_server.publishableKey())
-                                    .toUtf8());
-
-    m_client =
-        std::make_unique<IdentityClient>(m_server.publishableKey(), std::make_shared<MemorySecureStore>());
-    m_client->start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_client->isReady(), kTimeoutMs);
-    const QString email =
-        QStringLiteral("detail-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-    m_client->signUp(email, kPassword, nullptr, [](const auto&) {});
-    QTRY_VERIFY_WITH_TIMEOUT(m_client->isSignedIn() && m_client->lastActiveToken(), kTimeoutMs);
+    m_server.useAsBackend();
+    m_client = m_server.signUpNewUser(QStringLiteral("detail"), kTimeoutMs);
+    QVERIFY(m_client);
     m_context = std::make_unique<ScreenTestContext>(*m_client);
 }
 

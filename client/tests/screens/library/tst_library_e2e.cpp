@@ -29,7 +29,6 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTest>
-#include <QUuid>
 #include <memory>
 
 using identity::IdentityClient;
@@ -133,20 +132,9 @@ void TestLibraryE2e::initTestCase() {
     if (problem.contains(QStringLiteral("not built")))
         QSKIP(qPrintable(problem));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    // The endpoint modules read API_HOST once, so the server's port must be known before the first call.
-    Environment::loadForTesting(
-        ("API_HOST=" + server_.baseUrl().toString() + "\nCLERK_PK=" + server_.publishableKey() + "\n")
-            .toUtf8());
-    client_ =
-        std::make_unique<IdentityClient>(server_.publishableKey(), std::make_shared<MemorySecureStore>());
-    client_->start();
-    QTRY_VERIFY_WITH_TIMEOUT(client_->isReady(), kTimeoutMs);
-    const QString email =
-        QStringLiteral("library-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-    bool signedUp = false;
-    client_->signUp(email, QStringLiteral("correct horse battery staple"), nullptr,
-                    [&](const auto&) { signedUp = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(signedUp && client_->isSignedIn(), kTimeoutMs);
+    server_.useAsBackend();
+    client_ = server_.signUpNewUser(QStringLiteral("library"), kTimeoutMs);
+    QVERIFY(client_);
 
     recorder_ = std::make_unique<RecordingHighlights>(highlightRestService());
     const Backend::Services real = MainWindowContext::restServices();

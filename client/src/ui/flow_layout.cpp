@@ -37,10 +37,7 @@ QSize FlowLayout::minimumSize() const {
     for (const QLayoutItem* item : items_)
         size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
-    size += QSize(m.left() + m.right(), m.top() + m.bottom());
-    if (lastWidth_ > 0)
-        size.setHeight(std::max(size.height(), heightForWidth(lastWidth_)));
-    return size;
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 QSize FlowLayout::sizeHint() const {
@@ -60,27 +57,6 @@ QSize FlowLayout::sizeHint() const {
 void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     arrange(rect, true);
-    if (rect.width() == lastWidth_)
-        return;
-    lastWidth_ = rect.width();
-    const int needed = heightForWidth(lastWidth_);
-    if (needed == rect.height() || needed == announcedHeight_)
-        return;
-    // The parent measured this layout before it knew the width (or the items changed since): ask it to
-    // measure again, on the next turn, rather than clip the last rows.
-    announcedHeight_ = needed;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (QWidget* widget = parentWidget())
-                widget->updateGeometry();
-        },
-        Qt::QueuedConnection);
-}
-
-void FlowLayout::invalidate() {
-    lastWidth_ = -1;
-    QLayout::invalidate();
 }
 
 int FlowLayout::arrange(const QRect& rect, bool place) const {

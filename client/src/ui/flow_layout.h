@@ -6,8 +6,7 @@
 namespace ui {
 
 // Lays its items out left to right and starts a new row where the next one would not fit (chips of
-// categories and tags). Supports height-for-width; and since not every parent asks for it (a scroll
-// area's page, a grid), its minimum height also follows the width it was last given.
+// categories and tags). Supports height-for-width, so a parent layout gives it the rows it needs.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int horizontalSpacing = 8, int verticalSpacing = 8);
@@ -23,15 +22,12 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
-    void invalidate() override;
 
 private:
     // Places the items in `rect` (only measures when `place` is false); returns the height used.
     int arrange(const QRect& rect, bool place) const;
 
     QList<QLayoutItem*> items_;
-    int lastWidth_ = -1;
-    int announcedHeight_ = -1; // the height the parent was last asked for; asks once per change
     int horizontalSpacing_;
     int verticalSpacing_;
 };

@@ -110,8 +110,11 @@ HttpResponse deleteHighlight(const ApiServices& services, const HttpRequest& req
 } // namespace
 
 void registerHighlightRoutes(Router& router, const ApiServices& services) {
+    // The reads are quick when they wait for nothing but a local file.
+    const HandlerCost readCost =
+        services.store.readWait() == Store::ReadWait::LocalFile ? HandlerCost::Quick : HandlerCost::MayBlock;
     // The literal totals path comes before ":id" so it is never read as an id.
-    router.addAuthed("GET", "/api/v1/highlights/totals/per-category-group",
+    router.addAuthed("GET", "/api/v1/highlights/totals/per-category-group", readCost,
                      [services](const HttpRequest&, const Principal& user) {
                          return jsonResponse(200, totalsToJson(services.store.highlightTotals(user.userId)));
                      });
@@ -119,11 +122,11 @@ void registerHighlightRoutes(Router& router, const ApiServices& services) {
                      [services](const HttpRequest& request, const Principal& user) {
                          return createHighlight(services, request, user);
                      });
-    router.addAuthed("GET", "/api/v1/highlights",
+    router.addAuthed("GET", "/api/v1/highlights", readCost,
                      [services](const HttpRequest& request, const Principal& user) {
                          return listHighlightsOfDay(services, request, user);
                      });
-    router.addAuthed("GET", "/api/v1/highlights/:id",
+    router.addAuthed("GET", "/api/v1/highlights/:id", readCost,
                      [services](const HttpRequest& request, const Principal& user) {
                          return getHighlight(services, request, user);
                      });

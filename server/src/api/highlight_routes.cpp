@@ -85,11 +85,9 @@ HttpResponse listHighlightsOfDay(const ApiServices& services, const HttpRequest&
         throw badRequest("invalid_field",
                          "Query parameter \"date\" must be a calendar date such as 2024-03-05");
     }
-    auto list = nlohmann::ordered_json::array();
-    for (const auto& highlight : services.store.highlightsCreatedIn(user.userId, *range)) {
-        list.push_back(highlightToJson(highlight));
-    }
-    return jsonResponse(200, list);
+    HttpResponse response;
+    response.body = highlightsJsonText(services.store.highlightsCreatedIn(user.userId, *range));
+    return response;
 }
 
 HttpResponse getHighlight(const ApiServices& services, const HttpRequest& request, const Principal& user) {

@@ -7,8 +7,10 @@
 #include "app/outbox_session.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
+#include "app/tray_presence.h"
 #include "app/window_geometry.h"
 #include "core/environment.h"
+#include "core/start_request.h"
 #include "core/window_mode.h"
 #include "identity/identity_client.h"
 #include "platform/child_window_channel.h"
@@ -16,6 +18,9 @@
 #include "platform/global_hotkey.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/process_window_service.h"
+#include "platform/single_instance.h"
+#include "platform/system_tray.h"
+#include "platform/x11_user_time.h"
 #include "screens/capture/minimal_form_screen.h"
 #include "service/highlight_rest_service.h"
 #include "ui/navigation_stack.h"
@@ -23,6 +28,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QIcon>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -57,7 +63,8 @@ int runCaptureWindow(QApplication& app, const std::optional<QString>& highlight)
     return app.exec();
 }
 
-int runMainWindow(QApplication& app, const StartHooks& hooks) {
+int runMainWindow(QApplication& app, const StartHooks& hooks, StartRequest request,
+                  SingleInstance& instance) {
     std::shared_ptr<SecureStore> store =
         hooks.secureStore ? hooks.secureStore()
                           : std::make_shared<KeychainSecureStore>(QStringLiteral("Lumiquill"));
@@ -87,7 +94,22 @@ int runMainWindow(QApplication& app, const StartHooks& hooks) {
         root.setGeometry(initialMainWindowGeometry(screen->availableGeometry()));
     else
         root.resize(1280, 800);
-    root.show();
+
+    // The program ends by "Quit" in the tray, or by closing the window where there is no tray.
+    app.setQuitOnLastWindowClosed(false);
+    const std::unique_ptr<SystemTray> tray = createSystemTray(QGuiApplication::windowIcon());
+    TrayPresence presence(root, *tray, [&root](quint32 userTime) {
+        // The tree is built anew on sign-out: the root view of the moment opens the window.
+        if (auto* view = root.findChild<MyApp*>())
+            view->spawnNewWindow(userTime);
+    });
+    QObject::connect(&instance, &SingleInstance::messageReceived, &presence,
+                     [&presence](const QString& message) {
+                         presence.handle(startRequestFromMessage(message), X11UserTime::now());
+                     });
+    if (presence.start(request, X11UserTime::now()))
+        if (auto* view = root.findChild<MyApp*>())
+            view->startWithoutWindow();
     identity.start();
     return app.exec();
 }
@@ -123,5 +145,19 @@ int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
     ui::applyTheme(app);
     if (mode.capture)
         return runCaptureWindow(app, mode.highlight);
-    return runMainWindow(app, hooks);
+
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/lumiquill_logo_bw.png")));
+    const StartRequest request = startRequestFromArguments(QApplication::arguments().mid(1));
+    SingleInstance instance(SingleInstance::defaultDirectory(), SingleInstance::nameForDisplay());
+    switch (instance.start(startRequestMessage(request))) {
+    case SingleInstance::Role::Secondary:
+        return 0; // the running program has the request
+    case SingleInstance::Role::Alone:
+        std::fprintf(stderr, "Lumiquill: %s; a second start will not find this one\n",
+                     qPrintable(instance.error()));
+        break;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+    return runMainWindow(app, hooks, request, instance);
 }

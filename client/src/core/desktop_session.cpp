@@ -1,0 +1,5 @@
+#include "core/desktop_session.h"
+
+bool isWaylandSession(const QString& platformName, const QString& sessionType) {
+    return platformName.startsWith(u"wayland") || sessionType.compare(u"wayland", Qt::CaseInsensitive) == 0;
+}

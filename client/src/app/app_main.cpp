@@ -147,6 +147,8 @@ int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
         return runCaptureWindow(app, mode.highlight);
 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/lumiquill_logo_bw.png")));
+    // The installed desktop entry: Wayland compositors match the window to its name and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumiquill"));
     const StartRequest request = startRequestFromArguments(QApplication::arguments().mid(1));
     SingleInstance instance(SingleInstance::defaultDirectory(), SingleInstance::nameForDisplay());
     switch (instance.start(startRequestMessage(request))) {

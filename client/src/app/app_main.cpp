@@ -35,6 +35,16 @@
 
 namespace {
 
+// Whether this process is a capture window: its last argument holds window arguments of type "child"
+// (also when they are not usable, which the window then reports).
+bool isCaptureWindowStart(const QStringList& arguments) {
+    try {
+        return windowModeFromArguments(arguments).capture;
+    } catch (const WindowArgumentsError&) {
+        return true;
+    }
+}
+
 constexpr int kOutboxRetryMilliseconds = 5 * 60 * 1000;
 
 // Capture mode: the form and its pipe to the main window, nothing else, so the window maps fast.
@@ -131,6 +141,28 @@ QWidget* buildMainWindowTree(const MyAppServices& services, QWidget* parent) {
 }
 
 int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
+    // A start while the program runs hands its request over before it builds anything, so a desktop
+    // shortcut's `lumiquill --capture` costs little more than the process's own start.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const StartRequest request = startRequestFromArguments(arguments);
+    std::unique_ptr<SingleInstance> instance;
+    if (!isCaptureWindowStart(arguments)) {
+        instance = std::make_unique<SingleInstance>(SingleInstance::defaultDirectory(),
+                                                    SingleInstance::nameForDisplay());
+        switch (instance->claim(startRequestMessage(request))) {
+        case SingleInstance::Role::Secondary:
+            return 0; // the running program has the request
+        case SingleInstance::Role::Alone:
+            std::fprintf(stderr, "Lumiquill: %s; a second start will not find this one\n",
+                         qPrintable(instance->error()));
+            break;
+        case SingleInstance::Role::Primary:
+            break;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Lumiquill"));
     QApplication::setApplicationName(QStringLiteral("Lumiquill"));
@@ -143,23 +175,14 @@ int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
         return 1;
     }
     ui::applyTheme(app);
-    if (mode.capture)
+    if (mode.capture || !instance)
         return runCaptureWindow(app, mode.highlight);
 
+    if (instance->error().isEmpty() && !instance->listen())
+        std::fprintf(stderr, "Lumiquill: %s; a second start will not find this one\n",
+                     qPrintable(instance->error()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/lumiquill_logo_bw.png")));
     // The installed desktop entry: Wayland compositors match the window to its name and icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("lumiquill"));
-    const StartRequest request = startRequestFromArguments(QApplication::arguments().mid(1));
-    SingleInstance instance(SingleInstance::defaultDirectory(), SingleInstance::nameForDisplay());
-    switch (instance.start(startRequestMessage(request))) {
-    case SingleInstance::Role::Secondary:
-        return 0; // the running program has the request
-    case SingleInstance::Role::Alone:
-        std::fprintf(stderr, "Lumiquill: %s; a second start will not find this one\n",
-                     qPrintable(instance.error()));
-        break;
-    case SingleInstance::Role::Primary:
-        break;
-    }
-    return runMainWindow(app, hooks, request, instance);
+    return runMainWindow(app, hooks, request, *instance);
 }

@@ -1,7 +1,6 @@
 #include "platform/single_instance.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -47,26 +46,56 @@ QString SingleInstance::defaultDirectory() {
 }
 
 QString SingleInstance::nameForDisplay() {
-    const bool wayland = QGuiApplication::platformName() == u"wayland";
-    QString display = qEnvironmentVariable(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+    // An X display first: X11 programs and Wayland programs of one session share it (XWayland).
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        display = qEnvironmentVariable("WAYLAND_DISPLAY");
     display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
     return QStringLiteral("instance") + (display.isEmpty() ? QString() : QLatin1Char('-') + display);
 }
 
-SingleInstance::Role SingleInstance::start(const QString& message) {
+QString SingleInstance::socketPath() const {
+    return directory_ + QLatin1Char('/') + name_;
+}
+
+SingleInstance::Role SingleInstance::claim(const QString& message) {
     if (!ensurePrivateDirectory())
         return Role::Alone;
     // Two starts at the same moment: the lock lets one of them listen and the other hand over. A lock left
     // by a process that died is taken over.
-    QLockFile lock(directory_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockMilliseconds)) {
-        error_ = QStringLiteral("%1 stays locked").arg(lock.fileName());
+    lock_ = std::make_unique<QLockFile>(socketPath() + QStringLiteral(".lock"));
+    if (!lock_->tryLock(kLockMilliseconds)) {
+        error_ = QStringLiteral("%1 stays locked").arg(lock_->fileName());
+        lock_.reset();
         return Role::Alone;
     }
-    const QString path = directory_ + QLatin1Char('/') + name_;
-    if (handOver(path, message))
+    if (handOver(message)) {
+        lock_.reset();
         return Role::Secondary;
-    return listen(path) ? Role::Primary : Role::Alone;
+    }
+    return Role::Primary;
+}
+
+bool SingleInstance::listen() {
+    const std::unique_ptr<QLockFile> lock = std::move(lock_);
+    if (!lock)
+        return false;
+    QLocalServer::removeServer(socketPath());
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(socketPath())) {
+        error_ = QStringLiteral("cannot listen on %1: %2").arg(socketPath(), server_->errorString());
+        delete server_;
+        server_ = nullptr;
+        return false;
+    }
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    return true;
+}
+
+SingleInstance::Role SingleInstance::start(const QString& message) {
+    const Role role = claim(message);
+    return role == Role::Primary && !listen() ? Role::Alone : role;
 }
 
 bool SingleInstance::ensurePrivateDirectory() {
@@ -93,9 +122,9 @@ bool SingleInstance::ensurePrivateDirectory() {
     return true;
 }
 
-bool SingleInstance::handOver(const QString& path, const QString& message) {
+bool SingleInstance::handOver(const QString& message) {
     QLocalSocket socket;
-    socket.connectToServer(path);
+    socket.connectToServer(socketPath());
     if (!socket.waitForConnected(kConnectMilliseconds))
         return false; // nobody listens: no socket, or one left by a program that crashed
     if (!peerIsThisUser(socket.socketDescriptor()))
@@ -108,20 +137,6 @@ bool SingleInstance::handOver(const QString& path, const QString& message) {
     }
     if (socket.readAll() != kAnswer)
         qWarning("Lumiquill: the running program did not answer");
-    return true;
-}
-
-bool SingleInstance::listen(const QString& path) {
-    QLocalServer::removeServer(path);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
-        error_ = QStringLiteral("cannot listen on %1: %2").arg(path, server_->errorString());
-        delete server_;
-        server_ = nullptr;
-        return false;
-    }
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "app/tab_frame.h"
 #include "app/tray_presence.h"
 #include "app/window_geometry.h"
+#include "core/desktop_session.h"
 #include "core/environment.h"
 #include "core/start_request.h"
 #include "core/window_mode.h"
@@ -17,6 +18,7 @@
 #include "platform/clipboard.h"
 #include "platform/global_hotkey.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/portal_global_hotkey.h"
 #include "platform/process_window_service.h"
 #include "platform/single_instance.h"
 #include "platform/system_tray.h"
@@ -83,6 +85,7 @@ int runMainWindow(QApplication& app, const StartHooks& hooks, StartRequest reque
         hooks.identityCreated(identity);
 
     const std::unique_ptr<GlobalHotkeyService> hotkeys = createGlobalHotkeyService();
+    setCaptureKeysThroughPortal(dynamic_cast<PortalGlobalHotkeyService*>(hotkeys.get()) != nullptr);
     ProcessWindowService windows;
     QtClipboard clipboard;
     CaptureOutbox outbox(CaptureOutbox::defaultDirectory(), highlightRestService(),

@@ -46,7 +46,8 @@ QuickCaptureShortcutSection::QuickCaptureShortcutSection(const KeyUnshifter& key
     column->addWidget(intro);
     column->addLayout(row);
 
-    if (isWaylandSession(QGuiApplication::platformName(), qEnvironmentVariable("XDG_SESSION_TYPE"))) {
+    if (isWaylandSession(QGuiApplication::platformName(), qEnvironmentVariable("XDG_SESSION_TYPE")) &&
+        !captureKeysThroughPortal()) {
         waylandHint_ = new ui::TextLabel(tr("On Wayland, add a shortcut in your desktop's keyboard settings "
                                             "that runs: lumiquill --capture"),
                                          ui::TextRole::Secondary, this);

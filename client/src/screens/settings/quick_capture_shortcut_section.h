@@ -11,9 +11,9 @@ class Switch;
 }
 
 // The settings section for the capture key combination: a bordered card with a short explanation, a
-// row of a keyboard icon and the key-combination field, in a Wayland session a line on binding the
-// capture command in the desktop's own settings (the program cannot take the keys there), and the
-// "Start at login" switch.
+// row of a keyboard icon and the key-combination field, in a Wayland session without the desktop
+// portal's shortcuts a line on binding the capture command in the desktop's own settings (the program
+// cannot take the keys there), and the "Start at login" switch.
 class QuickCaptureShortcutSection : public ui::Card {
     Q_OBJECT
 public:
@@ -25,7 +25,7 @@ public:
     KeybindInputField* keybindField() const { return field_; }
     // Null without a LoginStartup.
     ui::Switch* startAtLoginSwitch() const { return startAtLogin_; }
-    // Null outside a Wayland session.
+    // Null outside a Wayland session, and where the desktop portal holds the combination.
     QLabel* waylandHint() const { return waylandHint_; }
 
 private:

@@ -1,6 +1,7 @@
 // The key-combination field: what each key sequence shows and stores, and when recording ends; the
 // section around it with its start-at-login switch and its line for Wayland sessions.
 #include "core/app_events.h"
+#include "core/desktop_session.h"
 #include "core/key_unshifter.h"
 #include "core/keybind_settings.h"
 #include "fake_login_startup.h"
@@ -284,18 +285,23 @@ void TestKeybindField::startAtLoginSwitch() {
 
 void TestKeybindField::waylandLine_data() {
     QTest::addColumn<QByteArray>("sessionType");
+    QTest::addColumn<bool>("portal");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("Wayland session") << QByteArray("wayland") << true;
-    QTest::newRow("X11 session") << QByteArray("x11") << false;
+    QTest::newRow("Wayland session") << QByteArray("wayland") << false << true;
+    QTest::newRow("Wayland session, keys through the portal") << QByteArray("wayland") << true << false;
+    QTest::newRow("X11 session") << QByteArray("x11") << false << false;
 }
 
 void TestKeybindField::waylandLine() {
     QFETCH(QByteArray, sessionType);
+    QFETCH(bool, portal);
     QFETCH(bool, shown);
     const QByteArray before = qgetenv("XDG_SESSION_TYPE");
     qputenv("XDG_SESSION_TYPE", sessionType);
+    setCaptureKeysThroughPortal(portal);
     QuickCaptureShortcutSection section(m_keys);
     qputenv("XDG_SESSION_TYPE", before);
+    setCaptureKeysThroughPortal(false);
     QCOMPARE(section.waylandHint() != nullptr, shown);
     if (shown)
         QVERIFY(section.waylandHint()->text().contains(QLatin1String("lumiquill --capture")));

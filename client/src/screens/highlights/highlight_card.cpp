@@ -7,6 +7,7 @@
 #include "ui/navigation.h"
 #include "ui/theme.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -42,6 +43,86 @@ QFont italic(QFont font, bool on = true) {
     return font;
 }
 
+// One painted text of a card, read like a label. The card's interface creates and owns these.
+class CardTextAccessible : public QAccessibleInterface {
+public:
+    CardTextAccessible(HighlightCard* card, int index)
+        : card_(card)
+        , index_(index) {}
+
+    bool isValid() const override { return card_ && index_ < card_->paintedTextCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return card_ ? card_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(card_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return isValid() && t == QAccessible::Name ? card_->paintedText(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect r = card_->paintedTextRect(index_);
+        return {card_->mapToGlobal(r.topLeft()), r.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.invalid = !isValid();
+        s.invisible = !card_ || !card_->isVisible();
+        s.selectableText = true;
+        return s;
+    }
+
+private:
+    QPointer<HighlightCard> card_;
+    int index_;
+};
+
+// The card as a grouping of its painted texts, then its two buttons.
+class HighlightCardAccessible : public QAccessibleWidget {
+public:
+    explicit HighlightCardAccessible(HighlightCard* card)
+        : QAccessibleWidget(card, QAccessible::Grouping) {}
+    ~HighlightCardAccessible() override {
+        for (QAccessible::Id id : ids_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return texts() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (index >= texts())
+            return QAccessibleWidget::child(index - texts());
+        while (int(ids_.size()) <= index)
+            ids_.push_back(
+                QAccessible::registerAccessibleInterface(new CardTextAccessible(card(), int(ids_.size()))));
+        return QAccessible::accessibleInterface(ids_[size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (size_t i = 0; i < ids_.size(); ++i)
+            if (QAccessible::accessibleInterface(ids_[i]) == child)
+                return int(i);
+        const int widget = QAccessibleWidget::indexOfChild(child);
+        return widget < 0 ? -1 : texts() + widget;
+    }
+
+private:
+    HighlightCard* card() const { return static_cast<HighlightCard*>(widget()); }
+    int texts() const { return card()->paintedTextCount(); }
+    mutable std::vector<QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* cardAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("HighlightCard"))
+        return new HighlightCardAccessible(static_cast<HighlightCard*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 HighlightCard::HighlightCard(const Clock& clock, const Highlight& highlight, Action onView, Action onDelete,
@@ -49,6 +130,11 @@ HighlightCard::HighlightCard(const Clock& clock, const Highlight& highlight, Act
     : ui::Card(parent)
     , highlight_(highlight)
     , age_(clock, highlight.createdDate, [this] { ageChanged(); }) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(cardAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setAccessibleName(tr("Highlight"));
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -86,7 +172,6 @@ HighlightCard::HighlightCard(const Clock& clock, const Highlight& highlight, Act
         if (onDelete)
             onDelete(*this);
     });
-    describe();
 }
 
 HighlightCard::~HighlightCard() = default;
@@ -425,13 +510,19 @@ void HighlightCard::ageChanged() {
     if (arrangedHeight_ != height)
         updateGeometry();
     update(age.box.united(textOf(Part::Source)->box));
-    describe();
+    if (QAccessible::isActive()) {
+        if (QAccessibleInterface* card = QAccessible::queryAccessibleInterface(this)) {
+            QAccessibleEvent event(card->child(int(&age - texts_.data())), QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
-void HighlightCard::describe() {
-    QStringList lines = chipTexts();
-    for (const Text& text : texts_)
-        if (text.part != Part::Chip)
-            lines << (text.part == Part::Age ? age_.text() : text.block.text());
-    setAccessibleDescription(lines.join(u'\n'));
+QString HighlightCard::paintedText(int index) const {
+    return index >= 0 && index < paintedTextCount() ? texts_[size_t(index)].block.text() : QString();
+}
+
+QRect HighlightCard::paintedTextRect(int index) const {
+    arrange(width());
+    return index >= 0 && index < paintedTextCount() ? texts_[size_t(index)].box : QRect();
 }

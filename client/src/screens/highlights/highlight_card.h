@@ -25,8 +25,8 @@ class IconButton;
 //
 // Lists hold hundreds of these, so the card paints its texts and chips itself (laid out once per width)
 // and its two buttons are its only child widgets. Every text can still be selected with the pointer and
-// copied (Ctrl+C or the context menu), one text at a time as with separate labels; assistive technology
-// reads the texts as the card's description.
+// copied (Ctrl+C or the context menu), one text at a time as with separate labels; to assistive
+// technology each painted text is a static text inside the card, as a label would be.
 class HighlightCard : public ui::Card {
     Q_OBJECT
 public:
@@ -61,6 +61,10 @@ public:
     // Where the content is drawn, and the text the pointer has selected (empty when none).
     QRect contentRect() const;
     QString selectedText() const;
+    // The painted texts in reading order (chips, tags, content, comment, source, age) and where each is.
+    int paintedTextCount() const { return int(texts_.size()); }
+    QString paintedText(int index) const;
+    QRect paintedTextRect(int index) const;
     ui::IconButton* viewButton() const { return view_; }
     ui::IconButton* deleteButton() const { return delete_; }
 
@@ -102,7 +106,6 @@ private:
     void select(int text, int start, int end);
     void copySelection(QClipboard::Mode mode) const;
     void ageChanged();
-    void describe();
 
     Highlight highlight_;
     mutable std::vector<Text> texts_;

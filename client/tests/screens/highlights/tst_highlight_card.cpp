@@ -154,7 +154,7 @@ private slots:
             << false << "S" << QString();
     }
 
-    // The texts as shown, and as assistive technology reads them from the card.
+    // The texts as shown, and as assistive technology reads them.
     void texts() {
         QFETCH(QString, content);
         QFETCH(std::optional<QString>, comment);
@@ -173,17 +173,25 @@ private slots:
         QCOMPARE(card.sourceIsItalic(), !source.has_value());
         QCOMPARE(card.tagsText(), shownTags);
 
+        // Each painted text is a static text of the card, as a label was; the buttons follow.
         QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&card);
         QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("Highlight"));
-        const QStringList described = a11y->text(QAccessible::Description).split(u'\n');
         QStringList expected{QStringLiteral("Unknown")};
         if (!shownTags.isEmpty())
             expected << shownTags;
         expected << shownContent;
         if (commentBox)
             expected << *comment;
-        expected << shownSource << card.age().text();
-        QCOMPARE(described, expected);
+        expected << shownSource << card.age().text() << QStringLiteral("View Highlight")
+                 << QStringLiteral("Delete Highlight");
+        QStringList children;
+        for (int i = 0; i < a11y->childCount(); ++i) {
+            QAccessibleInterface* child = a11y->child(i);
+            QCOMPARE(child->role(), i < expected.size() - 2 ? QAccessible::StaticText : QAccessible::Button);
+            QCOMPARE(a11y->indexOfChild(child), i);
+            children << child->text(QAccessible::Name);
+        }
+        QCOMPARE(children, expected);
     }
 
     // A text is selected with the pointer (a drag, or a double click on a word) and copied with the

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/entities.h"
-#include "screens/highlights/time_ago.h"
+#include "screens/highlights/time_ago_widget.h"
 #include "screens/screen_context.h"
 #include "ui/card.h"
 #include "ui/text_block.h"
@@ -57,7 +57,7 @@ public:
     QString commentText() const;
     QString sourceText() const;
     bool sourceIsItalic() const;
-    const TimeAgo& age() const { return age_; }
+    const TimeAgoWidget& age() const { return age_; }
     // Where the content is drawn, and the text the pointer has selected (empty when none).
     QRect contentRect() const;
     QString selectedText() const;
@@ -113,7 +113,7 @@ private:
     mutable int arrangedHeight_ = 0;
     mutable QRect viewRect_;
     mutable QRect deleteRect_;
-    TimeAgo age_;
+    TimeAgoWidget age_;
     ui::IconButton* view_ = nullptr;
     ui::IconButton* delete_ = nullptr;
     int selected_ = -1;

@@ -1,7 +1,7 @@
 // The highlight card and the age it keeps current.
 #include "fake_backend.h"
 #include "screens/highlights/highlight_card.h"
-#include "screens/highlights/time_ago.h"
+#include "screens/highlights/time_ago_widget.h"
 #include "ui/animation.h"
 #include "ui/icon_button.h"
 #include "ui/theme.h"
@@ -55,12 +55,12 @@ private slots:
     void updateSchedule() {
         QFETCH(qint64, elapsedSeconds);
         QFETCH(int, interval);
-        QCOMPARE(TimeAgo::updateIntervalSeconds(elapsedSeconds * 1'000'000), interval);
+        QCOMPARE(TimeAgoWidget::updateIntervalSeconds(elapsedSeconds * 1'000'000), interval);
         FakeClock clock;
         clock.advanceSeconds(elapsedSeconds);
-        TimeAgo age(clock, kCreated);
+        TimeAgoWidget age(clock, kCreated);
         QCOMPARE(age.updateIntervalSeconds(), interval);
-        QVERIFY(TimeAgo::sharedTimerActive());
+        QVERIFY(TimeAgoWidget::sharedTimerActive());
         const qint64 remaining = age.nextUpdate().remainingTime();
         QVERIFY2(remaining > interval * 1000 - 500 && remaining <= interval * 1000,
                  qPrintable(QString::number(remaining)));
@@ -72,7 +72,7 @@ private slots:
         FakeClock clock;
         clock.advanceSeconds(5);
         int changes = 0;
-        TimeAgo age(clock, kCreated, [&] { ++changes; });
+        TimeAgoWidget age(clock, kCreated, [&] { ++changes; });
         QCOMPARE(age.text(), QStringLiteral("5 seconds ago"));
         clock.advanceSeconds(1);
         age.tick();
@@ -95,16 +95,16 @@ private slots:
     void agesShareOneTimer() {
         FakeClock clock;
         clock.advanceSeconds(5);
-        const int before = TimeAgo::scheduledCount();
-        TimeAgo young(clock, kCreated);
-        TimeAgo old(clock, DateTime::utc(2026, 12, 1, 12, 0, 0));
+        const int before = TimeAgoWidget::scheduledCount();
+        TimeAgoWidget young(clock, kCreated);
+        TimeAgoWidget old(clock, DateTime::utc(2026, 12, 1, 12, 0, 0));
         auto* card = new HighlightCard(clock, highlightWith({}, true), {}, {});
-        QCOMPARE(TimeAgo::scheduledCount(), before + 3);
+        QCOMPARE(TimeAgoWidget::scheduledCount(), before + 3);
         clock.advanceSeconds(1);
         QTRY_COMPARE_WITH_TIMEOUT(young.text(), QStringLiteral("6 seconds ago"), 3000);
         QCOMPARE(old.updateIntervalSeconds(), 86400);
         delete card;
-        QCOMPARE(TimeAgo::scheduledCount(), before + 2);
+        QCOMPARE(TimeAgoWidget::scheduledCount(), before + 2);
         clock.advanceSeconds(1);
         QTRY_COMPARE_WITH_TIMEOUT(young.text(), QStringLiteral("7 seconds ago"), 3000);
     }

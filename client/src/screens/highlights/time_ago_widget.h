@@ -14,13 +14,14 @@ class Clock;
 // from a day on. Each interval counts from the previous update. Every age in the program waits on one
 // shared timer, armed for the earliest update due, so a list of hundreds of ages holds one timer rather
 // than hundreds; an age leaves the schedule when it is destroyed. Time is read from the given clock;
-// `changed` runs after an update that changed the text.
-class TimeAgo {
+// `changed` runs after an update that changed the text. Not a QWidget of its own: the card that holds it
+// paints the text, which keeps a list of hundreds of cards light.
+class TimeAgoWidget {
 public:
-    TimeAgo(const Clock& clock, const DateTime& dateTime, std::function<void()> changed = {});
-    ~TimeAgo();
-    TimeAgo(const TimeAgo&) = delete;
-    TimeAgo& operator=(const TimeAgo&) = delete;
+    TimeAgoWidget(const Clock& clock, const DateTime& dateTime, std::function<void()> changed = {});
+    ~TimeAgoWidget();
+    TimeAgoWidget(const TimeAgoWidget&) = delete;
+    TimeAgoWidget& operator=(const TimeAgoWidget&) = delete;
 
     // The wait before the next update for an instant `elapsedMicroseconds` old (negative: in the future).
     static int updateIntervalSeconds(qint64 elapsedMicroseconds);

@@ -1,4 +1,4 @@
-#include "screens/highlights/time_ago.h"
+#include "screens/highlights/time_ago_widget.h"
 
 #include "core/clock.h"
 #include "core/helper_date.h"
@@ -26,11 +26,11 @@ public:
         return *schedule;
     }
 
-    void add(TimeAgo* age) {
+    void add(TimeAgoWidget* age) {
         ages_.push_back(age);
         arm();
     }
-    void remove(TimeAgo* age) {
+    void remove(TimeAgoWidget* age) {
         std::erase(ages_, age);
         if (ages_.empty())
             timer_.stop();
@@ -40,7 +40,7 @@ public:
         if (firing_)
             return;
         qint64 earliest = -1;
-        for (const TimeAgo* age : ages_) {
+        for (const TimeAgoWidget* age : ages_) {
             const qint64 remaining = age->nextUpdate().remainingTime();
             if (earliest < 0 || remaining < earliest)
                 earliest = remaining;
@@ -63,25 +63,25 @@ private:
     void fire() {
         // A tick may run code that destroys other ages (their cards): each is looked up again first.
         firing_ = true;
-        std::vector<TimeAgo*> due;
-        for (TimeAgo* age : ages_)
+        std::vector<TimeAgoWidget*> due;
+        for (TimeAgoWidget* age : ages_)
             if (age->nextUpdate().remainingTime() <= kCoalesceMs)
                 due.push_back(age);
-        for (TimeAgo* age : due)
+        for (TimeAgoWidget* age : due)
             if (std::find(ages_.begin(), ages_.end(), age) != ages_.end())
                 age->tick();
         firing_ = false;
         arm();
     }
 
-    std::vector<TimeAgo*> ages_;
+    std::vector<TimeAgoWidget*> ages_;
     QTimer timer_;
     bool firing_ = false;
 };
 
 } // namespace
 
-TimeAgo::TimeAgo(const Clock& clock, const DateTime& dateTime, std::function<void()> changed)
+TimeAgoWidget::TimeAgoWidget(const Clock& clock, const DateTime& dateTime, std::function<void()> changed)
     : clock_(clock)
     , dateTime_(dateTime)
     , changed_(std::move(changed)) {
@@ -90,11 +90,11 @@ TimeAgo::TimeAgo(const Clock& clock, const DateTime& dateTime, std::function<voi
     SharedSchedule::get().add(this);
 }
 
-TimeAgo::~TimeAgo() {
+TimeAgoWidget::~TimeAgoWidget() {
     SharedSchedule::get().remove(this);
 }
 
-int TimeAgo::updateIntervalSeconds(qint64 elapsedMicroseconds) {
+int TimeAgoWidget::updateIntervalSeconds(qint64 elapsedMicroseconds) {
     const qint64 seconds = elapsedMicroseconds / kMicrosPerSecond;
     if (seconds < 10)
         return 1;
@@ -107,7 +107,7 @@ int TimeAgo::updateIntervalSeconds(qint64 elapsedMicroseconds) {
     return 86400;
 }
 
-void TimeAgo::tick() {
+void TimeAgoWidget::tick() {
     const QString before = text_;
     updateTime();
     nextUpdate_.setRemainingTime(qint64(intervalSeconds_) * 1000);
@@ -116,16 +116,16 @@ void TimeAgo::tick() {
         changed_();
 }
 
-void TimeAgo::updateTime() {
+void TimeAgoWidget::updateTime() {
     const DateTime now = clock_.now();
     text_ = timeAgoOrDate(dateTime_, now);
     intervalSeconds_ = updateIntervalSeconds(now - dateTime_);
 }
 
-int TimeAgo::scheduledCount() {
+int TimeAgoWidget::scheduledCount() {
     return SharedSchedule::get().count();
 }
 
-bool TimeAgo::sharedTimerActive() {
+bool TimeAgoWidget::sharedTimerActive() {
     return SharedSchedule::get().active();
 }

@@ -29,6 +29,7 @@ void registerApiRoutes(Router& router, const ApiServices& services) {
     registerSummaryRoutes(router, services);
     registerSupportRoutes(router, services);
     registerAccountRoutes(router, services);
+    registerExportRoutes(router, services);
 }
 
 } // namespace lumiquill::server

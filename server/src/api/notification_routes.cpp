@@ -1,3 +1,4 @@
+#include "api/notification_json.h"
 #include "api/routes.h"
 #include "http/errors.h"
 #include "http/json_input.h"
@@ -36,15 +37,6 @@ NotificationSettings readSettings(const std::string& body) {
     settings.startAt = *startAt;
     settings.enabled = requiredBool(json, "enabled");
     return settings;
-}
-
-nlohmann::ordered_json settingsToJson(const NotificationSettings& settings) {
-    nlohmann::ordered_json json;
-    json["email"] = settings.email;
-    json["frequency"] = settings.frequency;
-    json["startDate"] = formatInstant(settings.startAt);
-    json["enabled"] = settings.enabled;
-    return json;
 }
 
 } // namespace

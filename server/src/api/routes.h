@@ -13,6 +13,7 @@ void registerNotificationRoutes(Router& router, const ApiServices& services);
 void registerSummaryRoutes(Router& router, const ApiServices& services);
 void registerSupportRoutes(Router& router, const ApiServices& services);
 void registerAccountRoutes(Router& router, const ApiServices& services);
+void registerExportRoutes(Router& router, const ApiServices& services);
 
 // All of the above.
 void registerApiRoutes(Router& router, const ApiServices& services);

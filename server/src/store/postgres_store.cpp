@@ -143,6 +143,24 @@ std::vector<StoredHighlight> PostgresStore::highlightsCreatedIn(const std::strin
     return result;
 }
 
+std::vector<StoredHighlight> PostgresStore::highlightsPage(const std::string& userId,
+                                                           const std::optional<PageCursor>& after, int limit) {
+    auto lease = acquire();
+    // Byte order on the id, as SQLite compares text. Without a cursor every row comes first.
+    const Result rows = (*lease).run(
+        kHighlightColumns +
+            "WHERE user_id = $1 AND ($2::bigint IS NULL OR created_at < $2::bigint OR "
+            "(created_at = $2::bigint AND id COLLATE \"C\" < $3)) "
+            "ORDER BY created_at DESC, id COLLATE \"C\" DESC LIMIT $4::integer",
+        {userId, after ? param(after->createdAt) : std::nullopt,
+         after ? std::optional<std::string>(after->id) : std::nullopt, param(std::int64_t{limit})});
+    std::vector<StoredHighlight> result;
+    for (int row = 0; row < rows.rows(); ++row) {
+        result.push_back(readHighlight(rows, row));
+    }
+    return result;
+}
+
 std::optional<StoredHighlight> PostgresStore::findHighlight(const std::string& userId,
                                                             const std::string& id) {
     auto lease = acquire();

@@ -143,6 +143,12 @@ struct ScheduledMail {
     bool sent = false;
 };
 
+// Where a newest-first walk continues: after the row with this createdAt and id.
+struct PageCursor {
+    UtcMillis createdAt = 0;
+    std::string id;
+};
+
 struct NotificationSchedule {
     std::string userId;
     NotificationSettings settings;

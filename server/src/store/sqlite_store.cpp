@@ -5,6 +5,8 @@
 #include "store/sqlite_schema.h"
 #include "util/uuid.h"
 
+#include <limits>
+
 namespace lumiquill::server {
 
 using sqlite::Connection;
@@ -161,6 +163,24 @@ std::vector<StoredHighlight> SqliteStore::highlightsCreatedIn(const std::string&
                                   "WHERE user_id = ?1 AND created_at >= ?2 AND created_at < ?3 "
                                   "ORDER BY created_at DESC, received_at DESC, id");
     query.bind(1, userId).bind(2, range.begin).bind(3, range.end);
+    std::vector<StoredHighlight> result;
+    while (query.step()) {
+        result.push_back(readHighlight(query));
+    }
+    return result;
+}
+
+std::vector<StoredHighlight> SqliteStore::highlightsPage(const std::string& userId,
+                                                         const std::optional<PageCursor>& after, int limit) {
+    auto lease = acquire();
+    // Without a cursor, one past the largest instant and an id: every row comes first.
+    auto query = (*lease).prepare(std::string(kHighlightColumns) +
+                                  "WHERE user_id = ?1 AND (created_at < ?2 OR (created_at = ?2 AND id < ?3)) "
+                                  "ORDER BY created_at DESC, id DESC LIMIT ?4");
+    query.bind(1, userId)
+        .bind(2, after ? after->createdAt : std::numeric_limits<UtcMillis>::max())
+        .bind(3, after ? after->id : std::string())
+        .bind(4, std::int64_t{limit});
     std::vector<StoredHighlight> result;
     while (query.step()) {
         result.push_back(readHighlight(query));

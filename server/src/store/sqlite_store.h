@@ -39,6 +39,10 @@ public:
                                         const DailyAllowance& allowance, UtcMillis now) override;
     std::vector<StoredSummary> summaries(const std::string& userId, const SummaryQuery& query) override;
     std::optional<StoredSummary> findSummary(const std::string& userId, const std::string& id) override;
+    std::vector<StoredHighlight> highlightsPage(const std::string& userId, const std::optional<PageCursor>& after,
+                                                int limit) override;
+    std::vector<StoredSummary> summariesPage(const std::string& userId, const std::optional<PageCursor>& after,
+                                             int limit) override;
     std::optional<ClaimedJob> claimJob(const std::string& owner, UtcMillis now,
                                        UtcMillis leaseMillis) override;
     bool renewLease(const std::string& jobId, const std::string& owner, UtcMillis until) override;

@@ -57,6 +57,15 @@ public:
     virtual std::vector<StoredSummary> summaries(const std::string& userId, const SummaryQuery& query) = 0;
     virtual std::optional<StoredSummary> findSummary(const std::string& userId, const std::string& id) = 0;
 
+    // One page of a walk through all of the user's highlights or summaries: up to `limit` of them,
+    // newest first (createdAt, then id, both descending), after `after` when given. Each page is its
+    // own read, so a walk holds one page at a time; records added or deleted meanwhile may or may not
+    // appear, but none appears twice.
+    virtual std::vector<StoredHighlight> highlightsPage(const std::string& userId,
+                                                        const std::optional<PageCursor>& after, int limit) = 0;
+    virtual std::vector<StoredSummary> summariesPage(const std::string& userId,
+                                                     const std::optional<PageCursor>& after, int limit) = 0;
+
     // --- Background jobs. Several server instances may share one database: a job is held by one
     // instance at a time through a lease, and an expired lease (a stopped or killed instance) lets
     // another instance take the job over. Every change below succeeds only for the current lease

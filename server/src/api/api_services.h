@@ -21,8 +21,10 @@ struct ApiServices {
     DailyLimits limits;
     // Called after a summary was requested, so the background worker starts on it at once.
     std::function<void()> summaryRequested;
-    // Called after an account's records were deleted (the identity stand-in removes the user).
-    std::function<void(const std::string& userId)> accountDeleted;
+    // Called after an account's records were deleted: removes the sign-in account and answers true
+    // with the identity stand-in; answers false when a hosted identity service manages the account
+    // (or when unset).
+    std::function<bool(const std::string& userId)> deleteIdentityAccount;
 };
 
 } // namespace lumiquill::server

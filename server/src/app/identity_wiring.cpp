@@ -68,6 +68,7 @@ IdentityWiring wireIdentity(const ServerConfig& config, const std::string& publi
     };
     wiring.deleteUser = [standIn = embedded.standIn](const std::string& userId) {
         identity::deleteStandInUser(*standIn, userId);
+        return true;
     };
     return wiring;
 }

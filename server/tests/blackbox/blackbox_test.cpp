@@ -234,7 +234,9 @@ TEST_P(BlackBoxTest, NotificationsSupportAndAccountDeletion) {
     expectJsonError(api.send("POST", "/api/v1/support/bug-report", R"({"title":"t"})"), 400);
 
     api.send("POST", "/api/v1/highlights", kCapture);
-    EXPECT_EQ(api.send("DELETE", "/api/v1/account")->status, 204);
+    const auto deleted = api.send("DELETE", "/api/v1/account");
+    ASSERT_EQ(deleted->status, 200);
+    EXPECT_EQ(jsonOf(deleted), (json{{"identityAccountDeleted", true}})) << "the stand-in removed the user";
     EXPECT_EQ(totalFor(api), 0);
     expectJsonError(api.send("GET", "/api/v1/notifications/settings"), 404);
 }
@@ -248,7 +250,7 @@ TEST_P(BlackBoxTest, UsersCannotReadCountOrDeleteEachOthersHighlights) {
     EXPECT_EQ(jsonOf(bob.send("GET", "/api/v1/highlights?date=2024-03-05")), json::array());
     EXPECT_EQ(totalFor(bob), 0);
     EXPECT_EQ(jsonOf(bob.send("GET", "/api/v1/usage-limits/daily"))["highlightsCount"], 0);
-    EXPECT_EQ(bob.send("DELETE", "/api/v1/account")->status, 204);
+    EXPECT_EQ(bob.send("DELETE", "/api/v1/account")->status, 200);
     EXPECT_EQ(alice.send("GET", "/api/v1/highlights/" + id)->status, 200);
 }
 

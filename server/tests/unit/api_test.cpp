@@ -280,7 +280,10 @@ TEST_F(ApiTest, DeletingTheAccountRemovesTheUsersDataOnly) {
     call("POST", "/api/v1/highlights", "bob", kCapture);
     call("PUT", "/api/v1/notifications/settings", "alice",
          R"({"email":"me@example.co","frequency":"DAILY","startDate":"2024-05-01T19:00:00","enabled":true})");
-    EXPECT_EQ(call("DELETE", "/api/v1/account", "alice").status, 204);
+    // No identity stand-in here: the sign-in account is the identity service's to delete.
+    const HttpResponse deleted = call("DELETE", "/api/v1/account", "alice");
+    EXPECT_EQ(deleted.status, 200);
+    EXPECT_EQ(bodyOf(deleted), (nlohmann::json{{"identityAccountDeleted", false}}));
     EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group"))["total"], 0);
     expectError(call("GET", "/api/v1/notifications/settings"), 404);
     EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group", "bob"))["total"], 1);

@@ -29,6 +29,7 @@ void registerApiRoutes(Router& router, const ApiServices& services) {
     registerSupportRoutes(router, services);
     registerAccountRoutes(router, services);
     registerExportRoutes(router, services);
+    registerEmailConfirmationRoutes(router, services);
 }
 
 } // namespace lumiquill::server

@@ -10,6 +10,7 @@ nlohmann::ordered_json settingsToJson(const NotificationSettings& settings) {
     json["frequency"] = settings.frequency;
     json["startDate"] = formatInstant(settings.startAt);
     json["enabled"] = settings.enabled;
+    json["emailConfirmed"] = settings.emailConfirmed;
     return json;
 }
 

@@ -7,7 +7,7 @@
 
 namespace lumiquill::server {
 
-// {"email","frequency","startDate","enabled"}
+// {"email","frequency","startDate","enabled","emailConfirmed"}
 nlohmann::ordered_json settingsToJson(const NotificationSettings& settings);
 
 } // namespace lumiquill::server

@@ -106,8 +106,8 @@ HttpResponse requestSummary(const ApiServices& services, const HttpRequest& requ
     if (result.overLimit) {
         throw dailyLimitReached("summaries", services.limits.maxSummaries, now);
     }
-    if (services.summaryRequested) {
-        services.summaryRequested();
+    if (services.jobQueued) {
+        services.jobQueued();
     }
     return jsonResponse(201, summaryToJson(*result.summary));
 }

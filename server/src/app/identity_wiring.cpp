@@ -70,6 +70,10 @@ IdentityWiring wireIdentity(const ServerConfig& config, const std::string& publi
         identity::deleteStandInUser(*standIn, userId);
         return true;
     };
+    // Sign-up makes a user only once its address is verified (or when verification is off).
+    wiring.verifiedEmail = [standIn = embedded.standIn](const Principal& user) {
+        return identity::standInUserEmail(*standIn, user.userId);
+    };
     return wiring;
 }
 

@@ -63,6 +63,9 @@ struct HttpResponse {
 struct Principal {
     std::string userId;    // the token's "sub"
     std::string sessionId; // the token's "sid", when present
+    // The token's "email" when its "email_verified" is true: an identity service may add both to its
+    // session tokens; empty otherwise.
+    std::string verifiedEmail;
 };
 
 // Thrown by handlers; the one error wrapper turns it into {"error":{"message","type","code"}}.

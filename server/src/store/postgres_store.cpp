@@ -205,27 +205,6 @@ DailyUsage PostgresStore::dailyUsage(const std::string& userId, const std::strin
     return {static_cast<int>(rows.integer(0, 0)), static_cast<int>(rows.integer(0, 1))};
 }
 
-std::optional<NotificationSettings> PostgresStore::notificationSettings(const std::string& userId) {
-    auto lease = acquire();
-    const Result rows = (*lease).run(
-        "SELECT email, frequency, start_at, enabled FROM notification_settings WHERE user_id = $1", {userId});
-    if (rows.rows() == 0) {
-        return std::nullopt;
-    }
-    return NotificationSettings{rows.text(0, 0), rows.text(0, 1), rows.integer(0, 2), rows.boolean(0, 3)};
-}
-
-void PostgresStore::saveNotificationSettings(const std::string& userId,
-                                             const NotificationSettings& settings) {
-    auto lease = acquire();
-    (*lease).run(
-        "INSERT INTO notification_settings (user_id, email, frequency, start_at, enabled) "
-        "VALUES ($1, $2, $3, $4::bigint, $5::boolean) ON CONFLICT (user_id) DO UPDATE SET "
-        "email = excluded.email, frequency = excluded.frequency, start_at = excluded.start_at, "
-        "enabled = excluded.enabled",
-        {userId, settings.email, settings.frequency, param(settings.startAt), param(settings.enabled)});
-}
-
 void PostgresStore::addSupportMessage(const std::string& userId, SupportKind kind,
                                       const std::string& fieldsJson, UtcMillis receivedAt) {
     auto lease = acquire();
@@ -243,7 +222,9 @@ void PostgresStore::deleteAccount(const std::string& userId, const std::string& 
           "DELETE FROM daily_usage WHERE user_id = $1 AND day <> $2",
           "DELETE FROM notification_settings WHERE user_id = $1",
           "DELETE FROM support_messages WHERE user_id = $1", "DELETE FROM summaries WHERE user_id = $1",
-          "DELETE FROM jobs WHERE user_id = $1", "DELETE FROM scheduled_mails WHERE user_id = $1"}) {
+          "DELETE FROM jobs WHERE user_id = $1", "DELETE FROM scheduled_mails WHERE user_id = $1",
+          "DELETE FROM email_confirmations WHERE user_id = $1",
+          "DELETE FROM email_confirmation_tokens WHERE user_id = $1"}) {
         if (std::string_view(sql).find("$2") != std::string_view::npos) {
             db.run(sql, {userId, today});
         } else {

@@ -38,8 +38,28 @@ public:
     virtual DailyUsage dailyUsage(const std::string& userId, const std::string& day) = 0;
 
     virtual std::optional<NotificationSettings> notificationSettings(const std::string& userId) = 0;
-    virtual void saveNotificationSettings(const std::string& userId,
-                                          const NotificationSettings& settings) = 0;
+    // Stores the settings (their emailConfirmed is ignored) and returns them as stored. The address
+    // stays confirmed while it is the one confirmed last; `addressVerified` confirms it at once (it is
+    // the account's verified address).
+    virtual NotificationSettings saveNotificationSettings(const std::string& userId,
+                                                          const NotificationSettings& settings,
+                                                          bool addressVerified) = 0;
+
+    // --- Confirmation of notification addresses.
+
+    // Queues a confirmation mail job for `email` (due at `now`) when the user's settings name that
+    // address unconfirmed, within the limits.
+    virtual ConfirmationRequestOutcome requestEmailConfirmation(const std::string& userId,
+                                                                const std::string& email, UtcMillis now,
+                                                                const ConfirmationLimits& limits) = 0;
+    virtual std::optional<EmailConfirmation> emailConfirmation(const std::string& userId,
+                                                               const std::string& id) = 0;
+    // Keeps the hash of a link's token for the confirmation until `expiresAt`.
+    virtual void addConfirmationToken(const EmailConfirmation& confirmation, const std::string& tokenHash,
+                                      UtcMillis expiresAt) = 0;
+    // Uses up the token (whatever the outcome) and confirms its address when the settings still name
+    // it. Not scoped by a user: the token is the proof, and it names its user.
+    virtual ConfirmOutcome confirmEmail(const std::string& tokenHash, UtcMillis now) = 0;
 
     // `fieldsJson` is the validated message as a JSON object text.
     virtual void addSupportMessage(const std::string& userId, SupportKind kind, const std::string& fieldsJson,
@@ -92,8 +112,8 @@ public:
 
     // --- Scheduled e-mails.
 
-    // The one read that is not scoped by a user: every user with enabled notification settings. Only
-    // the scheduler calls it; no route does.
+    // The one read that is not scoped by a user: every user with enabled notification settings and a
+    // confirmed address. Only the scheduler calls it; no route does.
     virtual std::vector<NotificationSchedule> enabledNotificationSchedules() = 0;
     // Records the occurrence and queues a mail job for it (due at `now`), once per user and
     // occurrence: false when it was recorded before.

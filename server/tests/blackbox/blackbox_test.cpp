@@ -150,6 +150,7 @@ TEST_P(BlackBoxTest, EveryApiRouteDeniesMissingOrInvalidTokens) {
         {"POST", "/api/v1/support/feature-request"},
         {"POST", "/api/v1/support/bug-report"},
         {"DELETE", "/api/v1/account"},
+        {"GET", "/api/v1/export"},
     };
     for (const std::string token : {"", "-", "invalid", "a.b.c"}) {
         for (const auto& [method, path] : routes) {
@@ -215,7 +216,8 @@ TEST_P(BlackBoxTest, NotificationsSupportAndAccountDeletion) {
               (json{{"email", "me@example.com"},
                     {"frequency", "MONTHLY"},
                     {"startDate", "2024-05-01T19:00:00Z"},
-                    {"enabled", false}}));
+                    {"enabled", false},
+                    {"emailConfirmed", false}}));
     expectJsonError(
         api.send("PUT", "/api/v1/notifications/settings", R"({"email":"x@y","frequency":"DAILY"})"), 400);
 

@@ -377,9 +377,10 @@ TEST_P(TwoInstancesOnPostgres, SendEachMailOnceAndRunEachJobOnce) {
     const auto args = joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs());
     const auto first = ServerProcess::onPostgres(url, args);
     const auto second = ServerProcess::onPostgres(url, args);
-    const Api alice = signedUp(*first, "alice");
+    const std::string address = uniqueEmail("alice");
+    const Api alice{*first, signUpUser(*first, address).sessionToken};
     alice.capture("Measure twice and cut once when building shelves.");
-    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, "alice.mail@example.com");
+    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, address); // verified: no confirmation
     std::vector<std::string> ids;
     for (int i = 0; i < 6; ++i) {
         ids.push_back(alice.requestSummary());
@@ -392,7 +393,7 @@ TEST_P(TwoInstancesOnPostgres, SendEachMailOnceAndRunEachJobOnce) {
         },
         20s));
     std::this_thread::sleep_for(3s); // more ticks of both instances
-    EXPECT_EQ(mail.recipients(), std::vector<std::string>{"alice.mail@example.com"});
+    EXPECT_EQ(mail.recipients(), std::vector<std::string>{address});
     EXPECT_EQ(queryText(url, "SELECT COUNT(*) FROM jobs WHERE attempts <> 1"), "0")
         << "each job claimed once";
     EXPECT_EQ(queryText(url, "SELECT COUNT(*) FROM scheduled_mails"), "1");

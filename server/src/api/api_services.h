@@ -1,7 +1,7 @@
 #pragma once
 // What the API handlers work with. The owner (the server application) outlives every route.
 
-#include "categories/categorizer.h"
+#include "categorizer/categorizer.h"
 #include "http/http_types.h"
 #include "store/store.h"
 #include "util/clock.h"

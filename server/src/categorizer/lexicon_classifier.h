@@ -2,8 +2,8 @@
 // Deterministic category classifier for highlights: a weighted keyword lexicon per category code,
 // matched on stemmed words and two-word phrases. Same text, same answer, on any build.
 
-#include "categorizer/category_codes.h"
-#include "categorizer/home_groups.h"
+#include "categories/category_codes.h"
+#include "categories/home_groups.h"
 
 #include <cstddef>
 #include <string>

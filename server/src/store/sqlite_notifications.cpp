@@ -39,8 +39,7 @@ std::int64_t count(Connection& db, const char* sql, const std::string& userId, U
 } // namespace
 
 std::optional<NotificationSettings> SqliteStore::notificationSettings(const std::string& userId) {
-    auto lease = acquire();
-    return readSettings(*lease, userId);
+    return readSettings(reader(), userId);
 }
 
 NotificationSettings SqliteStore::saveNotificationSettings(const std::string& userId,

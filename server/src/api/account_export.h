@@ -14,7 +14,10 @@ namespace lumiquill::server {
 
 class AccountExport {
 public:
-    static constexpr int kPageRows = 500;
+    // Each page is read and written on whichever handler thread is free, and each thread's allocator
+    // may keep a page's worth of memory: small pages keep that small, and still cost one indexed
+    // query per 200 rows.
+    static constexpr int kPageRows = 200;
 
     AccountExport(Store& store, std::string userId, UtcMillis exportedAt);
 

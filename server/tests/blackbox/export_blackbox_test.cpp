@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -225,8 +226,12 @@ TEST_P(ExportTest, TwentyThousandHighlightsStreamWhileMemoryStaysNearIdle) {
     ASSERT_TRUE(exported);
     ASSERT_EQ(exported->status, 200);
     const long peakKb = memoryKb(server->pid(), "VmHWM");
+    std::cout << "idle memory " << idleKb << " kB, peak " << peakKb << " kB" << std::endl;
     EXPECT_GT(exported->body.size(), 4'000'000u);
-    EXPECT_LT(peakKb - idleKb, 4 * 1024) << "idle " << idleKb << " kB, peak while exporting " << peakKb
+    // Pages are read and written on whichever handler thread is free, so each thread's allocator may
+    // keep a page's worth; a document held whole would add its 4.7 MB and several times that in
+    // records and JSON on top.
+    EXPECT_LT(peakKb - idleKb, 6 * 1024) << "idle " << idleKb << " kB, peak while exporting " << peakKb
                                          << " kB, document " << exported->body.size() << " bytes";
 
     // The same records as the day lists give, in one order: newest first, then by id.

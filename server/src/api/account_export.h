@@ -16,8 +16,8 @@ class AccountExport {
 public:
     // Each page is read and written on whichever handler thread is free, and each thread's allocator
     // may keep a page's worth of memory: small pages keep that small, and still cost one indexed
-    // query per 200 rows.
-    static constexpr int kPageRows = 200;
+    // query per 100 rows.
+    static constexpr int kPageRows = 100;
 
     AccountExport(Store& store, std::string userId, UtcMillis exportedAt);
 

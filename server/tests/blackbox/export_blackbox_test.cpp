@@ -186,6 +186,8 @@ TEST_P(ExportTest, TwentyThousandHighlightsStreamWhileMemoryStaysNearIdle) {
     const auto server = startServer(GetParam(), {"--time-zone", "UTC", "--max-highlights-per-day", "100000"});
     const SignedUpUser user = signUpUser(*server, uniqueEmail("bulk"));
 
+    // A document of about 15 MB, far more than the pages the server may keep at once.
+    const std::string kFiller(500, 'x');
     // Three captures share each instant, so equal instants straddle the store's page boundaries.
     constexpr int kWriters = 8;
     std::vector<std::thread> writers;
@@ -203,7 +205,7 @@ TEST_P(ExportTest, TwentyThousandHighlightsStreamWhileMemoryStaysNearIdle) {
                 char created[32];
                 std::snprintf(created, sizeof created, "2024-01-%02dT%02d:%02d:00", 1 + second / 1000,
                               second % 1000 / 60, second % 60);
-                const json capture = {{"content", "Passage " + std::to_string(i) + " on planning and focus"},
+                const json capture = {{"content", "Passage " + std::to_string(i) + " on planning and focus. " + kFiller},
                                       {"createdDate", created},
                                       {"tags", {"t" + std::to_string(i % 7)}}};
                 const auto result = api.send(*client, "POST", "/api/v1/highlights", capture.dump());
@@ -227,11 +229,10 @@ TEST_P(ExportTest, TwentyThousandHighlightsStreamWhileMemoryStaysNearIdle) {
     ASSERT_EQ(exported->status, 200);
     const long peakKb = memoryKb(server->pid(), "VmHWM");
     std::cout << "idle memory " << idleKb << " kB, peak " << peakKb << " kB" << std::endl;
-    EXPECT_GT(exported->body.size(), 4'000'000u);
+    EXPECT_GT(exported->body.size(), 14'000'000u);
     // Pages are read and written on whichever handler thread is free, so each thread's allocator may
-    // keep a page's worth; a document held whole would add its 4.7 MB and several times that in
-    // records and JSON on top.
-    EXPECT_LT(peakKb - idleKb, 6 * 1024) << "idle " << idleKb << " kB, peak while exporting " << peakKb
+    // keep a page's worth; a document held whole would add its 15 MB at least.
+    EXPECT_LT(peakKb - idleKb, 8 * 1024) << "idle " << idleKb << " kB, peak while exporting " << peakKb
                                          << " kB, document " << exported->body.size() << " bytes";
 
     // The same records as the day lists give, in one order: newest first, then by id.

@@ -1,6 +1,6 @@
 #include "summary_timing.h"
 
-#include "categorizer/category_codes.h"
+#include "categories/category_codes.h"
 #include "summarizer/extractive_summarizer.h"
 
 #include <algorithm>

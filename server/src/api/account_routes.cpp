@@ -14,10 +14,9 @@ void registerAccountRoutes(Router& router, const ApiServices& services) {
     router.addAuthed("DELETE", "/api/v1/account", [services](const HttpRequest&, const Principal& user) {
         // The day's usage stays counted, so deleting the account does not renew the allowances.
         services.store.deleteAccount(user.userId, utcDayKey(services.clock.now()));
-        if (services.accountDeleted) {
-            services.accountDeleted(user.userId);
-        }
-        return emptyResponse(204);
+        const bool identityDeleted =
+            services.deleteIdentityAccount && services.deleteIdentityAccount(user.userId);
+        return jsonResponse(200, {{"identityAccountDeleted", identityDeleted}});
     });
 }
 
@@ -29,6 +28,8 @@ void registerApiRoutes(Router& router, const ApiServices& services) {
     registerSummaryRoutes(router, services);
     registerSupportRoutes(router, services);
     registerAccountRoutes(router, services);
+    registerExportRoutes(router, services);
+    registerEmailConfirmationRoutes(router, services);
 }
 
 } // namespace lumiquill::server

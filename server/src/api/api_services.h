@@ -1,11 +1,14 @@
 #pragma once
 // What the API handlers work with. The owner (the server application) outlives every route.
 
-#include "categories/categorizer.h"
+#include "categorizer/categorizer.h"
+#include "http/http_types.h"
 #include "store/store.h"
 #include "util/clock.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace lumiquill::server {
 
@@ -19,10 +22,16 @@ struct ApiServices {
     const Categorizer& categorizer;
     const Clock& clock;
     DailyLimits limits;
-    // Called after a summary was requested, so the background worker starts on it at once.
-    std::function<void()> summaryRequested;
-    // Called after an account's records were deleted (the identity stand-in removes the user).
-    std::function<void(const std::string& userId)> accountDeleted;
+    // Called after a job was queued (a summary, a confirmation mail), so the background worker starts
+    // on it at once.
+    std::function<void()> jobQueued;
+    // Called after an account's records were deleted: removes the sign-in account and answers true
+    // with the identity stand-in; answers false when a hosted identity service manages the account
+    // (or when unset).
+    std::function<bool(const std::string& userId)> deleteIdentityAccount;
+    // The account's verified e-mail address, when known: the identity stand-in knows it; with a hosted
+    // service only the token's claims may carry it (Principal::verifiedEmail, used when unset).
+    std::function<std::optional<std::string>(const Principal& user)> verifiedEmail;
 };
 
 } // namespace lumiquill::server

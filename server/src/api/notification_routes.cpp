@@ -1,8 +1,11 @@
+#include "api/notification_json.h"
 #include "api/routes.h"
 #include "http/errors.h"
 #include "http/json_input.h"
 #include "util/date_time.h"
 
+#include <algorithm>
+#include <cctype>
 #include <regex>
 
 namespace lumiquill::server {
@@ -38,13 +41,18 @@ NotificationSettings readSettings(const std::string& body) {
     return settings;
 }
 
-nlohmann::ordered_json settingsToJson(const NotificationSettings& settings) {
-    nlohmann::ordered_json json;
-    json["email"] = settings.email;
-    json["frequency"] = settings.frequency;
-    json["startDate"] = formatInstant(settings.startAt);
-    json["enabled"] = settings.enabled;
-    return json;
+// Addresses compare without regard to case: mail systems treat them so in practice.
+bool sameAddress(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::optional<std::string> verifiedEmailOf(const ApiServices& services, const Principal& user) {
+    if (services.verifiedEmail) {
+        return services.verifiedEmail(user);
+    }
+    return user.verifiedEmail.empty() ? std::nullopt : std::optional<std::string>(user.verifiedEmail);
 }
 
 } // namespace
@@ -60,9 +68,19 @@ void registerNotificationRoutes(Router& router, const ApiServices& services) {
                      });
     router.addAuthed("PUT", "/api/v1/notifications/settings",
                      [services](const HttpRequest& request, const Principal& user) {
-                         const NotificationSettings settings = readSettings(request.body);
-                         services.store.saveNotificationSettings(user.userId, settings);
-                         return jsonResponse(200, settingsToJson(settings));
+                         const NotificationSettings wanted = readSettings(request.body);
+                         const auto verified = verifiedEmailOf(services, user);
+                         const NotificationSettings stored = services.store.saveNotificationSettings(
+                             user.userId, wanted, verified && sameAddress(*verified, wanted.email));
+                         // Any other address gets summaries only once its reader has confirmed it.
+                         if (stored.enabled && !stored.emailConfirmed &&
+                             services.store.requestEmailConfirmation(user.userId, stored.email,
+                                                                     services.clock.now(), {}) ==
+                                 ConfirmationRequestOutcome::Queued &&
+                             services.jobQueued) {
+                             services.jobQueued();
+                         }
+                         return jsonResponse(200, settingsToJson(stored));
                      });
 }
 

@@ -13,6 +13,9 @@ void registerNotificationRoutes(Router& router, const ApiServices& services);
 void registerSummaryRoutes(Router& router, const ApiServices& services);
 void registerSupportRoutes(Router& router, const ApiServices& services);
 void registerAccountRoutes(Router& router, const ApiServices& services);
+void registerExportRoutes(Router& router, const ApiServices& services);
+// Public: the page a confirmation mail links to, and the confirming form post.
+void registerEmailConfirmationRoutes(Router& router, const ApiServices& services);
 
 // All of the above.
 void registerApiRoutes(Router& router, const ApiServices& services);

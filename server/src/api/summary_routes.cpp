@@ -1,7 +1,7 @@
 #include "api/daily_limit.h"
 #include "api/routes.h"
 #include "api/summary_json.h"
-#include "categorizer/category_codes.h"
+#include "categories/category_codes.h"
 #include "http/errors.h"
 #include "http/json_input.h"
 #include "util/date_time.h"
@@ -106,8 +106,8 @@ HttpResponse requestSummary(const ApiServices& services, const HttpRequest& requ
     if (result.overLimit) {
         throw dailyLimitReached("summaries", services.limits.maxSummaries, now);
     }
-    if (services.summaryRequested) {
-        services.summaryRequested();
+    if (services.jobQueued) {
+        services.jobQueued();
     }
     return jsonResponse(201, summaryToJson(*result.summary));
 }

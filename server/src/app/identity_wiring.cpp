@@ -68,6 +68,11 @@ IdentityWiring wireIdentity(const ServerConfig& config, const std::string& publi
     };
     wiring.deleteUser = [standIn = embedded.standIn](const std::string& userId) {
         identity::deleteStandInUser(*standIn, userId);
+        return true;
+    };
+    // Sign-up makes a user only once its address is verified (or when verification is off).
+    wiring.verifiedEmail = [standIn = embedded.standIn](const Principal& user) {
+        return identity::standInUserEmail(*standIn, user.userId);
     };
     return wiring;
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace lumiquill::server {
 
@@ -14,8 +16,15 @@ struct IdentityWiring {
     std::shared_ptr<const SessionVerifier> verifier;
     // Registers the stand-in's public routes (and keeps the stand-in alive); does nothing in hosted mode.
     std::function<void(Router&)> registerRoutes = [](Router&) {};
-    // Removes a deleted account's user from the stand-in; does nothing in hosted mode.
-    std::function<void(const std::string& userId)> deleteUser = [](const std::string&) {};
+    // Removes a deleted account's user from the stand-in and answers true; in hosted mode the
+    // service manages the account, so it does nothing and answers false.
+    std::function<bool(const std::string& userId)> deleteUser = [](const std::string&) { return false; };
+    // The account's verified address: the stand-in's record of the user; in hosted mode what the
+    // token's claims say, if anything.
+    std::function<std::optional<std::string>(const Principal&)> verifiedEmail =
+        [](const Principal& user) -> std::optional<std::string> {
+        return user.verifiedEmail.empty() ? std::nullopt : std::optional<std::string>(user.verifiedEmail);
+    };
 };
 
 // Throws std::runtime_error when the identity configuration cannot be used.

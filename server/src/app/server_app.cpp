@@ -125,7 +125,7 @@ int runServer(const ServerConfig& config) {
         const SystemClock clock;
         IdentityWiring identity = wireIdentity(config, publicUrl);
 
-        BackgroundJobs jobs(config, *store, clock);
+        BackgroundJobs jobs(config, *store, clock, publicUrl);
 
         Dispatcher dispatcher(identity.verifier);
         registerApiRoutes(dispatcher, {*store,
@@ -133,7 +133,8 @@ int runServer(const ServerConfig& config) {
                                        clock,
                                        {config.maxHighlightsPerDay, config.maxSummariesPerDay},
                                        [&jobs] { jobs.wake(); },
-                                       identity.deleteUser});
+                                       identity.deleteUser,
+                                       identity.verifiedEmail});
         identity.registerRoutes(dispatcher);
 
         std::cout << "lumiquill-server listening on " << config.listenHost << ':' << port << " (public URL "

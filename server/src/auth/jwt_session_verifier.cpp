@@ -167,6 +167,11 @@ std::variant<Principal, TokenRejection> JwtSessionVerifier::checkClaims(const nl
     if (auto sid = claims.find("sid"); sid != claims.end() && sid->is_string()) {
         principal.sessionId = sid->get<std::string>();
     }
+    const auto email = claims.find("email");
+    const auto verified = claims.find("email_verified");
+    if (email != claims.end() && email->is_string() && verified != claims.end() && *verified == true) {
+        principal.verifiedEmail = email->get<std::string>();
+    }
     return principal;
 }
 

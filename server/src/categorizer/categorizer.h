@@ -1,21 +1,22 @@
 #pragma once
-// Deterministic category classifier for highlights: a weighted keyword lexicon per category code,
-// matched on stemmed words and two-word phrases. Same text, same answer, on any build.
+// Assigns category codes to a highlight's text.
 
-#include "categorizer/category_codes.h"
-#include "categorizer/home_groups.h"
+#include "store/records.h"
 
-#include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace lumiquill::server {
 
-inline constexpr std::size_t kMaxCategories = 3;
+class Categorizer {
+public:
+    virtual ~Categorizer() = default;
+    // Up to three categories, most likely first, each with its family in lower case ("productivity").
+    virtual std::vector<Category> categorize(std::string_view text) const = 0;
+};
 
-// Up to kMaxCategories codes of kCategoryCodes, best first; empty when no code is confident (empty text,
-// only stop words, or too few cues for its length). Accepts any bytes.
-std::vector<std::string> categorize(std::string_view text);
+// The classifier the server runs with.
+std::unique_ptr<Categorizer> makeDefaultCategorizer();
 
 } // namespace lumiquill::server

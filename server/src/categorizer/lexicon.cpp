@@ -1,6 +1,6 @@
 #include "categorizer/lexicon.h"
 
-#include "categorizer/category_codes.h"
+#include "categories/category_codes.h"
 
 #include <array>
 

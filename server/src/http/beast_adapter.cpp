@@ -381,6 +381,11 @@ private:
             response_->set(http::field::content_type, plain.contentType);
         }
         response_->keep_alive(keepAlive_);
+        if (plain.producer && !head_) {
+            status_ = plain.status;
+            stream(std::move(plain.producer));
+            return;
+        }
         if (head_) {
             response_->content_length(plain.body.size());
         } else {
@@ -393,6 +398,74 @@ private:
                           [self = shared_from_this(), lingering](beast::error_code error, std::size_t) {
                               self->written(error, lingering);
                           });
+    }
+
+    // A produced body: the header with chunked framing, then one chunk per piece, each produced on
+    // the handler pool after the previous one is written, then the closing chunk.
+    void stream(BodyProducer producer) {
+        producer_ = std::move(producer);
+        response_->chunked(true);
+        serializer_.emplace(*response_);
+        stream_.expires_after(server_.options.requestTimeout);
+        http::async_write_header(stream_, *serializer_,
+                                 [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                     error ? self->streamFailed() : self->produceNext();
+                                 });
+    }
+
+    void produceNext() {
+        asio::post(server_.handlers, [self = shared_from_this(), work = asio::make_work_guard(server_.io)] {
+            std::optional<std::string> piece;
+            bool failed = false;
+            try {
+                piece = self->producer_();
+            } catch (const std::exception& error) {
+                std::cerr << "error: response body failed: " << error.what() << '\n';
+                failed = true;
+            }
+            asio::post(self->executor(), [self, piece = std::move(piece), failed]() mutable {
+                self->writePiece(std::move(piece), failed);
+            });
+        });
+    }
+
+    void writePiece(std::optional<std::string> piece, bool failed) {
+        if (state_ == State::Closing) {
+            return; // closed by the stop grace while the piece was produced
+        }
+        if (failed) {
+            streamFailed();
+            return;
+        }
+        stream_.expires_after(server_.options.requestTimeout);
+        if (!piece) {
+            asio::async_write(stream_, http::make_chunk_last(),
+                              [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                  self->producer_ = nullptr;
+                                  self->serializer_.reset();
+                                  self->written(error, false);
+                              });
+            return;
+        }
+        if (piece->empty()) {
+            produceNext(); // an empty chunk would read as the end of the body
+            return;
+        }
+        piece_ = std::move(*piece);
+        asio::async_write(stream_, http::make_chunk(asio::buffer(piece_)),
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              error ? self->streamFailed() : self->produceNext();
+                          });
+    }
+
+    // The header is out, so the status cannot change: the connection closes without the closing
+    // chunk, and the client sees the body cut short.
+    void streamFailed() {
+        producer_ = nullptr;
+        serializer_.reset();
+        piece_ = std::string();
+        keepAlive_ = false;
+        written(asio::error::operation_aborted, false);
     }
 
     void written(const beast::error_code& error, bool lingering) {
@@ -433,6 +506,9 @@ private:
     beast::flat_buffer buffer_{kReadBufferBytes};
     std::optional<RequestParser> parser_;
     std::optional<http::response<http::string_body>> response_;
+    std::optional<http::response_serializer<http::string_body>> serializer_; // of a produced body's header
+    BodyProducer producer_;
+    std::string piece_; // the produced piece being written
     State state_ = State::Waiting;
     bool keepAlive_ = true;
     bool head_ = false;

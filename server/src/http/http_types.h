@@ -45,17 +45,27 @@ struct HttpRequest {
     }
 };
 
+// Produces a body piece by piece; nullopt ends it. Called on the handler pool, one call at a time and
+// only once the previous piece is written, so a large body never sits whole in memory and a slow
+// reader holds no handler thread. A throw ends the answer without its closing chunk, so the client
+// sees a broken body instead of one that looks complete.
+using BodyProducer = std::function<std::optional<std::string>()>;
+
 struct HttpResponse {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers; // extra headers, in order
+    BodyProducer producer; // when set, the body is sent chunked from it and `body` is not used
 };
 
 // The user behind a verified session token.
 struct Principal {
     std::string userId;    // the token's "sub"
     std::string sessionId; // the token's "sid", when present
+    // The token's "email" when its "email_verified" is true: an identity service may add both to its
+    // session tokens; empty otherwise.
+    std::string verifiedEmail;
 };
 
 // Thrown by handlers; the one error wrapper turns it into {"error":{"message","type","code"}}.

@@ -49,6 +49,10 @@ void deleteStandInUser(IdentityStandIn& standIn, const std::string& userId) {
     standIn.deleteUser(userId);
 }
 
+std::optional<std::string> standInUserEmail(IdentityStandIn& standIn, const std::string& userId) {
+    return standIn.userEmail(userId);
+}
+
 std::shared_ptr<const SessionVerifier> createHostedVerifier(const HostedIdentityConfig& config) {
     if (config.issuer.empty()) {
         throw std::runtime_error("the identity service's issuer URL is not configured");

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ void registerIdentityRoutes(Router& router, IdentityStandIn& standIn);
 
 // After an account was deleted: removes its user, sessions, images and clients from the stand-in.
 void deleteStandInUser(IdentityStandIn& standIn, const std::string& userId);
+// The user's e-mail address (verified: the stand-in makes a user only after sign-up completes), or
+// nullopt for an unknown user.
+std::optional<std::string> standInUserEmail(IdentityStandIn& standIn, const std::string& userId);
 
 // A hosted identity service: tokens are checked against its JWKS (fetched over HTTPS and cached) or
 // a PEM public key file. Exactly one of jwksUrl and publicKeyPemFile must be set.

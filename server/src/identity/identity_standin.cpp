@@ -57,6 +57,12 @@ IdentityStandIn::IdentityStandIn(std::shared_ptr<IdentityStore> store, auth::Rsa
     }
 }
 
+std::optional<std::string> IdentityStandIn::userEmail(const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    const auto user = store_->userById(userId);
+    return user ? std::optional<std::string>(user->email) : std::nullopt;
+}
+
 void IdentityStandIn::deleteUser(const std::string& userId) {
     std::lock_guard lock(mutex_);
     store_->deleteUser(userId);

@@ -56,6 +56,7 @@ public:
     HttpResponse image(const HttpRequest& request) const;
     // The account was deleted: the user, their sessions, images and clients go too.
     void deleteUser(const std::string& userId);
+    std::optional<std::string> userEmail(const std::string& userId);
 
 private:
     Millis now() const;

@@ -26,13 +26,22 @@ std::unique_ptr<Mailer> makeConfiguredMailer(const ServerConfig& config) {
     return makeMailer(settings, processEnvironment());
 }
 
+std::string withoutTrailingSlash(std::string url) {
+    while (!url.empty() && url.back() == '/') {
+        url.pop_back();
+    }
+    return url;
+}
+
 } // namespace
 
-BackgroundJobs::BackgroundJobs(const ServerConfig& config, Store& store, const Clock& clock)
+BackgroundJobs::BackgroundJobs(const ServerConfig& config, Store& store, const Clock& clock,
+                               const std::string& publicUrl)
     : generator_(makeGenerator(config))
     , mailer_(makeConfiguredMailer(config)) {
     runner_ = std::make_unique<JobRunner>(store, clock, *generator_, *mailer_,
-                                          JobRunnerSettings{newUuidV4(), config.jobLeaseSeconds * 1000LL},
+                                          JobRunnerSettings{newUuidV4(), config.jobLeaseSeconds * 1000LL,
+                                                            withoutTrailingSlash(publicUrl)},
                                           std::cerr);
     worker_ = std::make_unique<JobWorker>(store, clock, *runner_,
                                           std::chrono::seconds(config.schedulerTickSeconds), std::cerr);

@@ -13,10 +13,11 @@ namespace lumiquill::server {
 class BackgroundJobs {
 public:
     // Starts the worker thread. Throws MailError for unusable mail settings.
-    BackgroundJobs(const ServerConfig& config, Store& store, const Clock& clock);
+    // `publicUrl` is where links in mails point.
+    BackgroundJobs(const ServerConfig& config, Store& store, const Clock& clock, const std::string& publicUrl);
     ~BackgroundJobs(); // stops the worker after the job in hand
 
-    // A summary was requested: run it now rather than at the next tick.
+    // A job was queued: run it now rather than at the next tick.
     void wake() { worker_->wake(); }
 
 private:

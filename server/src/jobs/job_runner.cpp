@@ -2,8 +2,11 @@
 
 #include "jobs/retry_policy.h"
 #include "jobs/summary_writer.h"
+#include "mail/confirmation_mail.h"
+#include "mail/random_hex.h"
 #include "mail/summary_mail.h"
 #include "util/date_time.h"
+#include "util/token_hash.h"
 
 namespace lumiquill::server {
 
@@ -34,6 +37,8 @@ void JobRunner::run(const ClaimedJob& job) {
         runSummaryJob(job);
     } else if (job.kind == kMailJob) {
         runMailJob(job);
+    } else if (job.kind == kConfirmationJob) {
+        runConfirmationJob(job);
     } else {
         throw std::runtime_error("unknown job kind " + job.kind);
     }
@@ -54,7 +59,9 @@ void JobRunner::runSummaryJob(const ClaimedJob& job) {
 void JobRunner::runMailJob(const ClaimedJob& job) {
     const auto mail = store_.scheduledMail(job.userId, job.targetId);
     const auto settings = store_.notificationSettings(job.userId);
-    if (!mail || mail->sent || !settings || !settings->enabled) { // nothing (more) to send
+    // Nothing (more) to send; or the address was changed since the mail was queued, and the new one is
+    // not confirmed yet.
+    if (!mail || mail->sent || !settings || !settings->enabled || !settings->emailConfirmed) {
         store_.completeJob(job.id, settings_.owner);
         return;
     }
@@ -72,6 +79,30 @@ void JobRunner::runMailJob(const ClaimedJob& job) {
     message.key = "summary." + job.targetId; // the scheduled mail: the same on every retry
     mailer_.send(message);
     if (!store_.completeMailJob(job, settings_.owner, scope, content, clock_.now())) {
+        noteLeaseLost(job);
+    }
+}
+
+void JobRunner::runConfirmationJob(const ClaimedJob& job) {
+    const auto confirmation = store_.emailConfirmation(job.userId, job.targetId);
+    const auto settings = store_.notificationSettings(job.userId);
+    if (!confirmation || !settings || settings->email != confirmation->email || settings->emailConfirmed) {
+        store_.completeJob(job.id, settings_.owner); // deleted, changed or confirmed meanwhile
+        return;
+    }
+    if (!store_.renewLease(job.id, settings_.owner, clock_.now() + settings_.leaseMillis)) {
+        noteLeaseLost(job);
+        return;
+    }
+    // A fresh token on every attempt, so the database never holds one that works; a retry's mail has a
+    // new link, and the earlier mail's link (if it arrived) keeps working too.
+    const std::string token = mail::randomHex(32);
+    store_.addConfirmationToken(*confirmation, tokenHash(token), clock_.now() + kConfirmationLinkMillis);
+    MailMessage message =
+        composeConfirmationMail(confirmation->email, settings_.publicUrl + "/notifications/confirm?token=" + token);
+    message.key = "confirmation." + confirmation->id;
+    mailer_.send(message);
+    if (!store_.completeJob(job.id, settings_.owner)) {
         noteLeaseLost(job);
     }
 }

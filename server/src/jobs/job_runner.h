@@ -1,6 +1,7 @@
 #pragma once
 // Runs queued jobs under this instance's lease: summary jobs write a requested summary; mail jobs
-// write the summary of a schedule's period and mail it. A failing job is retried with back-off and
+// write the summary of a schedule's period and mail it to a confirmed address; confirmation jobs mail
+// a link that confirms a notification address. A failing job is retried with back-off and
 // given up after kMaxJobAttempts; failures are logged with the job's id, never with message content.
 
 #include "mail/mailer.h"
@@ -18,7 +19,11 @@ inline constexpr const char* kSummaryFailedText =
 struct JobRunnerSettings {
     std::string owner;               // this instance's lease owner id
     UtcMillis leaseMillis = 300'000; // longer than any one job takes
+    std::string publicUrl;           // where confirmation links point, without a trailing slash
 };
+
+// How long the link of a confirmation mail works.
+inline constexpr UtcMillis kConfirmationLinkMillis = 86'400'000;
 
 class JobRunner {
 public:
@@ -32,6 +37,7 @@ private:
     void run(const ClaimedJob& job);
     void runSummaryJob(const ClaimedJob& job);
     void runMailJob(const ClaimedJob& job);
+    void runConfirmationJob(const ClaimedJob& job);
     void handleFailure(const ClaimedJob& job, const std::string& error);
     void noteLeaseLost(const ClaimedJob& job);
 

@@ -155,24 +155,4 @@ void Connection::resetIfBroken() {
     }
 }
 
-Transaction::Transaction(Connection& connection, std::string_view begin)
-    : connection_(connection) {
-    connection_.exec(begin);
-}
-
-Transaction::~Transaction() {
-    if (open_) {
-        try {
-            connection_.exec("ROLLBACK");
-        } catch (const StoreError&) {
-            // The connection is gone; the server discards the transaction with it.
-        }
-    }
-}
-
-void Transaction::commit() {
-    connection_.exec("COMMIT");
-    open_ = false;
-}
-
 } // namespace lumiquill::server::pg

@@ -2,6 +2,8 @@
 // Thin RAII wrappers over libpq. Every value travels as a text parameter of a prepared statement,
 // never spliced into SQL text.
 
+#include "store/transaction.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -60,19 +62,7 @@ private:
     std::map<std::string, std::string> prepared_; // SQL -> statement name
 };
 
-// BEGIN on construction; rolls back unless commit() was called.
-class Transaction {
-public:
-    Transaction(Connection& connection, std::string_view begin = "BEGIN");
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit();
-
-private:
-    Connection& connection_;
-    bool open_ = true;
-};
+using Transaction = TransactionOf<Connection>;
 
 // Text forms of parameters.
 inline Param param(std::int64_t value) {

@@ -11,7 +11,7 @@ namespace {
 // Append only: a released migration never changes, a new schema change is a new entry. Times are
 // UTC milliseconds as bigint, and tags/categories JSON array text, as the SQLite store keeps them,
 // so both stores answer alike.
-constexpr std::array<std::string_view, 2> kMigrations = {
+constexpr std::array<std::string_view, 3> kMigrations = {
     R"sql(
 CREATE TABLE highlights (
     id          TEXT PRIMARY KEY,
@@ -101,6 +101,25 @@ CREATE TABLE scheduled_mails (
     summary_id    TEXT,
     UNIQUE (user_id, occurrence_at)
 );
+)sql",
+    // Confirmation of notification addresses: the address last confirmed, each mail asked for, and the
+    // tokens of its links (only their SHA-256, so the table gives no link away).
+    R"sql(
+ALTER TABLE notification_settings ADD COLUMN confirmed_email TEXT;
+CREATE TABLE email_confirmations (
+    id           TEXT PRIMARY KEY,
+    user_id      TEXT NOT NULL,
+    email        TEXT NOT NULL,
+    requested_at BIGINT NOT NULL
+);
+CREATE INDEX email_confirmations_user ON email_confirmations(user_id, requested_at);
+CREATE TABLE email_confirmation_tokens (
+    token_hash      TEXT PRIMARY KEY,
+    confirmation_id TEXT NOT NULL,
+    user_id         TEXT NOT NULL,
+    expires_at      BIGINT NOT NULL
+);
+CREATE INDEX email_confirmation_tokens_user ON email_confirmation_tokens(user_id);
 )sql",
 };
 

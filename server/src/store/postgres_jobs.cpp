@@ -115,7 +115,8 @@ std::vector<NotificationSchedule> PostgresStore::enabledNotificationSchedules() 
     auto lease = acquire();
     const Result rows =
         (*lease).run("SELECT user_id, email, frequency, start_at, enabled "
-                     "FROM notification_settings WHERE enabled ORDER BY user_id COLLATE \"C\"");
+                     "FROM notification_settings WHERE enabled AND confirmed_email = email "
+                     "ORDER BY user_id COLLATE \"C\"");
     std::vector<NotificationSchedule> result;
     for (int row = 0; row < rows.rows(); ++row) {
         result.push_back(

@@ -179,6 +179,24 @@ std::vector<StoredHighlight> PostgresStore::highlightsCreatedIn(const std::strin
     return result;
 }
 
+std::vector<StoredHighlight> PostgresStore::highlightsPage(const std::string& userId,
+                                                           const std::optional<PageCursor>& after, int limit) {
+    auto lease = acquire();
+    // Byte order on the id, as SQLite compares text. Without a cursor every row comes first.
+    const Result rows = (*lease).run(
+        kHighlightColumns +
+            "WHERE user_id = $1 AND ($2::bigint IS NULL OR created_at < $2::bigint OR "
+            "(created_at = $2::bigint AND id COLLATE \"C\" < $3)) "
+            "ORDER BY created_at DESC, id COLLATE \"C\" DESC LIMIT $4::integer",
+        {userId, after ? param(after->createdAt) : std::nullopt,
+         after ? std::optional<std::string>(after->id) : std::nullopt, param(std::int64_t{limit})});
+    std::vector<StoredHighlight> result;
+    for (int row = 0; row < rows.rows(); ++row) {
+        result.push_back(readHighlight(rows, row));
+    }
+    return result;
+}
+
 std::optional<StoredHighlight> PostgresStore::findHighlight(const std::string& userId,
                                                             const std::string& id) {
     auto lease = acquire();
@@ -223,27 +241,6 @@ DailyUsage PostgresStore::dailyUsage(const std::string& userId, const std::strin
     return {static_cast<int>(rows.integer(0, 0)), static_cast<int>(rows.integer(0, 1))};
 }
 
-std::optional<NotificationSettings> PostgresStore::notificationSettings(const std::string& userId) {
-    auto lease = acquire();
-    const Result rows = (*lease).run(
-        "SELECT email, frequency, start_at, enabled FROM notification_settings WHERE user_id = $1", {userId});
-    if (rows.rows() == 0) {
-        return std::nullopt;
-    }
-    return NotificationSettings{rows.text(0, 0), rows.text(0, 1), rows.integer(0, 2), rows.boolean(0, 3)};
-}
-
-void PostgresStore::saveNotificationSettings(const std::string& userId,
-                                             const NotificationSettings& settings) {
-    auto lease = acquire();
-    (*lease).run(
-        "INSERT INTO notification_settings (user_id, email, frequency, start_at, enabled) "
-        "VALUES ($1, $2, $3, $4::bigint, $5::boolean) ON CONFLICT (user_id) DO UPDATE SET "
-        "email = excluded.email, frequency = excluded.frequency, start_at = excluded.start_at, "
-        "enabled = excluded.enabled",
-        {userId, settings.email, settings.frequency, param(settings.startAt), param(settings.enabled)});
-}
-
 void PostgresStore::addSupportMessage(const std::string& userId, SupportKind kind,
                                       const std::string& fieldsJson, UtcMillis receivedAt) {
     auto lease = acquire();
@@ -261,7 +258,9 @@ void PostgresStore::deleteAccount(const std::string& userId, const std::string& 
           "DELETE FROM daily_usage WHERE user_id = $1 AND day <> $2",
           "DELETE FROM notification_settings WHERE user_id = $1",
           "DELETE FROM support_messages WHERE user_id = $1", "DELETE FROM summaries WHERE user_id = $1",
-          "DELETE FROM jobs WHERE user_id = $1", "DELETE FROM scheduled_mails WHERE user_id = $1"}) {
+          "DELETE FROM jobs WHERE user_id = $1", "DELETE FROM scheduled_mails WHERE user_id = $1",
+          "DELETE FROM email_confirmations WHERE user_id = $1",
+          "DELETE FROM email_confirmation_tokens WHERE user_id = $1"}) {
         if (std::string_view(sql).find("$2") != std::string_view::npos) {
             db.run(sql, {userId, today});
         } else {

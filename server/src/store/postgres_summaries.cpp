@@ -119,3 +119,24 @@ std::optional<StoredSummary> PostgresStore::findSummary(const std::string& userI
 }
 
 } // namespace lumiquill::server
+
+namespace lumiquill::server {
+
+std::vector<StoredSummary> PostgresStore::summariesPage(const std::string& userId,
+                                                        const std::optional<PageCursor>& after, int limit) {
+    auto lease = acquire();
+    const Result rows = (*lease).run(
+        std::string(kSummaryColumns) +
+            "WHERE user_id = $1 AND ($2::bigint IS NULL OR created_at < $2::bigint OR "
+            "(created_at = $2::bigint AND id COLLATE \"C\" < $3)) "
+            "ORDER BY created_at DESC, id COLLATE \"C\" DESC LIMIT $4::integer",
+        {userId, after ? param(after->createdAt) : std::nullopt,
+         after ? std::optional<std::string>(after->id) : std::nullopt, param(std::int64_t{limit})});
+    std::vector<StoredSummary> result;
+    for (int row = 0; row < rows.rows(); ++row) {
+        result.push_back(pg::readSummary(rows, row));
+    }
+    return result;
+}
+
+} // namespace lumiquill::server

@@ -69,6 +69,33 @@ struct NotificationSettings {
     std::string frequency; // "DAILY", "WEEKLY" or "MONTHLY"
     UtcMillis startAt = 0;
     bool enabled = false;
+    bool emailConfirmed = false; // read only: the address is confirmed (summaries go only to such)
+};
+
+// A confirmation mail asked for: the link in it confirms `email` for the user.
+struct EmailConfirmation {
+    std::string id;
+    std::string userId;
+    std::string email;
+    UtcMillis requestedAt = 0;
+};
+
+enum class ConfirmationRequestOutcome {
+    Queued,          // a confirmation mail was queued
+    NotNeeded,       // the address is confirmed, or the settings name another address by now
+    RecentlyQueued,  // one went to this address a short while ago
+    OverLimit,       // the user asked for too many lately
+};
+
+struct ConfirmationLimits {
+    UtcMillis resendAfter = 3'600'000; // a new mail to the same address, at the earliest
+    int maxPerDay = 5;                 // confirmation mails per user in any 24 hours
+};
+
+enum class ConfirmOutcome {
+    Confirmed,
+    Unknown, // no such token, used already, or expired
+    Stale,   // the settings name another address by now; nothing confirmed
 };
 
 enum class SupportKind { Feedback, FeatureRequest, BugReport };
@@ -123,6 +150,7 @@ struct SummaryQuery {
 
 inline constexpr const char* kSummaryJob = "summary";
 inline constexpr const char* kMailJob = "mail";
+inline constexpr const char* kConfirmationJob = "confirmation"; // target: the EmailConfirmation id
 
 // A job this instance holds the lease of.
 struct ClaimedJob {
@@ -141,6 +169,12 @@ struct ScheduledMail {
     UtcMillis periodStart = 0;
     UtcMillis periodEnd = 0; // exclusive
     bool sent = false;
+};
+
+// Where a newest-first walk continues: after the row with this createdAt and id.
+struct PageCursor {
+    UtcMillis createdAt = 0;
+    std::string id;
 };
 
 struct NotificationSchedule {

@@ -145,24 +145,4 @@ int Connection::changes() const {
     return sqlite3_changes(db_);
 }
 
-Transaction::Transaction(Connection& connection, Mode mode)
-    : connection_(connection) {
-    connection_.exec(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
-}
-
-Transaction::~Transaction() {
-    if (open_) {
-        try {
-            connection_.exec("ROLLBACK");
-        } catch (const StoreError&) {
-            // The transaction is already gone (SQLite rolls back on some errors by itself).
-        }
-    }
-}
-
-void Transaction::commit() {
-    connection_.exec("COMMIT");
-    open_ = false;
-}
-
 } // namespace lumiquill::server::sqlite

@@ -2,6 +2,8 @@
 // Thin RAII wrappers over the SQLite C API. Values are always bound as parameters, never spliced
 // into SQL text.
 
+#include "store/transaction.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,19 +67,13 @@ private:
     std::unordered_map<std::string, Cached> statements_;
 };
 
-// BEGIN on construction; rolls back unless commit() was called.
-class Transaction {
+// The shared transaction helper, begun as SQLite needs: Immediate takes the write lock at once, so a
+// read-then-write transaction cannot fail halfway for a lock another writer took meanwhile.
+class Transaction : public TransactionOf<Connection> {
 public:
     enum class Mode { Deferred, Immediate };
-    Transaction(Connection& connection, Mode mode);
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit();
-
-private:
-    Connection& connection_;
-    bool open_ = true;
+    Transaction(Connection& connection, Mode mode)
+        : TransactionOf(connection, mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN") {}
 };
 
 } // namespace lumiquill::server::sqlite

@@ -132,7 +132,7 @@ std::vector<NotificationSchedule> SqliteStore::enabledNotificationSchedules() {
     auto lease = acquire();
     auto rows =
         (*lease).prepare("SELECT user_id, email, frequency, start_at, enabled FROM notification_settings "
-                         "WHERE enabled = 1 ORDER BY user_id");
+                         "WHERE enabled = 1 AND confirmed_email = email ORDER BY user_id");
     std::vector<NotificationSchedule> result;
     while (rows.step()) {
         result.push_back({rows.text(0), {rows.text(1), rows.text(2), rows.integer(3), rows.integer(4) != 0}});

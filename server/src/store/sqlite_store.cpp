@@ -5,6 +5,8 @@
 #include "store/sqlite_schema.h"
 #include "util/uuid.h"
 
+#include <limits>
+
 namespace lumiquill::server {
 
 using sqlite::Connection;
@@ -179,6 +181,24 @@ std::vector<StoredHighlight> SqliteStore::highlightsCreatedIn(const std::string&
     return result;
 }
 
+std::vector<StoredHighlight> SqliteStore::highlightsPage(const std::string& userId,
+                                                         const std::optional<PageCursor>& after, int limit) {
+    auto lease = acquire();
+    // Without a cursor, one past the largest instant and an id: every row comes first.
+    auto query = (*lease).prepare(std::string(kHighlightColumns) +
+                                  "WHERE user_id = ?1 AND (created_at < ?2 OR (created_at = ?2 AND id < ?3)) "
+                                  "ORDER BY created_at DESC, id DESC LIMIT ?4");
+    query.bind(1, userId)
+        .bind(2, after ? after->createdAt : std::numeric_limits<UtcMillis>::max())
+        .bind(3, after ? after->id : std::string())
+        .bind(4, std::int64_t{limit});
+    std::vector<StoredHighlight> result;
+    while (query.step()) {
+        result.push_back(readHighlight(query));
+    }
+    return result;
+}
+
 std::optional<StoredHighlight> SqliteStore::findHighlight(const std::string& userId, const std::string& id) {
     Connection& db = reader();
     auto query = db.prepare(std::string(kHighlightColumns) + "WHERE user_id = ?1 AND id = ?2");
@@ -225,31 +245,6 @@ DailyUsage SqliteStore::dailyUsage(const std::string& userId, const std::string&
     return {static_cast<int>(query.integer(0)), static_cast<int>(query.integer(1))};
 }
 
-std::optional<NotificationSettings> SqliteStore::notificationSettings(const std::string& userId) {
-    Connection& db = reader();
-    auto query = db.prepare(
-        "SELECT email, frequency, start_at, enabled FROM notification_settings WHERE user_id = ?1");
-    query.bind(1, userId);
-    if (!query.step()) {
-        return std::nullopt;
-    }
-    return NotificationSettings{query.text(0), query.text(1), query.integer(2), query.integer(3) != 0};
-}
-
-void SqliteStore::saveNotificationSettings(const std::string& userId, const NotificationSettings& settings) {
-    auto lease = acquire();
-    (*lease)
-        .prepare("INSERT INTO notification_settings (user_id, email, frequency, start_at, enabled) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (user_id) DO UPDATE SET email = excluded.email, "
-                 "frequency = excluded.frequency, start_at = excluded.start_at, enabled = excluded.enabled")
-        .bind(1, userId)
-        .bind(2, settings.email)
-        .bind(3, settings.frequency)
-        .bind(4, settings.startAt)
-        .bind(5, std::int64_t{settings.enabled ? 1 : 0})
-        .step();
-}
-
 void SqliteStore::addSupportMessage(const std::string& userId, SupportKind kind,
                                     const std::string& fieldsJson, UtcMillis receivedAt) {
     auto lease = acquire();
@@ -273,7 +268,9 @@ void SqliteStore::deleteAccount(const std::string& userId, const std::string& to
           "DELETE FROM daily_usage WHERE user_id = ?1 AND day <> ?2",
           "DELETE FROM notification_settings WHERE user_id = ?1",
           "DELETE FROM support_messages WHERE user_id = ?1", "DELETE FROM summaries WHERE user_id = ?1",
-          "DELETE FROM jobs WHERE user_id = ?1", "DELETE FROM scheduled_mails WHERE user_id = ?1"}) {
+          "DELETE FROM jobs WHERE user_id = ?1", "DELETE FROM scheduled_mails WHERE user_id = ?1",
+          "DELETE FROM email_confirmations WHERE user_id = ?1",
+          "DELETE FROM email_confirmation_tokens WHERE user_id = ?1"}) {
         auto statement = db.prepare(sql);
         statement.bind(1, userId);
         if (std::string_view(sql).find("?2") != std::string_view::npos) {

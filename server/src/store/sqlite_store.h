@@ -33,7 +33,14 @@ public:
     FamilyTotals highlightTotals(const std::string& userId) override;
     DailyUsage dailyUsage(const std::string& userId, const std::string& day) override;
     std::optional<NotificationSettings> notificationSettings(const std::string& userId) override;
-    void saveNotificationSettings(const std::string& userId, const NotificationSettings& settings) override;
+    NotificationSettings saveNotificationSettings(const std::string& userId, const NotificationSettings& settings,
+                                                  bool addressVerified) override;
+    ConfirmationRequestOutcome requestEmailConfirmation(const std::string& userId, const std::string& email,
+                                                        UtcMillis now, const ConfirmationLimits& limits) override;
+    std::optional<EmailConfirmation> emailConfirmation(const std::string& userId, const std::string& id) override;
+    void addConfirmationToken(const EmailConfirmation& confirmation, const std::string& tokenHash,
+                              UtcMillis expiresAt) override;
+    ConfirmOutcome confirmEmail(const std::string& tokenHash, UtcMillis now) override;
     void addSupportMessage(const std::string& userId, SupportKind kind, const std::string& fieldsJson,
                            UtcMillis receivedAt) override;
     void deleteAccount(const std::string& userId, const std::string& today) override;
@@ -41,6 +48,10 @@ public:
                                         const DailyAllowance& allowance, UtcMillis now) override;
     std::vector<StoredSummary> summaries(const std::string& userId, const SummaryQuery& query) override;
     std::optional<StoredSummary> findSummary(const std::string& userId, const std::string& id) override;
+    std::vector<StoredHighlight> highlightsPage(const std::string& userId, const std::optional<PageCursor>& after,
+                                                int limit) override;
+    std::vector<StoredSummary> summariesPage(const std::string& userId, const std::optional<PageCursor>& after,
+                                             int limit) override;
     std::optional<ClaimedJob> claimJob(const std::string& owner, UtcMillis now,
                                        UtcMillis leaseMillis) override;
     bool renewLease(const std::string& jobId, const std::string& owner, UtcMillis until) override;

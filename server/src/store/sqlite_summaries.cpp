@@ -139,3 +139,24 @@ std::optional<StoredSummary> SqliteStore::findSummary(const std::string& userId,
 }
 
 } // namespace lumiquill::server
+
+namespace lumiquill::server {
+
+std::vector<StoredSummary> SqliteStore::summariesPage(const std::string& userId,
+                                                      const std::optional<PageCursor>& after, int limit) {
+    auto lease = acquire();
+    auto rows = (*lease).prepare(std::string(kSummaryColumns) +
+                                 "WHERE user_id = ?1 AND (created_at < ?2 OR (created_at = ?2 AND id < ?3)) "
+                                 "ORDER BY created_at DESC, id DESC LIMIT ?4");
+    rows.bind(1, userId)
+        .bind(2, after ? after->createdAt : std::numeric_limits<UtcMillis>::max())
+        .bind(3, after ? after->id : std::string())
+        .bind(4, std::int64_t{limit});
+    std::vector<StoredSummary> result;
+    while (rows.step()) {
+        result.push_back(sqlite::readSummary(rows));
+    }
+    return result;
+}
+
+} // namespace lumiquill::server

@@ -1,6 +1,6 @@
 #include "summarizer/extractive_summarizer.h"
 
-#include "categorizer/category_codes.h"
+#include "categories/category_codes.h"
 #include "summarizer/citations.h"
 #include "summarizer/sentence_index.h"
 #include "summarizer/summary_shapes.h"

@@ -1,7 +1,7 @@
 #include "summarizer/sentence_index.h"
 
-#include "categorizer/stemmer.h"
-#include "categorizer/word_reader.h"
+#include "text/stemmer.h"
+#include "text/word_reader.h"
 #include "summarizer/sentence_splitter.h"
 
 #include <algorithm>

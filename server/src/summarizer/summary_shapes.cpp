@@ -1,6 +1,6 @@
 #include "summarizer/summary_shapes.h"
 
-#include "categorizer/stemmer.h"
+#include "text/stemmer.h"
 
 #include <algorithm>
 #include <array>

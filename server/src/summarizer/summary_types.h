@@ -1,6 +1,6 @@
 #pragma once
 // What a summary generator reads and writes. Dates are calendar-date texts (yyyy-MM-dd) as the summary
-// request carries them; category codes are those of categorizer/category_codes.h.
+// request carries them; category codes are those of categories/category_codes.h.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "summarizer/summary_wording.h"
 
-#include "categorizer/category_codes.h"
+#include "categories/category_codes.h"
 
 #include <array>
 #include <cctype>

@@ -189,6 +189,24 @@ TEST(JwtSessionVerifier, PemKeyWithoutKidServesAnyKid) {
 namespace lumiquill::server::auth {
 namespace {
 
+// The address counts as verified only with "email_verified": true beside it.
+TEST(JwtSessionVerifier, VerifiedEmailOnlyWhenTheClaimsSaySo) {
+    const auto verifier = makeVerifier({});
+    const std::vector<std::pair<std::function<void(json&)>, std::string>> table = {
+        {[](json&) {}, ""},
+        {[](json& c) { c["email"] = "me@example.com"; }, ""},
+        {[](json& c) { c["email"] = "me@example.com", c["email_verified"] = false; }, ""},
+        {[](json& c) { c["email"] = "me@example.com", c["email_verified"] = "true"; }, ""},
+        {[](json& c) { c["email"] = 5, c["email_verified"] = true; }, ""},
+        {[](json& c) { c["email"] = "me@example.com", c["email_verified"] = true; }, "me@example.com"},
+    };
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto principal = verifier.verify(claimsWith(table[i].first));
+        ASSERT_TRUE(principal) << i;
+        EXPECT_EQ(principal->verifiedEmail, table[i].second) << i;
+    }
+}
+
 // A verifier whose clock the test moves.
 struct MovingClockVerifier {
     explicit MovingClockVerifier(VerifierConfig config = VerifierConfig{kIssuer, {}})

@@ -153,6 +153,7 @@ TEST_P(BlackBoxTest, EveryApiRouteDeniesMissingOrInvalidTokens) {
         {"POST", "/api/v1/support/feature-request"},
         {"POST", "/api/v1/support/bug-report"},
         {"DELETE", "/api/v1/account"},
+        {"GET", "/api/v1/export"},
     };
     for (const std::string token : {"", "-", "invalid", "a.b.c"}) {
         for (const auto& [method, path] : routes) {
@@ -218,7 +219,8 @@ TEST_P(BlackBoxTest, NotificationsSupportAndAccountDeletion) {
               (json{{"email", "me@example.com"},
                     {"frequency", "MONTHLY"},
                     {"startDate", "2024-05-01T19:00:00Z"},
-                    {"enabled", false}}));
+                    {"enabled", false},
+                    {"emailConfirmed", false}}));
     expectJsonError(
         api.send("PUT", "/api/v1/notifications/settings", R"({"email":"x@y","frequency":"DAILY"})"), 400);
 
@@ -237,7 +239,9 @@ TEST_P(BlackBoxTest, NotificationsSupportAndAccountDeletion) {
     expectJsonError(api.send("POST", "/api/v1/support/bug-report", R"({"title":"t"})"), 400);
 
     api.send("POST", "/api/v1/highlights", kCapture);
-    EXPECT_EQ(api.send("DELETE", "/api/v1/account")->status, 204);
+    const auto deleted = api.send("DELETE", "/api/v1/account");
+    ASSERT_EQ(deleted->status, 200);
+    EXPECT_EQ(jsonOf(deleted), (json{{"identityAccountDeleted", true}})) << "the stand-in removed the user";
     EXPECT_EQ(totalFor(api), 0);
     expectJsonError(api.send("GET", "/api/v1/notifications/settings"), 404);
 }
@@ -251,7 +255,7 @@ TEST_P(BlackBoxTest, UsersCannotReadCountOrDeleteEachOthersHighlights) {
     EXPECT_EQ(jsonOf(bob.send("GET", "/api/v1/highlights?date=2024-03-05")), json::array());
     EXPECT_EQ(totalFor(bob), 0);
     EXPECT_EQ(jsonOf(bob.send("GET", "/api/v1/usage-limits/daily"))["highlightsCount"], 0);
-    EXPECT_EQ(bob.send("DELETE", "/api/v1/account")->status, 204);
+    EXPECT_EQ(bob.send("DELETE", "/api/v1/account")->status, 200);
     EXPECT_EQ(alice.send("GET", "/api/v1/highlights/" + id)->status, 200);
 }
 

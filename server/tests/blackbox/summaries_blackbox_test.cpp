@@ -10,6 +10,7 @@
 #include "smtp_sink.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -154,6 +155,25 @@ public:
                    ? std::vector<std::string>{"--smtp-url", sink_.url(), "--sign-up-verification", "off"}
                    : std::vector<std::string>{"--mail-outbox", outbox_.string()};
     }
+    // The outbox's messages as written, oldest first.
+    std::vector<std::string> outboxMessages() const {
+        std::vector<std::filesystem::path> files;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(outbox_, error)) {
+            if (entry.path().extension() == ".eml") {
+                files.push_back(entry.path());
+            }
+        }
+        std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+            return std::filesystem::last_write_time(a) < std::filesystem::last_write_time(b);
+        });
+        std::vector<std::string> messages;
+        for (const auto& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            messages.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return messages;
+    }
     std::vector<std::string> recipients() const {
         std::vector<std::string> to;
         if (transport_ == Transport::Smtp) {
@@ -199,20 +219,102 @@ std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
 
 class DueMail : public ::testing::TestWithParam<Transport> {};
 
+// To the account's own (verified) address: no confirmation first.
 TEST_P(DueMail, ArrivesExactlyOnce) {
     const MailCatcher mail(GetParam());
     ServerProcess server(joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
-    const Api alice = signedUp(server, "alice");
+    const std::string address = uniqueEmail("alice");
+    const Api alice{server, signUpUser(server, address).sessionToken};
     alice.capture("Plant the tomatoes after the last frost.");
-    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, "alice.mail@example.com");
+    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, address);
 
     ASSERT_TRUE(eventually([&] { return !mail.recipients().empty(); }, 15s));
     std::this_thread::sleep_for(3s); // three more ticks
-    EXPECT_EQ(mail.recipients(), std::vector<std::string>{"alice.mail@example.com"});
+    EXPECT_EQ(mail.recipients(), std::vector<std::string>{address});
     const json listed = alice.send("GET", "/api/v1/summaries?fromDate=2000-01-01");
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["source"], "SCHEDULED");
     EXPECT_EQ(listed[0]["processed"], 1);
+}
+
+// The text of a quoted-printable body as a reader sees it (soft line breaks and "=3D" are all a link
+// needs).
+std::string unquoted(std::string text) {
+    for (auto at = text.find("=\r\n"); at != std::string::npos; at = text.find("=\r\n", at)) {
+        text.erase(at, 3);
+    }
+    for (auto at = text.find("=3D"); at != std::string::npos; at = text.find("=3D", at + 1)) {
+        text.replace(at, 3, "=");
+    }
+    return text;
+}
+
+// Another address than the account's gets a confirmation mail and no summary; its link opens a page
+// (changing nothing) whose button confirms it, and the next run of the schedule sends the summary.
+TEST(NotificationAddress, GetsSummariesOnlyAfterItsLinkConfirmedIt) {
+    const MailCatcher mail(Transport::Outbox);
+    ServerProcess server(joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
+    const Api alice = signedUp(server, "alice");
+    alice.capture("Plant the tomatoes after the last frost.");
+    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, "reader@example.com");
+    EXPECT_EQ(alice.send("GET", "/api/v1/notifications/settings")["emailConfirmed"], false);
+
+    ASSERT_TRUE(eventually([&] { return !mail.outboxMessages().empty(); }, 15s));
+    std::this_thread::sleep_for(3s); // three more ticks
+    auto messages = mail.outboxMessages();
+    ASSERT_EQ(messages.size(), 1u) << "the confirmation only";
+    EXPECT_EQ(mail.recipients(), std::vector<std::string>{"reader@example.com"});
+    EXPECT_NE(messages[0].find("Subject: Confirm your address"), std::string::npos) << messages[0];
+    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, "reader@example.com");
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(mail.outboxMessages().size(), 1u) << "saving again sends no second confirmation";
+
+    const std::string text = unquoted(messages[0]);
+    const std::string prefix = server.baseUrl() + "/notifications/confirm?token=";
+    const auto at = text.find(prefix);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string token = text.substr(at + prefix.size(), 64);
+    auto browser = server.client();
+    const auto opened = browser->Get(("/notifications/confirm?token=" + token).c_str());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->status, 200);
+    EXPECT_NE(opened->body.find("<form method=\"post\""), std::string::npos) << opened->body;
+    EXPECT_EQ(alice.send("GET", "/api/v1/notifications/settings")["emailConfirmed"], false)
+        << "opening the link confirms nothing";
+    const auto confirmed = browser->Post("/notifications/confirm", httplib::Params{{"token", token}});
+    ASSERT_TRUE(confirmed);
+    EXPECT_EQ(confirmed->status, 200) << confirmed->body;
+    EXPECT_EQ(alice.send("GET", "/api/v1/notifications/settings")["emailConfirmed"], true);
+    const auto again = browser->Post("/notifications/confirm", httplib::Params{{"token", token}});
+    EXPECT_EQ(again->status, 404) << "single use";
+
+    ASSERT_TRUE(eventually([&] { return mail.outboxMessages().size() == 2; }, 15s));
+    messages = mail.outboxMessages();
+    EXPECT_NE(messages[1].find("Subject: Your Lumiquill summary"), std::string::npos) << messages[1];
+    EXPECT_EQ(mail.recipients(), (std::vector<std::string>{"reader@example.com", "reader@example.com"}));
+}
+
+// The settings' clock is UTC whatever the server's zone: a daily time one minute ahead sends one
+// summary e-mail then, and not before.
+TEST(NotificationSchedule, FiresAtTheUtcTimeOfDayOfStartDate) {
+    const MailCatcher mail(Transport::Outbox);
+    ServerProcess server(
+        joined({"--time-zone", "Pacific/Auckland", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
+    const std::string address = uniqueEmail("alice");
+    const Api alice{server, signUpUser(server, address).sessionToken};
+    alice.capture("Plant the tomatoes after the last frost.");
+    const auto due = std::chrono::system_clock::now() + 60s;
+    alice.enableDailyMailFrom(due, address); // as the client sends it: no zone, read as UTC
+
+    EXPECT_FALSE(eventually([&] { return !mail.outboxMessages().empty(); },
+                            std::chrono::duration_cast<std::chrono::seconds>(due - std::chrono::system_clock::now() - 2s)))
+        << "nothing before the time";
+    ASSERT_TRUE(eventually([&] { return !mail.outboxMessages().empty(); }, 15s));
+    std::this_thread::sleep_for(3s);
+    const auto messages = mail.outboxMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Subject: Your Lumiquill summary"), std::string::npos) << messages[0];
+    EXPECT_EQ(mail.recipients(), std::vector<std::string>{address});
 }
 
 // With real mail delivery a new account confirms its address first: the stand-in mails the code
@@ -275,9 +377,10 @@ TEST_P(TwoInstancesOnPostgres, SendEachMailOnceAndRunEachJobOnce) {
     const auto args = joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs());
     const auto first = ServerProcess::onPostgres(url, args);
     const auto second = ServerProcess::onPostgres(url, args);
-    const Api alice = signedUp(*first, "alice");
+    const std::string address = uniqueEmail("alice");
+    const Api alice{*first, signUpUser(*first, address).sessionToken};
     alice.capture("Measure twice and cut once when building shelves.");
-    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, "alice.mail@example.com");
+    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, address); // verified: no confirmation
     std::vector<std::string> ids;
     for (int i = 0; i < 6; ++i) {
         ids.push_back(alice.requestSummary());
@@ -290,7 +393,7 @@ TEST_P(TwoInstancesOnPostgres, SendEachMailOnceAndRunEachJobOnce) {
         },
         20s));
     std::this_thread::sleep_for(3s); // more ticks of both instances
-    EXPECT_EQ(mail.recipients(), std::vector<std::string>{"alice.mail@example.com"});
+    EXPECT_EQ(mail.recipients(), std::vector<std::string>{address});
     EXPECT_EQ(queryText(url, "SELECT COUNT(*) FROM jobs WHERE attempts <> 1"), "0")
         << "each job claimed once";
     EXPECT_EQ(queryText(url, "SELECT COUNT(*) FROM scheduled_mails"), "1");

@@ -1,4 +1,4 @@
-#include "categorizer/categorizer.h"
+#include "categorizer/lexicon_classifier.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,5 +1,5 @@
-#include "categorizer/category_codes.h"
-#include "categorizer/home_groups.h"
+#include "categories/category_codes.h"
+#include "categories/home_groups.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,7 +1,7 @@
 // Accuracy of the classifier on realistic highlights, each labelled by hand with its family and, where
 // one code clearly fits, that code.
 
-#include "categorizer/categorizer.h"
+#include "categorizer/lexicon_classifier.h"
 
 #include <algorithm>
 #include <cstdio>

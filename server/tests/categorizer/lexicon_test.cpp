@@ -1,6 +1,6 @@
 // Keeps the lexicon table honest: every cue must be findable in text and every code reachable.
 
-#include "categorizer/categorizer.h"
+#include "categorizer/lexicon_classifier.h"
 #include "categorizer/cue_index.h"
 #include "categorizer/lexicon.h"
 

@@ -1,4 +1,4 @@
-#include "categorizer/stemmer.h"
+#include "text/stemmer.h"
 
 #include <gtest/gtest.h>
 #include <string>

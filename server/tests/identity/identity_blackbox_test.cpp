@@ -135,8 +135,8 @@ TEST(IdentityOverHttp, ParallelSignInsDoNotStallHealth) {
     }
 }
 
-// Deleting the account removes the stand-in's user with its clients and sessions, while the day's
-// usage stays counted (deleting does not renew the allowances).
+// Deleting the account removes the stand-in's user with its clients, sessions and profile image, and
+// says so, while the day's usage stays counted (deleting does not renew the allowances).
 TEST(IdentityOverHttp, AccountDeletionRemovesTheUserButKeepsTheDaysUsage) {
     ServerProcess server;
     const SignedUpUser user = signUpUser(server, "leaving@example.com", "a good password");
@@ -147,11 +147,23 @@ TEST(IdentityOverHttp, AccountDeletionRemovesTheUserButKeepsTheDaysUsage) {
                          R"({"content":"x","createdDate":"2024-03-05T12:00:00"})", "application/json")
                   ->status,
               201);
-    ASSERT_EQ(client->Delete("/api/v1/account", bearer)->status, 204);
-    EXPECT_EQ(json::parse(client->Get("/api/v1/usage-limits/daily", bearer)->body)["highlightsCount"], 1);
-
     HttpFapiClient desktop(server);
     desktop.token = user.clientToken;
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+    const json image =
+        bodyOf(desktop.upload("/v1/me/profile_image?_clerk_session_id=" + user.sessionId, png));
+    const std::string imagePath =
+        image["response"]["public_url"].get<std::string>().substr(server.baseUrl().size());
+    ASSERT_EQ(client->Get(imagePath.c_str())->status, 200);
+
+    const auto deleted = client->Delete("/api/v1/account", bearer);
+    ASSERT_EQ(deleted->status, 200);
+    EXPECT_EQ(json::parse(deleted->body), (json{{"identityAccountDeleted", true}}));
+    EXPECT_EQ(json::parse(client->Get("/api/v1/usage-limits/daily", bearer)->body)["highlightsCount"], 1);
+    EXPECT_EQ(client->Get(imagePath.c_str())->status, 404) << "the profile image is gone";
+    EXPECT_EQ(desktop.post("/v1/client/sessions/" + user.sessionId + "/tokens")->status, 401)
+        << "the session is gone";
+
     EXPECT_TRUE(bodyOf(desktop.get("/v1/client"))["response"].is_null()) << "the client is gone";
     desktop.token.clear();
     desktop.post("/v1/client");

@@ -1,6 +1,6 @@
 // The pieces under the extractive generator: sentence splitting, ranking, the fixed wording.
 
-#include "categorizer/stemmer.h"
+#include "text/stemmer.h"
 #include "summarizer/sentence_splitter.h"
 #include "summarizer/summary_shapes.h"
 #include "summarizer/summary_wording.h"

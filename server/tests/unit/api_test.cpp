@@ -179,9 +179,32 @@ TEST_F(ApiTest, NotificationSettingsAre404UntilStoredThenReadBack) {
     const json expected = {{"email", "me@example.co"},
                            {"frequency", "WEEKLY"},
                            {"startDate", "2024-05-01T19:00:00Z"},
-                           {"enabled", true}};
+                           {"enabled", true},
+                           {"emailConfirmed", false}};
+    EXPECT_EQ(bodyOf(saved), expected);
     EXPECT_EQ(bodyOf(call("GET", "/api/v1/notifications/settings")), expected);
     expectError(call("GET", "/api/v1/notifications/settings", "bob"), 404);
+}
+
+// Summaries go only to a confirmed address: the verified address the token's claims carry is
+// confirmed at once; any other gets one confirmation mail queued, not one per save.
+TEST_F(ApiTest, NotificationAddressNeedsConfirmationUnlessItIsTheVerifiedOne) {
+    const auto save = [&](const std::string& user, const std::string& email, bool enabled) {
+        const json body = {
+            {"email", email}, {"frequency", "DAILY"}, {"startDate", "2024-05-01T19:00:00"}, {"enabled", enabled}};
+        return bodyOf(call("PUT", "/api/v1/notifications/settings", user, body.dump()))["emailConfirmed"];
+    };
+    EXPECT_EQ(save("alice/Alice@Example.com", "alice@example.com", true), true);
+    EXPECT_EQ(summaryRequests_, 0) << "no confirmation mail for the verified address";
+    EXPECT_EQ(save("alice", "alice@example.com", true), true) << "stays confirmed";
+
+    EXPECT_EQ(save("bob", "bob@example.com", false), false);
+    EXPECT_EQ(summaryRequests_, 0) << "no mail while notifications are off";
+    EXPECT_EQ(save("bob/bob@example.com", "other@example.com", true), false) << "the claims verify another";
+    EXPECT_EQ(summaryRequests_, 1) << "a confirmation mail was queued";
+    EXPECT_EQ(save("bob", "other@example.com", true), false);
+    EXPECT_EQ(summaryRequests_, 1) << "saving again does not mail again";
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/notifications/settings", "bob"))["emailConfirmed"], false);
 }
 
 struct BadSettings {
@@ -280,7 +303,10 @@ TEST_F(ApiTest, DeletingTheAccountRemovesTheUsersDataOnly) {
     call("POST", "/api/v1/highlights", "bob", kCapture);
     call("PUT", "/api/v1/notifications/settings", "alice",
          R"({"email":"me@example.co","frequency":"DAILY","startDate":"2024-05-01T19:00:00","enabled":true})");
-    EXPECT_EQ(call("DELETE", "/api/v1/account", "alice").status, 204);
+    // No identity stand-in here: the sign-in account is the identity service's to delete.
+    const HttpResponse deleted = call("DELETE", "/api/v1/account", "alice");
+    EXPECT_EQ(deleted.status, 200);
+    EXPECT_EQ(bodyOf(deleted), (nlohmann::json{{"identityAccountDeleted", false}}));
     EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group"))["total"], 0);
     expectError(call("GET", "/api/v1/notifications/settings"), 404);
     EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group", "bob"))["total"], 1);

@@ -1,6 +1,6 @@
 // The classifier the server runs with names families the way the totals count them.
 
-#include "categories/categorizer.h"
+#include "categorizer/categorizer.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,13 @@ public:
         if (header.substr(0, prefix.size()) != prefix || header.size() == prefix.size()) {
             return std::nullopt;
         }
-        return Principal{std::string(header.substr(prefix.size())), {}};
+        // "user:<id>/<address>": a token whose claims carry a verified address.
+        const std::string_view rest = header.substr(prefix.size());
+        const auto slash = rest.find('/');
+        if (slash == std::string_view::npos) {
+            return Principal{std::string(rest), {}, {}};
+        }
+        return Principal{std::string(rest.substr(0, slash)), {}, std::string(rest.substr(slash + 1))};
     }
 };
 

@@ -8,6 +8,7 @@
 #include "summarizer/extractive_summarizer.h"
 #include "temp_dir.h"
 #include "util/date_time.h"
+#include "util/token_hash.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -18,6 +19,7 @@ namespace {
 class RecordingMailer final : public Mailer {
 public:
     void send(const MailMessage& message) override {
+        attemptedKeys.push_back(message.key);
         if (failures > 0) {
             --failures;
             throw MailError("relay refused");
@@ -25,6 +27,7 @@ public:
         sent.push_back(message);
     }
     std::vector<MailMessage> sent;
+    std::vector<std::string> attemptedKeys;
     int failures = 0;
 };
 
@@ -49,7 +52,7 @@ protected:
     ExtractiveSummarizer generator_;
     RecordingMailer mailer_;
     std::ostringstream log_;
-    JobRunner runner_{store_, clock_, generator_, mailer_, {"me", 60'000}, log_};
+    JobRunner runner_{store_, clock_, generator_, mailer_, {"me", 60'000, "http://lumiquill.test"}, log_};
 };
 
 TEST_F(JobRunnerTest, SummaryJobWritesTheSummaryCitingTheHighlightsOfItsDays) {
@@ -75,7 +78,7 @@ TEST_F(JobRunnerTest, SummaryJobWritesTheSummaryCitingTheHighlightsOfItsDays) {
 TEST_F(JobRunnerTest, ScheduledMailIsSentOnceWithTheSummaryOfItsPeriod) {
     capture("Water the plants every morning before work.", "2024-03-05T08:00:00Z");
     store_.saveNotificationSettings(
-        "alice", {"alice@example.com", "DAILY", *parseInstant("2024-03-01T11:00:00Z"), true});
+        "alice", {"alice@example.com", "DAILY", *parseInstant("2024-03-01T11:00:00Z"), true}, true);
     EXPECT_EQ(scheduleDueMails(store_, clock_.now()), 1);
     EXPECT_EQ(scheduleDueMails(store_, clock_.now() + 1000), 0) << "the same occurrence";
     ASSERT_TRUE(runner_.runNext());
@@ -90,9 +93,36 @@ TEST_F(JobRunnerTest, ScheduledMailIsSentOnceWithTheSummaryOfItsPeriod) {
     EXPECT_EQ(formatInstant(summaries[0].scope.endAt), "2024-03-05T10:59:59.999Z");
 }
 
+// A send that failed may still have been delivered: the retry carries the same Message-ID key, and
+// its own link; the database keeps only the tokens' hashes, and a mailed link confirms the address.
+TEST_F(JobRunnerTest, ConfirmationMailIsRetriedUnderOneKeyAndItsLinkConfirmsTheAddress) {
+    store_.saveNotificationSettings(
+        "alice", {"reader@example.com", "DAILY", *parseInstant("2024-03-05T11:00:00Z"), true}, false);
+    ASSERT_EQ(store_.requestEmailConfirmation("alice", "reader@example.com", clock_.now(), {}),
+              ConfirmationRequestOutcome::Queued);
+    EXPECT_EQ(scheduleDueMails(store_, clock_.now()), 0) << "no summary before the confirmation";
+    mailer_.failures = 1;
+    ASSERT_TRUE(runner_.runNext());
+    clock_.set(clock_.now() + 30'000);
+    ASSERT_TRUE(runner_.runNext());
+    ASSERT_EQ(mailer_.sent.size(), 1u);
+    ASSERT_EQ(mailer_.attemptedKeys.size(), 2u);
+    EXPECT_EQ(mailer_.attemptedKeys[0], mailer_.attemptedKeys[1]);
+    EXPECT_EQ(mailer_.sent[0].to, "reader@example.com");
+
+    const std::string& text = mailer_.sent[0].text;
+    const std::string prefix = "http://lumiquill.test/notifications/confirm?token=";
+    const auto at = text.find(prefix);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string token = text.substr(at + prefix.size(), 64);
+    EXPECT_EQ(store_.confirmEmail(token, clock_.now()), ConfirmOutcome::Unknown) << "stored hashed";
+    EXPECT_EQ(store_.confirmEmail(tokenHash(token), clock_.now()), ConfirmOutcome::Confirmed);
+    EXPECT_EQ(scheduleDueMails(store_, clock_.now()), 1);
+}
+
 TEST_F(JobRunnerTest, FailingMailIsRetriedWithBackOffThenGivenUp) {
     store_.saveNotificationSettings(
-        "alice", {"alice@example.com", "DAILY", *parseInstant("2024-03-05T11:00:00Z"), true});
+        "alice", {"alice@example.com", "DAILY", *parseInstant("2024-03-05T11:00:00Z"), true}, true);
     scheduleDueMails(store_, clock_.now());
     mailer_.failures = 100;
     ASSERT_TRUE(runner_.runNext());

@@ -182,8 +182,8 @@ TEST_P(StoreBehaviourTest, TextWithANulCharacterIsRefusedAndNothingIsStored) {
 
 TEST_P(StoreBehaviourTest, NotificationSettingsAreReplacedWhole) {
     EXPECT_FALSE(store_->notificationSettings("alice"));
-    store_->saveNotificationSettings("alice", {"a@example.com", "DAILY", kNoon, true});
-    store_->saveNotificationSettings("alice", {"b@example.com", "WEEKLY", kNoon + 1000, false});
+    store_->saveNotificationSettings("alice", {"a@example.com", "DAILY", kNoon, true}, false);
+    store_->saveNotificationSettings("alice", {"b@example.com", "WEEKLY", kNoon + 1000, false}, false);
     const auto stored = store_->notificationSettings("alice");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->email, "b@example.com");
@@ -193,10 +193,67 @@ TEST_P(StoreBehaviourTest, NotificationSettingsAreReplacedWhole) {
     EXPECT_FALSE(store_->notificationSettings("bob"));
 }
 
+// An address other than the account's verified one is confirmed through a mailed single-use token;
+// until then it has no schedule. Changing the address needs a new confirmation.
+TEST_P(StoreBehaviourTest, NotificationAddressIsConfirmedOnceByItsTokenAndAgainAfterAChange) {
+    const NotificationSettings other{"other@example.com", "DAILY", kNoon, true};
+    EXPECT_FALSE(store_->saveNotificationSettings("alice", other, false).emailConfirmed);
+    EXPECT_TRUE(store_->enabledNotificationSchedules().empty()) << "no summaries to an unconfirmed address";
+
+    const ConfirmationLimits limits{3'600'000, 2};
+    EXPECT_EQ(store_->requestEmailConfirmation("alice", "stale@example.com", kNoon, limits),
+              ConfirmationRequestOutcome::NotNeeded);
+    ASSERT_EQ(store_->requestEmailConfirmation("alice", "other@example.com", kNoon, limits),
+              ConfirmationRequestOutcome::Queued);
+    EXPECT_EQ(store_->requestEmailConfirmation("alice", "other@example.com", kNoon + 1000, limits),
+              ConfirmationRequestOutcome::RecentlyQueued);
+    const auto job = store_->claimJob("me", kNoon, 60'000);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->kind, kConfirmationJob);
+    EXPECT_FALSE(store_->emailConfirmation("bob", job->targetId)) << "scoped by user";
+    const auto confirmation = store_->emailConfirmation("alice", job->targetId);
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ(confirmation->email, "other@example.com");
+    store_->addConfirmationToken(*confirmation, "hash-1", kNoon + 10'000);
+    store_->addConfirmationToken(*confirmation, "hash-expired", kNoon + 10);
+
+    EXPECT_EQ(store_->confirmEmail("hash-expired", kNoon + 100), ConfirmOutcome::Unknown);
+    EXPECT_EQ(store_->confirmEmail("no-such-hash", kNoon + 100), ConfirmOutcome::Unknown);
+    EXPECT_EQ(store_->confirmEmail("hash-1", kNoon + 100), ConfirmOutcome::Confirmed);
+    EXPECT_EQ(store_->confirmEmail("hash-1", kNoon + 200), ConfirmOutcome::Unknown) << "single use";
+    EXPECT_TRUE(store_->notificationSettings("alice")->emailConfirmed);
+    EXPECT_EQ(store_->enabledNotificationSchedules().size(), 1u);
+    EXPECT_TRUE(store_->saveNotificationSettings("alice", {"other@example.com", "WEEKLY", kNoon, true}, false)
+                    .emailConfirmed)
+        << "other fields change, the address stays confirmed";
+
+    // A new address: unconfirmed again, and the day's limit counts every mail of the user.
+    EXPECT_FALSE(store_->saveNotificationSettings("alice", {"new@example.com", "DAILY", kNoon, true}, false)
+                     .emailConfirmed);
+    EXPECT_TRUE(store_->enabledNotificationSchedules().empty());
+    ASSERT_EQ(store_->requestEmailConfirmation("alice", "new@example.com", kNoon + 1000, limits),
+              ConfirmationRequestOutcome::Queued);
+    store_->saveNotificationSettings("alice", {"third@example.com", "DAILY", kNoon, true}, false);
+    EXPECT_EQ(store_->requestEmailConfirmation("alice", "third@example.com", kNoon + 2000, limits),
+              ConfirmationRequestOutcome::OverLimit);
+    const auto newJob = store_->claimJob("me", kNoon + 2000, 60'000);
+    ASSERT_TRUE(newJob);
+    store_->addConfirmationToken(*store_->emailConfirmation("alice", newJob->targetId), "hash-new", kNoon + 10'000);
+    EXPECT_EQ(store_->confirmEmail("hash-new", kNoon + 3000), ConfirmOutcome::Stale)
+        << "the link of an address no longer in the settings confirms nothing";
+    EXPECT_FALSE(store_->notificationSettings("alice")->emailConfirmed);
+
+    // The account's verified address needs no mail.
+    EXPECT_TRUE(store_->saveNotificationSettings("bob", {"bob@example.com", "DAILY", kNoon, true}, true)
+                    .emailConfirmed);
+    EXPECT_EQ(store_->requestEmailConfirmation("bob", "bob@example.com", kNoon, limits),
+              ConfirmationRequestOutcome::NotNeeded);
+}
+
 TEST_P(StoreBehaviourTest, DeletingAnAccountRemovesOnlyThatUsersRecords) {
     for (const char* user : {"alice", "bob"}) {
         store_->insertHighlight(user, capture("x", kNoon, {{"DATA_AI", "technology"}}), kUnlimited);
-        store_->saveNotificationSettings(user, {"a@example.com", "DAILY", kNoon, true});
+        store_->saveNotificationSettings(user, {"a@example.com", "DAILY", kNoon, true}, false);
         store_->addSupportMessage(user, SupportKind::Feedback, R"({"title":"t","description":"d"})", kNoon);
     }
     store_->deleteAccount("alice", "2024-03-05");
@@ -221,7 +278,7 @@ TEST(SqliteStoreTest, ReopeningKeepsDataAndSchemaVersion) {
         id = store.insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
     }
     SqliteStore reopened(path);
-    EXPECT_EQ(reopened.schemaVersion(), 2);
+    EXPECT_EQ(reopened.schemaVersion(), 3);
     EXPECT_TRUE(reopened.findHighlight("alice", id));
 }
 
@@ -243,7 +300,7 @@ TEST(PostgresStoreTest, ServersStartingTogetherMigrateOnceAndShareTheData) {
         stores[0]->insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
     stores.clear();
     PostgresStore reopened(url);
-    EXPECT_EQ(reopened.schemaVersion(), 2);
+    EXPECT_EQ(reopened.schemaVersion(), 3);
     EXPECT_TRUE(reopened.findHighlight("alice", id));
 }
 

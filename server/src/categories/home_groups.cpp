@@ -1,4 +1,4 @@
-#include "categorizer/home_groups.h"
+#include "categories/home_groups.h"
 
 namespace lumiquill::server {
 

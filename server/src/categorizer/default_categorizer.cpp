@@ -1,7 +1,7 @@
 // The classifier library behind the Categorizer interface.
 
-#include "categories/categorizer.h"
 #include "categorizer/categorizer.h"
+#include "categorizer/lexicon_classifier.h"
 
 namespace lumiquill::server {
 namespace {

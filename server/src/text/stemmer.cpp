@@ -1,6 +1,6 @@
-#include "categorizer/stemmer.h"
+#include "text/stemmer.h"
 
-#include "categorizer/word_reader.h"
+#include "text/word_reader.h"
 
 #include <array>
 

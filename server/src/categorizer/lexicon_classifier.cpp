@@ -1,8 +1,8 @@
-#include "categorizer/categorizer.h"
+#include "categorizer/lexicon_classifier.h"
 
 #include "categorizer/cue_index.h"
-#include "categorizer/stemmer.h"
-#include "categorizer/word_reader.h"
+#include "text/stemmer.h"
+#include "text/word_reader.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // highlights that carry at least one code of the family of the same name; one highlight can count in
 // several groups, and one with no code of these four families counts only in the overall total.
 
-#include "categorizer/category_codes.h"
+#include "categories/category_codes.h"
 
 #include <optional>
 #include <span>

@@ -1,4 +1,4 @@
-#include "categorizer/category_codes.h"
+#include "categories/category_codes.h"
 
 namespace lumiquill::server {
 

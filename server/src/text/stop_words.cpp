@@ -1,4 +1,4 @@
-#include "categorizer/word_reader.h"
+#include "text/word_reader.h"
 
 #include <algorithm>
 #include <array>

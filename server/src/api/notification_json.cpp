@@ -1,0 +1,17 @@
+#include "api/notification_json.h"
+
+#include "util/date_time.h"
+
+namespace lumiquill::server {
+
+nlohmann::ordered_json settingsToJson(const NotificationSettings& settings) {
+    nlohmann::ordered_json json;
+    json["email"] = settings.email;
+    json["frequency"] = settings.frequency;
+    json["startDate"] = formatInstant(settings.startAt);
+    json["enabled"] = settings.enabled;
+    json["emailConfirmed"] = settings.emailConfirmed;
+    return json;
+}
+
+} // namespace lumiquill::server

@@ -1,0 +1,39 @@
+#pragma once
+// The user's highlights: capture with its daily allowance, reads by day, by id and by page, deletion
+// and the totals per family. Every call is scoped by the user id.
+
+#include "store/records.h"
+#include "util/date_time.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumiquill::server {
+
+class HighlightStore {
+public:
+    virtual ~HighlightStore() = default;
+
+    // Stores a highlight unless the user already has one with the same content, createdAt and source
+    // (a retried capture), and counts it in the allowance's day. Atomic: concurrent identical inserts
+    // store one highlight, and concurrent inserts never exceed the allowance.
+    virtual InsertResult insertHighlight(const std::string& userId, const NewHighlight& highlight,
+                                         const DailyAllowance& allowance) = 0;
+    // Highlights whose createdAt lies in the range, newest first.
+    virtual std::vector<StoredHighlight> highlightsCreatedIn(const std::string& userId, TimeRange range) = 0;
+    virtual std::optional<StoredHighlight> findHighlight(const std::string& userId,
+                                                         const std::string& id) = 0;
+    // False when the user has no highlight with that id.
+    virtual bool deleteHighlight(const std::string& userId, const std::string& id) = 0;
+    virtual FamilyTotals highlightTotals(const std::string& userId) = 0;
+
+    // One page of a walk through all of the user's highlights or summaries: up to `limit` of them,
+    // newest first (createdAt, then id, both descending), after `after` when given. Each page is its
+    // own read, so a walk holds one page at a time; records added or deleted meanwhile may or may not
+    // appear, but none appears twice.
+    virtual std::vector<StoredHighlight> highlightsPage(const std::string& userId,
+                                                        const std::optional<PageCursor>& after, int limit) = 0;
+};
+
+} // namespace lumiquill::server

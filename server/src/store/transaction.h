@@ -1,0 +1,43 @@
+#pragma once
+// One database transaction, for both stores: begun on construction, rolled back at scope exit unless
+// committed, so an exception or an early return leaves nothing half done. The connection type gives
+// exec(sql), which throws StoreError; each store says how to begin (SQLite takes the write lock up
+// front with "BEGIN IMMEDIATE"; PostgreSQL may name an isolation level).
+
+#include "store/store_error.h"
+
+#include <string_view>
+
+namespace lumiquill::server {
+
+template <typename Connection>
+class TransactionOf {
+public:
+    explicit TransactionOf(Connection& connection, std::string_view begin = "BEGIN")
+        : connection_(connection) {
+        connection_.exec(begin);
+    }
+    ~TransactionOf() {
+        if (open_) {
+            try {
+                connection_.exec("ROLLBACK");
+            } catch (const StoreError&) {
+                // Already gone: SQLite rolls back by itself on some errors, and a lost PostgreSQL
+                // connection takes its transaction along.
+            }
+        }
+    }
+    TransactionOf(const TransactionOf&) = delete;
+    TransactionOf& operator=(const TransactionOf&) = delete;
+
+    void commit() {
+        connection_.exec("COMMIT");
+        open_ = false;
+    }
+
+private:
+    Connection& connection_;
+    bool open_ = true;
+};
+
+} // namespace lumiquill::server

@@ -14,6 +14,9 @@ void registerAccountRoutes(Router& router, const ApiServices& services) {
     router.addAuthed("DELETE", "/api/v1/account", [services](const HttpRequest&, const Principal& user) {
         // The day's usage stays counted, so deleting the account does not renew the allowances.
         services.store.deleteAccount(user.userId, utcDayKey(services.clock.now()));
+        if (services.closeSessions) {
+            services.closeSessions(user.userId);
+        }
         const bool identityDeleted =
             services.deleteIdentityAccount && services.deleteIdentityAccount(user.userId);
         return jsonResponse(200, {{"identityAccountDeleted", identityDeleted}});

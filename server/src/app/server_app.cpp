@@ -2,6 +2,7 @@
 
 #include "api/routes.h"
 #include "app/identity_wiring.h"
+#include "auth/closed_accounts.h"
 #include "http/http_server.h"
 #include "jobs/background_jobs.h"
 #include "store/postgres_store.h"
@@ -127,14 +128,17 @@ int runServer(const ServerConfig& config) {
 
         BackgroundJobs jobs(config, *store, clock, publicUrl);
 
-        Dispatcher dispatcher(identity.verifier);
-        registerApiRoutes(dispatcher, {*store,
-                                       *categorizer,
-                                       clock,
-                                       {config.maxHighlightsPerDay, config.maxSummariesPerDay},
-                                       [&jobs] { jobs.wake(); },
-                                       identity.deleteUser,
-                                       identity.verifiedEmail});
+        const auto closedAccounts = std::make_shared<auth::ClosedAccounts>(identity.verifier);
+        Dispatcher dispatcher(closedAccounts);
+        registerApiRoutes(dispatcher,
+                          {*store,
+                           *categorizer,
+                           clock,
+                           {config.maxHighlightsPerDay, config.maxSummariesPerDay},
+                           [&jobs] { jobs.wake(); },
+                           identity.deleteUser,
+                           identity.verifiedEmail,
+                           [closedAccounts](const std::string& userId) { closedAccounts->close(userId); }});
         identity.registerRoutes(dispatcher);
 
         std::cout << "lumiquill-server listening on " << config.listenHost << ':' << port << " (public URL "

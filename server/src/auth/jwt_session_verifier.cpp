@@ -164,6 +164,7 @@ std::variant<Principal, TokenRejection> JwtSessionVerifier::checkClaims(const nl
     }
     Principal principal;
     principal.userId = sub->get<std::string>();
+    principal.issuedAt = iat ? static_cast<std::int64_t>(*iat) : 0;
     if (auto sid = claims.find("sid"); sid != claims.end() && sid->is_string()) {
         principal.sessionId = sid->get<std::string>();
     }

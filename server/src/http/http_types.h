@@ -2,6 +2,7 @@
 // Plain request and response values that handlers see. Only http/beast_adapter.cpp knows the
 // HTTP library; everything else in the server works on these types.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -66,6 +67,7 @@ struct Principal {
     // The token's "email" when its "email_verified" is true: an identity service may add both to its
     // session tokens; empty otherwise.
     std::string verifiedEmail;
+    std::int64_t issuedAt = 0; // the token's "iat", seconds since the epoch; 0 when it has none
 };
 
 // Thrown by handlers; the one error wrapper turns it into {"error":{"message","type","code"}}.

@@ -242,8 +242,9 @@ TEST_P(BlackBoxTest, NotificationsSupportAndAccountDeletion) {
     const auto deleted = api.send("DELETE", "/api/v1/account");
     ASSERT_EQ(deleted->status, 200);
     EXPECT_EQ(jsonOf(deleted), (json{{"identityAccountDeleted", true}})) << "the stand-in removed the user";
-    EXPECT_EQ(totalFor(api), 0);
-    expectJsonError(api.send("GET", "/api/v1/notifications/settings"), 404);
+    // What the deletion removed is read in the store's own tests; here the account's token is spent.
+    expectJsonError(api.send("GET", "/api/v1/highlights/totals/per-category-group"), 401);
+    expectJsonError(api.send("GET", "/api/v1/notifications/settings"), 401);
 }
 
 TEST_P(BlackBoxTest, UsersCannotReadCountOrDeleteEachOthersHighlights) {

@@ -116,9 +116,10 @@ TEST(IdentityOverHttp, ParallelSignInsDoNotStallHealth) {
             HttpFapiClient guesser(server);
             guesser.post("/v1/client");
             // One each: twenty failures from one source would slow it down before hashing.
-            guesser.post("/v1/client/sign_ins", {{"identifier", "nobody" + std::to_string(i) + "@example.com"},
-                                                 {"password", "a guess"},
-                                                 {"strategy", "password"}});
+            guesser.post("/v1/client/sign_ins",
+                         {{"identifier", "nobody" + std::to_string(i) + "@example.com"},
+                          {"password", "a guess"},
+                          {"strategy", "password"}});
         });
     }
     for (int probe = 0; probe < 3; ++probe) {
@@ -137,7 +138,7 @@ TEST(IdentityOverHttp, ParallelSignInsDoNotStallHealth) {
 
 // Deleting the account removes the stand-in's user with its clients, sessions and profile image, and
 // says so, while the day's usage stays counted (deleting does not renew the allowances).
-TEST(IdentityOverHttp, AccountDeletionRemovesTheUserButKeepsTheDaysUsage) {
+TEST(IdentityOverHttp, AccountDeletionRemovesTheUserAndRefusesItsTokens) {
     ServerProcess server;
     const SignedUpUser user = signUpUser(server, "leaving@example.com", "a good password");
     const httplib::Headers bearer = {{"Authorization", "Bearer " + user.sessionToken}};
@@ -159,7 +160,11 @@ TEST(IdentityOverHttp, AccountDeletionRemovesTheUserButKeepsTheDaysUsage) {
     const auto deleted = client->Delete("/api/v1/account", bearer);
     ASSERT_EQ(deleted->status, 200);
     EXPECT_EQ(json::parse(deleted->body), (json{{"identityAccountDeleted", true}}));
-    EXPECT_EQ(json::parse(client->Get("/api/v1/usage-limits/daily", bearer)->body)["highlightsCount"], 1);
+    EXPECT_EQ(client->Get("/api/v1/usage-limits/daily", bearer)->status, 401)
+        << "the deleted account's unexpired token is refused";
+    EXPECT_EQ(client->Post("/api/v1/highlights", bearer, R"({"content":"y"})", "application/json")->status,
+              401)
+        << "nothing can be written into the deleted account";
     EXPECT_EQ(client->Get(imagePath.c_str())->status, 404) << "the profile image is gone";
     EXPECT_EQ(desktop.post("/v1/client/sessions/" + user.sessionId + "/tokens")->status, 401)
         << "the session is gone";

@@ -77,6 +77,7 @@ int runMainWindow(QApplication& app, const StartHooks& hooks) {
                                                               : kOutboxRetryMilliseconds);
 
     MainWindowContext screens(identity, MainWindowContext::restServices());
+    screens.setCaptureOutbox(&outbox);
     const auto homeView = hooks.homeView ? hooks.homeView : mainHomeView;
     MyAppServices services{
         hotkeys.get(), &windows, &clipboard, &outbox,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktop_file_dialogs.h"
 #include "core/clock.h"
 #include "core/key_unshifter.h"
 #include "screens/screen_context.h"
@@ -7,14 +8,15 @@
 
 #include <memory>
 
+class CaptureOutbox;
 namespace identity {
 class IdentityClient;
 }
 
 // The main window's ScreenContext and what stands behind it: the resource services bound to the
 // identity client's session, the machine's clock, the program's event channels, the shell (the
-// main layout, sign-out followed by a restart of the window) and the platform's keyboard layout. Lives as
-// long as the main window.
+// main layout, sign-out followed by a restart of the window, the end of a deleted account, the file
+// dialogs) and the platform's keyboard layout. Lives as long as the main window.
 class MainWindowContext final : public AppShell, public SessionTokenSource {
 public:
     MainWindowContext(identity::IdentityClient& identity, Backend::Services services);
@@ -23,7 +25,14 @@ public:
 
     QWidget* createMainLayout() override;
     void signOut(QWidget* from, SignOutDone done) override;
+    void finishAccountDeletion(QWidget* from, const QString& userId, const QString& message) override;
+    FileDialogs& fileDialogs() override { return dialogs_ ? *dialogs_ : desktopDialogs_; }
     std::optional<QString> sessionToken() const override;
+
+    // The outbox whose entries a deleted account takes along; none until set.
+    void setCaptureOutbox(CaptureOutbox* outbox) { outbox_ = outbox; }
+    // Test seam: answers file dialogs instead of the desktop's (null restores those).
+    void setFileDialogs(FileDialogs* dialogs) { dialogs_ = dialogs; }
 
     // The program's own services (the modules' app-wide clients).
     static Backend::Services restServices();
@@ -34,4 +43,7 @@ private:
     Backend backend_;
     std::unique_ptr<KeyUnshifter> keys_;
     ScreenContext context_;
+    CaptureOutbox* outbox_ = nullptr;
+    DesktopFileDialogs desktopDialogs_;
+    FileDialogs* dialogs_ = nullptr;
 };

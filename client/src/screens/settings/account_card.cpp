@@ -94,6 +94,8 @@ AccountCard::AccountCard(ScreenContext& context, SignedInUserSource user, QWidge
     danger.text = ui::color(ui::tokens::Error);
     danger.bold = true;
     delete_->setButtonStyle(danger);
+    for (QWidget* wide : {static_cast<QWidget*>(signOut_), static_cast<QWidget*>(delete_)})
+        wide->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     progress_->setRange(0, 0);
     progress_->setVisible(false);
     progress_->setAccessibleName(tr("Export progress"));

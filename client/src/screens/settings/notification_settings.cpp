@@ -3,7 +3,9 @@
 #include "service/notification_rest_service.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QTime>
 
 namespace notification_settings {
 
@@ -44,6 +46,13 @@ NotificationConfig defaultConfig(const QString& email, bool enabled, const DateT
 TimeOfDay timeOfDay(const NotificationConfig& config) {
     const QString local = dateLocalToISOString(config.startDate); // yyyy-MM-ddTHH:mm:ss
     return {local.mid(11, 2).toInt(), local.mid(14, 2).toInt()};
+}
+
+QString shortTime(TimeOfDay time) {
+    const QLocale locale;
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
+    return locale.toString(QTime(time.hour, time.minute), format);
 }
 
 Json requestBody(const QString& email, const QString& frequency, TimeOfDay time, bool enabled,

@@ -27,6 +27,9 @@ NotificationConfig defaultConfig(const QString& email, bool enabled, const DateT
 // The local time of day of a stored configuration: startDate's clock read as UTC, converted to local time.
 TimeOfDay timeOfDay(const NotificationConfig& config);
 
+// The time of day in the locale's short form, hours and minutes only (some locales' short form has seconds).
+QString shortTime(TimeOfDay time);
+
 // The update's body: the address as typed, the code, today's local date at `time` converted to UTC, and
 // the switch.
 Json requestBody(const QString& email, const QString& frequency, TimeOfDay time, bool enabled,

@@ -73,6 +73,8 @@ NotificationSettingsCard::NotificationSettingsCard(ScreenContext& context, Signe
     auto* choices = new QHBoxLayout;
     choices->setSpacing(ui::tokens::SpaceXS);
     choices->addWidget(frequencyTitle);
+    frequencyField_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    frequencyField_->setFixedWidth(frequencyField_->sizeHint().width() + ui::tokens::SpaceL * 4);
     choices->addWidget(frequencyField_);
     choices->addStretch(1);
     choices->addWidget(timeTitle);
@@ -203,5 +205,5 @@ void NotificationSettingsCard::render() {
     spinner_->setVisible(enabled_ && loading_);
     fields_->setVisible(enabled_ && !loading_);
     note_->setVisible(emailConfirmed_ == false);
-    timeButton_->setText(QLocale().toString(QTime(time_.hour, time_.minute), QLocale::ShortFormat));
+    timeButton_->setText(ns::shortTime(time_));
 }

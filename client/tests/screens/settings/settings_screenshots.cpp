@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         auto signedOut =
             std::make_unique<IdentityClient>(server.publishableKey(), std::make_shared<MemorySecureStore>());
         signedOut->start();
-        QTest::qWaitFor([&] { return signedOut->isReady(); }, 30000);
+        ok = QTest::qWaitFor([&] { return signedOut->isReady(); }, 30000) && ok;
         Window window(*signedOut);
         ok = QTest::qWaitForWindowExposed(window.root.get()) && ok;
         ok = QTest::qWaitFor([&] { return window.settings() && window.settings()->offlinePage(); }, 30000) &&
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
                                                          QStringLiteral("2026-01-01T20:00:00"), true))
         .then(
             nullptr, [&] { stored = true; }, [&](const RestError&) { stored = true; });
-    QTest::qWaitFor([&] { return stored; }, 30000);
+    ok = QTest::qWaitFor([&] { return stored; }, 30000) && ok;
 
     Window window(*client);
     ok = QTest::qWaitForWindowExposed(window.root.get()) && ok;

@@ -192,7 +192,9 @@ void TestSettingsCards::eachChangeSendsTheWholeCard() {
     f.rest.notificationConfigs[0].resolve(NotificationConfig(QStringLiteral("me@example.org"), "DAILY",
                                                              DateTime::utc(2024, 5, 1, 19, 0, 0), true));
     QTRY_VERIFY(card->emailField()->isVisible());
-    QCOMPARE(card->timeButton()->text(), QLocale().toString(QTime(21, 0), QLocale::ShortFormat));
+    QCOMPARE(card->timeButton()->text(), ns::shortTime({21, 0}));
+    QVERIFY(card->timeButton()->text().contains(QStringLiteral("21:00")) ||
+            card->timeButton()->text().contains(QStringLiteral("9:00")));
 
     // The same time again sends nothing.
     QTest::mouseClick(card->timeButton(), Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "app/tab_frame.h"
 #include "identity/identity_client.h"
 #include "platform/xcb_key_unshifter.h"
+#include "platform/xdg_autostart.h"
 #include "service/account_rest_service.h"
 #include "service/highlight_rest_service.h"
 #include "service/notification_rest_service.h"
@@ -14,6 +15,7 @@
 #include "service/usage_limits_rest_service.h"
 #include "ui/message_bar.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QTimer>
@@ -22,7 +24,9 @@ MainWindowContext::MainWindowContext(identity::IdentityClient& identity, Backend
     : identity_(identity)
     , backend_(services, *this)
     , keys_(createKeyUnshifter())
-    , context_{backend_, identity_, clock_, AppEvents::global(), *this, *keys_} {}
+    , loginStartup_(std::make_unique<XdgAutostart>(XdgAutostart::defaultEntryPath(),
+                                                   QCoreApplication::applicationFilePath()))
+    , context_{backend_, identity_, clock_, AppEvents::global(), *this, *keys_, *loginStartup_} {}
 
 QWidget* MainWindowContext::createMainLayout() {
     return new Layout(context_);

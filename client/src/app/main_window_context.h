@@ -3,6 +3,7 @@
 #include "app/desktop_file_dialogs.h"
 #include "core/clock.h"
 #include "core/key_unshifter.h"
+#include "core/login_startup.h"
 #include "screens/screen_context.h"
 #include "service/backend.h"
 
@@ -16,7 +17,7 @@ class IdentityClient;
 // The main window's ScreenContext and what stands behind it: the resource services bound to the
 // identity client's session, the machine's clock, the program's event channels, the shell (the
 // main layout, sign-out followed by a restart of the window, the end of a deleted account, the file
-// dialogs) and the platform's keyboard layout. Lives as long as the main window.
+// dialogs), the platform's keyboard layout and its start at login. Lives as long as the main window.
 class MainWindowContext final : public AppShell, public SessionTokenSource {
 public:
     MainWindowContext(identity::IdentityClient& identity, Backend::Services services);
@@ -42,6 +43,7 @@ private:
     SystemClock clock_;
     Backend backend_;
     std::unique_ptr<KeyUnshifter> keys_;
+    std::unique_ptr<LoginStartup> loginStartup_;
     ScreenContext context_;
     CaptureOutbox* outbox_ = nullptr;
     DesktopFileDialogs desktopDialogs_;

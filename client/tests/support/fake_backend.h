@@ -3,6 +3,7 @@
 #include "core/app_events.h"
 #include "core/clock.h"
 #include "core/key_unshifter.h"
+#include "fake_login_startup.h"
 #include "identity/identity_client.h"
 #include "screens/screen_context.h"
 #include "service/account_rest_service.h"
@@ -180,13 +181,16 @@ public:
         QString message;
     };
     QList<AccountDeletionEnd> accountDeletionsFinished;
+    FakeLoginStartup loginStartup;
 
     FakeScreenContext()
         : identity_(std::make_unique<identity::IdentityClient>(QStringLiteral("invalid"), nullptr))
         , backend_(rest.services(), *this)
-        , context_{backend_, *identity_,
-                   clock,    AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate},
-                   *this,    keys_} {
+        , context_{
+              backend_,    *identity_,
+              clock,       AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate},
+              *this,       keys_,
+              loginStartup} {
         identity_->start();
     }
 

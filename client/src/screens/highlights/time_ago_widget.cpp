@@ -3,22 +3,95 @@
 #include "core/clock.h"
 #include "core/helper_date.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 namespace {
 
 constexpr qint64 kMicrosPerSecond = 1'000'000;
+// Ages due this close together are updated by the same firing of the timer.
+constexpr qint64 kCoalesceMs = 20;
+
+// The one timer all ages wait on; it lives as long as the application object.
+class SharedSchedule : public QObject {
+public:
+    static SharedSchedule& get() {
+        static QPointer<SharedSchedule> schedule;
+        if (!schedule)
+            schedule = new SharedSchedule(QCoreApplication::instance());
+        return *schedule;
+    }
+
+    void add(TimeAgoWidget* age) {
+        ages_.push_back(age);
+        arm();
+    }
+    void remove(TimeAgoWidget* age) {
+        std::erase(ages_, age);
+        if (ages_.empty())
+            timer_.stop();
+    }
+    // Call after an age's next update moved.
+    void arm() {
+        if (firing_)
+            return;
+        qint64 earliest = -1;
+        for (const TimeAgoWidget* age : ages_) {
+            const qint64 remaining = age->nextUpdate().remainingTime();
+            if (earliest < 0 || remaining < earliest)
+                earliest = remaining;
+        }
+        if (earliest < 0)
+            timer_.stop();
+        else
+            timer_.start(int(std::min<qint64>(earliest, std::numeric_limits<int>::max())));
+    }
+    int count() const { return int(ages_.size()); }
+    bool active() const { return timer_.isActive(); }
+
+private:
+    explicit SharedSchedule(QObject* parent)
+        : QObject(parent) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &SharedSchedule::fire);
+    }
+
+    void fire() {
+        // A tick may run code that destroys other ages (their cards): each is looked up again first.
+        firing_ = true;
+        std::vector<TimeAgoWidget*> due;
+        for (TimeAgoWidget* age : ages_)
+            if (age->nextUpdate().remainingTime() <= kCoalesceMs)
+                due.push_back(age);
+        for (TimeAgoWidget* age : due)
+            if (std::find(ages_.begin(), ages_.end(), age) != ages_.end())
+                age->tick();
+        firing_ = false;
+        arm();
+    }
+
+    std::vector<TimeAgoWidget*> ages_;
+    QTimer timer_;
+    bool firing_ = false;
+};
 
 } // namespace
 
-TimeAgoWidget::TimeAgoWidget(const Clock& clock, const DateTime& dateTime, QWidget* parent)
-    : QLabel(parent)
-    , clock_(clock)
-    , dateTime_(dateTime) {
-    setTextFormat(Qt::PlainText);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &TimeAgoWidget::tick);
+TimeAgoWidget::TimeAgoWidget(const Clock& clock, const DateTime& dateTime, std::function<void()> changed)
+    : clock_(clock)
+    , dateTime_(dateTime)
+    , changed_(std::move(changed)) {
     updateTime();
-    scheduleNextUpdate();
+    nextUpdate_.setRemainingTime(qint64(intervalSeconds_) * 1000);
+    SharedSchedule::get().add(this);
+}
+
+TimeAgoWidget::~TimeAgoWidget() {
+    SharedSchedule::get().remove(this);
 }
 
 int TimeAgoWidget::updateIntervalSeconds(qint64 elapsedMicroseconds) {
@@ -35,16 +108,24 @@ int TimeAgoWidget::updateIntervalSeconds(qint64 elapsedMicroseconds) {
 }
 
 void TimeAgoWidget::tick() {
+    const QString before = text_;
     updateTime();
-    scheduleNextUpdate();
+    nextUpdate_.setRemainingTime(qint64(intervalSeconds_) * 1000);
+    SharedSchedule::get().arm();
+    if (text_ != before && changed_)
+        changed_();
 }
 
 void TimeAgoWidget::updateTime() {
     const DateTime now = clock_.now();
-    setText(timeAgoOrDate(dateTime_, now));
+    text_ = timeAgoOrDate(dateTime_, now);
     intervalSeconds_ = updateIntervalSeconds(now - dateTime_);
 }
 
-void TimeAgoWidget::scheduleNextUpdate() {
-    timer_.start(intervalSeconds_ * 1000);
+int TimeAgoWidget::scheduledCount() {
+    return SharedSchedule::get().count();
+}
+
+bool TimeAgoWidget::sharedTimerActive() {
+    return SharedSchedule::get().active();
 }

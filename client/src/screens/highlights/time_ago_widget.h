@@ -2,35 +2,48 @@
 
 #include "core/date_time.h"
 
-#include <QLabel>
-#include <QTimer>
+#include <QDeadlineTimer>
+#include <QString>
+#include <functional>
 
 class Clock;
 
-// A selectable label that says how long ago an instant was ("5 seconds ago", ..., then the date itself
-// from seven days on) and keeps itself current on a schedule that grows coarser with age: every second
-// while the instant is less than ten seconds old or still in the future, then every 2 seconds, every
-// minute, every hour, and once a day from a day on. Each interval counts from the previous update, and
-// the one pending timer dies with the label. Time is read from the given clock.
-class TimeAgoWidget : public QLabel {
-    Q_OBJECT
+// How long ago an instant was, as text ("5 seconds ago", ..., then the date itself from seven days on),
+// kept current on a schedule that grows coarser with age: every second while the instant is less than
+// ten seconds old or still in the future, then every 2 seconds, every minute, every hour, and once a day
+// from a day on. Each interval counts from the previous update. Every age in the program waits on one
+// shared timer, armed for the earliest update due, so a list of hundreds of ages holds one timer rather
+// than hundreds; an age leaves the schedule when it is destroyed. Time is read from the given clock;
+// `changed` runs after an update that changed the text. Not a QWidget of its own: the card that holds it
+// paints the text, which keeps a list of hundreds of cards light.
+class TimeAgoWidget {
 public:
-    TimeAgoWidget(const Clock& clock, const DateTime& dateTime, QWidget* parent = nullptr);
+    TimeAgoWidget(const Clock& clock, const DateTime& dateTime, std::function<void()> changed = {});
+    ~TimeAgoWidget();
+    TimeAgoWidget(const TimeAgoWidget&) = delete;
+    TimeAgoWidget& operator=(const TimeAgoWidget&) = delete;
 
     // The wait before the next update for an instant `elapsedMicroseconds` old (negative: in the future).
     static int updateIntervalSeconds(qint64 elapsedMicroseconds);
 
+    const QString& text() const { return text_; }
     int updateIntervalSeconds() const { return intervalSeconds_; }
-    const QTimer& timer() const { return timer_; }
-    // What the timer runs when it fires: update the text and schedule the next update.
+    // When the shared timer next updates this age.
+    const QDeadlineTimer& nextUpdate() const { return nextUpdate_; }
+    // What the shared timer runs when this age is due: update the text and schedule the next update.
     void tick();
+
+    // How many ages wait on the shared timer, and whether it is armed.
+    static int scheduledCount();
+    static bool sharedTimerActive();
 
 private:
     void updateTime();
-    void scheduleNextUpdate();
 
     const Clock& clock_;
     DateTime dateTime_;
-    QTimer timer_;
+    std::function<void()> changed_;
+    QString text_;
     int intervalSeconds_ = 1;
+    QDeadlineTimer nextUpdate_;
 };

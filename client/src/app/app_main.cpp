@@ -97,6 +97,7 @@ int runMainWindow(QApplication& app, const StartHooks& hooks, StartRequest reque
                                                               : kOutboxRetryMilliseconds);
 
     MainWindowContext screens(identity, MainWindowContext::restServices());
+    screens.setCaptureOutbox(&outbox);
     const auto homeView = hooks.homeView ? hooks.homeView : mainHomeView;
     MyAppServices services{
         hotkeys.get(), &windows, &clipboard, &outbox,

@@ -188,6 +188,36 @@ std::optional<CaptureOutbox::Entry> CaptureOutbox::read(const QString& entry) {
     return std::nullopt;
 }
 
+std::optional<QString> CaptureOutbox::ownerOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const Json content = Json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!content.is_object() || !content.contains("owner") || !content["owner"].is_string())
+        return std::nullopt;
+    return QString::fromStdString(content["owner"].get<std::string>());
+}
+
+void CaptureOutbox::discardEntriesOf(const QString& userId) {
+    if (userId.isEmpty())
+        return;
+    for (const QString& entry : pendingEntries()) {
+        if (ownerOf(m_dir.filePath(entry)) == userId) {
+            m_queue.removeAll(entry);
+            QFile::remove(m_dir.filePath(entry));
+        }
+    }
+    const QDir rejectedDir(m_dir.filePath(kRejected));
+    for (const QString& entry : rejectedEntries()) {
+        if (ownerOf(rejectedDir.filePath(entry)) != userId)
+            continue;
+        QString base = entry;
+        base.chop(kSuffix.size());
+        QFile::remove(rejectedDir.filePath(entry));
+        QFile::remove(rejectedDir.filePath(base + QStringLiteral(".reason.txt")));
+    }
+}
+
 void CaptureOutbox::setRetryInterval(int milliseconds) {
     if (milliseconds <= 0) {
         m_timer->stop();

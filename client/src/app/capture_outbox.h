@@ -50,6 +50,10 @@ public:
     // one more run after it.
     void retryAll();
 
+    // Removes every entry, waiting or refused, that belongs to `userId` (an account that was deleted):
+    // nothing of it is posted or kept any more. Entries without an owner stay for the next user.
+    void discardEntriesOf(const QString& userId);
+
     // Retries every `milliseconds` (0 stops the timer).
     void setRetryInterval(int milliseconds);
 
@@ -76,6 +80,7 @@ private:
     void runNext();
     bool write(const QString& entry, const Entry& content);
     std::optional<Entry> read(const QString& entry);
+    static std::optional<QString> ownerOf(const QString& path);
 
     QDir m_dir;
     HighlightRestService& m_service;

@@ -1,17 +1,24 @@
 #include "app/main_window_context.h"
 
+#include "app/capture_outbox.h"
+#include "app/restart_widget.h"
 #include "app/sign_out.h"
 #include "app/tab_frame.h"
 #include "identity/identity_client.h"
 #include "platform/xcb_key_unshifter.h"
 #include "platform/xdg_autostart.h"
+#include "service/account_rest_service.h"
 #include "service/highlight_rest_service.h"
 #include "service/notification_rest_service.h"
 #include "service/summary_rest_service.h"
 #include "service/support_rest_service.h"
 #include "service/usage_limits_rest_service.h"
+#include "ui/message_bar.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
 
 MainWindowContext::MainWindowContext(identity::IdentityClient& identity, Backend::Services services)
     : identity_(identity)
@@ -29,11 +36,34 @@ void MainWindowContext::signOut(QWidget* from, SignOutDone done) {
     ::signOut(from, &identity_, std::move(done));
 }
 
+void MainWindowContext::finishAccountDeletion(QWidget* from, const QString& userId, const QString& message) {
+    if (outbox_)
+        outbox_->discardEntriesOf(userId);
+    // The window outlives the rebuild of its content, so the message goes there once it is built anew.
+    QPointer<QWidget> window = from ? from->window() : nullptr;
+    auto tell = [window, message] {
+        if (window)
+            ui::MessageBar::show(window, message, ui::MessageKind::Success);
+    };
+    ::signOut(from, &identity_, [this, window, tell](const std::optional<identity::IdentityError>& error) {
+        if (error) {
+            // The identity service may have dropped this device's client with the account; nothing of the
+            // account may stay signed in or on screen.
+            qWarning().noquote() << "Sign out after deleting the account failed:" << error->text();
+            identity_.forgetClient();
+            if (window)
+                RestartWidget::restartApp(window);
+        }
+        if (window)
+            QTimer::singleShot(0, window, tell);
+    });
+}
+
 std::optional<QString> MainWindowContext::sessionToken() const {
     return identity_.lastActiveToken();
 }
 
 Backend::Services MainWindowContext::restServices() {
-    return {highlightRestService(), summaryRestService(), notificationRestService(), usageLimitsRestService(),
-            supportRestService()};
+    return {highlightRestService(),   summaryRestService(), notificationRestService(),
+            usageLimitsRestService(), supportRestService(), accountRestService()};
 }

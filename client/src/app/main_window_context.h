@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktop_file_dialogs.h"
 #include "core/clock.h"
 #include "core/key_unshifter.h"
 #include "core/login_startup.h"
@@ -8,14 +9,15 @@
 
 #include <memory>
 
+class CaptureOutbox;
 namespace identity {
 class IdentityClient;
 }
 
 // The main window's ScreenContext and what stands behind it: the resource services bound to the
 // identity client's session, the machine's clock, the program's event channels, the shell (the
-// main layout, sign-out followed by a restart of the window), the platform's keyboard layout and its
-// start at login. Lives as long as the main window.
+// main layout, sign-out followed by a restart of the window, the end of a deleted account, the file
+// dialogs), the platform's keyboard layout and its start at login. Lives as long as the main window.
 class MainWindowContext final : public AppShell, public SessionTokenSource {
 public:
     MainWindowContext(identity::IdentityClient& identity, Backend::Services services);
@@ -24,7 +26,14 @@ public:
 
     QWidget* createMainLayout() override;
     void signOut(QWidget* from, SignOutDone done) override;
+    void finishAccountDeletion(QWidget* from, const QString& userId, const QString& message) override;
+    FileDialogs& fileDialogs() override { return dialogs_ ? *dialogs_ : desktopDialogs_; }
     std::optional<QString> sessionToken() const override;
+
+    // The outbox whose entries a deleted account takes along; none until set.
+    void setCaptureOutbox(CaptureOutbox* outbox) { outbox_ = outbox; }
+    // Test seam: answers file dialogs instead of the desktop's (null restores those).
+    void setFileDialogs(FileDialogs* dialogs) { dialogs_ = dialogs; }
 
     // The program's own services (the modules' app-wide clients).
     static Backend::Services restServices();
@@ -36,4 +45,7 @@ private:
     std::unique_ptr<KeyUnshifter> keys_;
     std::unique_ptr<LoginStartup> loginStartup_;
     ScreenContext context_;
+    CaptureOutbox* outbox_ = nullptr;
+    DesktopFileDialogs desktopDialogs_;
+    FileDialogs* dialogs_ = nullptr;
 };

@@ -304,7 +304,12 @@ NotificationConfig NotificationConfig::fromResponseJSON(const Json& json) {
     QString frequency_ = requiredText(json, "frequency");
     const DateTime start = dateTime(json, "startDate");
     const bool enabled_ = requiredBoolean(json, "enabled");
-    return NotificationConfig(std::move(email_), std::move(frequency_), start, enabled_);
+    NotificationConfig config(std::move(email_), std::move(frequency_), start, enabled_);
+    // Only a boolean counts; older servers do not send the key at all.
+    const auto confirmed = json.find("emailConfirmed");
+    if (confirmed != json.end() && confirmed->is_boolean())
+        config.emailConfirmed = confirmed->get<bool>();
+    return config;
 }
 
 QString NotificationConfig::toString() const {

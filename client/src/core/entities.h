@@ -118,6 +118,8 @@ struct NotificationConfig {
     QString frequency;
     DateTime startDate;
     bool enabled;
+    // False while the address still waits for its confirmation mail; unknown when the server does not say.
+    std::optional<bool> emailConfirmed;
 };
 
 struct DailyUsageLimit {

@@ -10,6 +10,7 @@ struct LoadedEnvironment {
     bool loaded = false;
     std::optional<QString> apiHost;
     std::optional<QString> clerkPublishableKey;
+    std::optional<QString> supportEmail;
 };
 
 LoadedEnvironment& state() {
@@ -32,6 +33,7 @@ void adopt(const QByteArray& text, const QString& origin) {
                            Environment::valueOf(text, QStringLiteral("API_HOST")));
     s.clerkPublishableKey = overridden(QStringLiteral("LUMIQUILL_CLERK_PK"),
                                        Environment::valueOf(text, QStringLiteral("CLERK_PK")));
+    s.supportEmail = Environment::valueOf(text, QStringLiteral("SUPPORT_EMAIL"));
     s.loaded = true;
 }
 
@@ -70,6 +72,10 @@ std::optional<QString> Environment::apiHost() const {
 
 std::optional<QString> Environment::clerkPublishableKey() const {
     return loaded().clerkPublishableKey;
+}
+
+std::optional<QString> Environment::supportEmail() const {
+    return loaded().supportEmail;
 }
 
 std::optional<QString> Environment::valueOf(const QByteArray& text, const QString& key) {

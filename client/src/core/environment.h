@@ -6,7 +6,8 @@
 #include <stdexcept>
 
 // The program's environment configuration, read from the environment file packaged in the resources
-// as ":/.env" (lines KEY=VALUE). Only API_HOST and CLERK_PK are read; a missing key is simply absent.
+// as ":/.env" (lines KEY=VALUE). Only API_HOST, CLERK_PK and SUPPORT_EMAIL are read; a missing key is
+// simply absent.
 // The process environment variables LUMIQUILL_API_HOST and LUMIQUILL_CLERK_PK, when set and not empty,
 // override the file's values.
 
@@ -30,6 +31,8 @@ public:
     // Values, read at first use (loading the file if needed; may throw EnvironmentError).
     std::optional<QString> apiHost() const;
     std::optional<QString> clerkPublishableKey() const;
+    // The address the legal texts give for questions; part of the packaged file only.
+    std::optional<QString> supportEmail() const;
 
     // Parses KEY=VALUE lines; blank lines and lines starting with '#' are skipped, surrounding
     // quotes of a value are removed. Exposed for tests.

@@ -264,6 +264,14 @@ void IdentityClient::applyState(ClientState state) {
     emit changed();
 }
 
+void IdentityClient::forgetClient() {
+    if (m_transport)
+        dropClientToken();
+    m_lastSignIn.reset();
+    m_lastSignUp.reset();
+    applyState({});
+}
+
 void IdentityClient::reloadClient() {
     send(Method::Get, QStringLiteral("/v1/client"), {}, [this](const FapiReply& reply) {
         if (reply.error)

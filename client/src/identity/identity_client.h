@@ -89,6 +89,11 @@ public:
     // Signs out of every session; this device's client remains.
     void signOutAll(QObject* context, Done done);
 
+    // Forgets this device's client (its token and state) without asking the service, for when the service
+    // no longer accepts it (the account behind it was deleted) and a sign-out cannot go through. changed()
+    // follows; the next sign-in starts a new client.
+    void forgetClient();
+
     // Replaces the signed-in user's profile image.
     void uploadProfileImage(const QByteArray& image, const QString& fileName, const QString& mimeType,
                             QObject* context, Callback<ProfileImage> done);

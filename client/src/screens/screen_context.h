@@ -5,6 +5,7 @@
 #include "identity/identity_error.h"
 #include "service/backend.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -15,7 +16,26 @@ namespace identity {
 class IdentityClient;
 }
 
-// What only the application can do for a screen: build the main layout and end the session.
+// The desktop's file dialogs, behind an interface so that tests can answer them. `filters` are spelled as
+// QFileDialog's name filters ("JSON (*.json)").
+class FileDialogs {
+public:
+    struct SaveChoice {
+        QString path;
+        QString filter; // the filter the user left selected
+    };
+
+    virtual ~FileDialogs() = default;
+    // Where to save a new file; nothing when cancelled.
+    virtual std::optional<SaveChoice> saveFile(QWidget* parent, const QString& title,
+                                               const QString& suggestedName, const QStringList& filters) = 0;
+    // One existing file to open; nothing when cancelled.
+    virtual std::optional<QString> openFile(QWidget* parent, const QString& title,
+                                            const QStringList& filters) = 0;
+};
+
+// What only the application can do for a screen: build the main layout, end the session, clean up after
+// a deleted account and ask for files.
 class AppShell {
 public:
     using SignOutDone = std::function<void(const std::optional<identity::IdentityError>&)>;
@@ -26,6 +46,10 @@ public:
     // Signs out and, once that is done and `from` still exists, rebuilds the main window. `done` gets
     // the sign-out's error, if any (nothing is rebuilt then).
     virtual void signOut(QWidget* from, SignOutDone done) = 0;
+    // After the server deleted the account of `userId`: drops what this machine still keeps for that user
+    // (captures waiting to be posted), signs out, rebuilds the window signed out and shows `message` in it.
+    virtual void finishAccountDeletion(QWidget* from, const QString& userId, const QString& message) = 0;
+    virtual FileDialogs& fileDialogs() = 0;
 };
 
 // Everything a screen works with, handed to its constructor and outliving every screen: the backend as

@@ -27,6 +27,3 @@ TabScreen::TabScreen(ScreenContext& context, const QString& screenKey, QWidget* 
 
 SummarizationScreen::SummarizationScreen(ScreenContext& context, QWidget* parent)
     : TabScreen(context, QStringLiteral("SummarizationScreen"), parent) {}
-
-SettingsScreen::SettingsScreen(ScreenContext& context, QWidget* parent)
-    : TabScreen(context, QStringLiteral("SettingsScreen"), parent) {}

@@ -28,9 +28,3 @@ class SummarizationScreen : public TabScreen {
 public:
     explicit SummarizationScreen(ScreenContext& context, QWidget* parent = nullptr);
 };
-
-class SettingsScreen : public TabScreen {
-    Q_OBJECT
-public:
-    explicit SettingsScreen(ScreenContext& context, QWidget* parent = nullptr);
-};

@@ -70,3 +70,11 @@ Pending<void> Backend::insertFeatureRequest(const Json& request) {
 Pending<void> Backend::insertReportedBug(const Json& report) {
     return services_.support.insertReportedBug(token(), report);
 }
+
+Pending<AccountDeletion> Backend::deleteAccount() {
+    return services_.account.deleteAccount(token());
+}
+
+Pending<QByteArray> Backend::exportData(AccountRestService::Progress progress) {
+    return services_.account.exportData(token(), std::move(progress));
+}

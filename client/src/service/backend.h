@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/entities.h"
+#include "service/account_rest_service.h"
 #include "service/pending.h"
 
 #include <QList>
 #include <QString>
 #include <optional>
 
+class AccountRestService;
 class HighlightRestService;
 class NotificationRestService;
 class SummaryRestService;
@@ -20,7 +22,7 @@ public:
     virtual std::optional<QString> sessionToken() const = 0;
 };
 
-// The five resource services as the signed-in user sees them. Every call reads the session token at
+// The resource services as the signed-in user sees them. Every call reads the session token at
 // the moment it is made, so a screen never holds or passes a token; without a session it sends the
 // text "invalid", which the server refuses like any other bad token. The services are interfaces, so
 // tests hand in fakes.
@@ -32,6 +34,7 @@ public:
         NotificationRestService& notifications;
         UsageLimitsRestService& usageLimits;
         SupportRestService& support;
+        AccountRestService& account;
     };
 
     Backend(Services services, const SessionTokenSource& tokens);
@@ -57,6 +60,9 @@ public:
     Pending<void> insertUserFeedback(const Json& feedback);
     Pending<void> insertFeatureRequest(const Json& request);
     Pending<void> insertReportedBug(const Json& report);
+
+    Pending<AccountDeletion> deleteAccount();
+    Pending<QByteArray> exportData(AccountRestService::Progress progress = {});
 
 private:
     QString token() const;

@@ -78,7 +78,8 @@ QNetworkRequest RestClient::networkRequest(const QString& token, const RestReque
     return result;
 }
 
-void RestClient::send(const QString& token, const RestRequest& request, Completion done) const {
+void RestClient::send(const QString& token, const RestRequest& request, Completion done,
+                      Progress progress) const {
     QNetworkAccessManager& network = m_network ? *m_network : sharedNetworkAccess();
     QByteArray body;
     if (request.body)
@@ -86,6 +87,8 @@ void RestClient::send(const QString& token, const RestRequest& request, Completi
             -1, ' ', false,
             nlohmann::ordered_json::error_handler_t::replace)); // compact; non-ASCII stays as UTF-8
     QNetworkReply* reply = network.sendCustomRequest(networkRequest(token, request), request.method, body);
+    if (progress)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, std::move(progress));
     if (!network.autoDeleteReplies())
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {

@@ -69,25 +69,30 @@ public:
     template <typename T>
     using Reader = std::function<typename Pending<T>::Value(const HttpResponse&)>;
 
+    // Bytes of the response body received so far and its total (-1 while unknown).
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+
     template <typename T>
     Pending<T> call(const QString& token, const RestRequest& request, const RestEndpoint& endpoint,
-                    Reader<T> read) const {
+                    Reader<T> read, Progress progress = {}) const {
         Pending<T> pending;
-        send(token, request,
-             [pending, endpoint, read](const HttpResponse* response, const RestError* failure) {
-                 if (failure) {
-                     pending.reject(*failure);
-                     return;
-                 }
-                 std::optional<typename Pending<T>::Value> value;
-                 try {
-                     value = read(*response);
-                 } catch (...) {
-                     pending.reject(reportFailure(std::current_exception(), *response, endpoint));
-                     return;
-                 }
-                 pending.resolve(std::move(*value));
-             });
+        send(
+            token, request,
+            [pending, endpoint, read](const HttpResponse* response, const RestError* failure) {
+                if (failure) {
+                    pending.reject(*failure);
+                    return;
+                }
+                std::optional<typename Pending<T>::Value> value;
+                try {
+                    value = read(*response);
+                } catch (...) {
+                    pending.reject(reportFailure(std::current_exception(), *response, endpoint));
+                    return;
+                }
+                pending.resolve(std::move(*value));
+            },
+            std::move(progress));
         return pending;
     }
 
@@ -100,7 +105,7 @@ public:
 
 private:
     using Completion = std::function<void(const HttpResponse* response, const RestError* failure)>;
-    void send(const QString& token, const RestRequest& request, Completion done) const;
+    void send(const QString& token, const RestRequest& request, Completion done, Progress progress) const;
 
     HostSource m_host;
     QNetworkAccessManager* m_network;

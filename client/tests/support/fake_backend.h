@@ -6,6 +6,7 @@
 #include "fake_login_startup.h"
 #include "identity/identity_client.h"
 #include "screens/screen_context.h"
+#include "service/account_rest_service.h"
 #include "service/backend.h"
 #include "service/highlight_rest_service.h"
 #include "service/notification_rest_service.h"
@@ -32,7 +33,8 @@ class FakeRestServices final : public HighlightRestService,
                                public SummaryRestService,
                                public NotificationRestService,
                                public UsageLimitsRestService,
-                               public SupportRestService {
+                               public SupportRestService,
+                               public AccountRestService {
 public:
     QList<FakeCall> calls;
     QList<Pending<QList<Highlight>>> highlightLists;
@@ -43,6 +45,9 @@ public:
     QList<Pending<std::optional<NotificationConfig>>> notificationConfigs;
     QList<Pending<DailyUsageLimit>> usageLimits;
     QList<Pending<void>> writes; // every insert, update and delete
+    QList<Pending<AccountDeletion>> accountDeletions;
+    QList<Pending<QByteArray>> exports;
+    QList<Progress> exportProgress; // the progress callback of each export, for the test to call
 
     // The calls of one operation, in order.
     QList<FakeCall> callsOf(const QString& operation) const {
@@ -53,7 +58,7 @@ public:
         return result;
     }
 
-    Backend::Services services() { return {*this, *this, *this, *this, *this}; }
+    Backend::Services services() { return {*this, *this, *this, *this, *this, *this}; }
 
     Pending<QList<Highlight>> fetchHighlights(const QString& token, const QString& date) override {
         return record(highlightLists, {"fetchHighlights", token, {date}, nullptr});
@@ -101,6 +106,14 @@ public:
         return record(writes, {"insertReportedBug", token, {}, report});
     }
 
+    Pending<AccountDeletion> deleteAccount(const QString& token) override {
+        return record(accountDeletions, {"deleteAccount", token, {}, nullptr});
+    }
+    Pending<QByteArray> exportData(const QString& token, Progress progress) override {
+        exportProgress << std::move(progress);
+        return record(exports, {"exportData", token, {}, nullptr});
+    }
+
 private:
     template <typename T>
     Pending<T> record(QList<Pending<T>>& list, FakeCall call) {
@@ -123,6 +136,30 @@ private:
     DateTime now_ = DateTime::utc(2026, 12, 15, 12, 0, 0);
 };
 
+// File dialogs that answer what the test put in: each question takes the prepared answer (none: the user
+// cancelled) and records what was asked.
+class FakeFileDialogs final : public FileDialogs {
+public:
+    std::optional<SaveChoice> saveAnswer;
+    std::optional<QString> openAnswer;
+    QStringList titles;
+    QStringList lastFilters;
+    QString lastSuggestedName;
+
+    std::optional<SaveChoice> saveFile(QWidget*, const QString& title, const QString& suggestedName,
+                                       const QStringList& filters) override {
+        titles << title;
+        lastFilters = filters;
+        lastSuggestedName = suggestedName;
+        return saveAnswer;
+    }
+    std::optional<QString> openFile(QWidget*, const QString& title, const QStringList& filters) override {
+        titles << title;
+        lastFilters = filters;
+        return openAnswer;
+    }
+};
+
 // A ScreenContext for screen tests without a server: the fake services, a session token the test sets
 // (none: signed out), a fake clock, private event channels, and a shell that records what was asked of
 // it. The identity client is signed out for good (no service behind it); views that only need the
@@ -138,6 +175,12 @@ public:
     Channel<> summaryUpdate;
     int mainLayoutsCreated = 0;
     int signOuts = 0;
+    FakeFileDialogs dialogs;
+    struct AccountDeletionEnd {
+        QString userId;
+        QString message;
+    };
+    QList<AccountDeletionEnd> accountDeletionsFinished;
     FakeLoginStartup loginStartup;
 
     FakeScreenContext()
@@ -164,6 +207,10 @@ public:
         if (done)
             done(std::nullopt);
     }
+    void finishAccountDeletion(QWidget*, const QString& userId, const QString& message) override {
+        accountDeletionsFinished << AccountDeletionEnd{userId, message};
+    }
+    FileDialogs& fileDialogs() override { return dialogs; }
 
 private:
     std::unique_ptr<identity::IdentityClient> identity_;

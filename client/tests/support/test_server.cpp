@@ -5,6 +5,7 @@
 #include "platform/memory_secure_store.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -39,8 +40,10 @@ QString TestServer::start(quint16 port) {
     // With port 0 the first time the server picks a free one; either way it names it in its first line.
     if (port != 0)
         m_port = port;
-    m_process.start(program, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
-                              QStringLiteral("--data-dir"), m_dataDir.path()});
+    m_process.start(program,
+                    QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+                                QStringLiteral("--data-dir"), m_dataDir.path()} +
+                        m_extraArguments);
     if (!m_process.waitForStarted(10000))
         return QStringLiteral("lumiquill-server did not start: %1").arg(m_process.errorString());
 
@@ -80,8 +83,11 @@ QString TestServer::output() const {
 }
 
 void TestServer::useAsBackend() const {
-    Environment::loadForTesting(
-        ("API_HOST=" + baseUrl().toString() + "\nCLERK_PK=" + publishableKey() + "\n").toUtf8());
+    // The rest of the packaged file (the support address) stays as the program has it.
+    QFile packaged(QStringLiteral(":/.env"));
+    QByteArray text = packaged.open(QIODevice::ReadOnly) ? packaged.readAll() + '\n' : QByteArray();
+    text += ("API_HOST=" + baseUrl().toString() + "\nCLERK_PK=" + publishableKey() + "\n").toUtf8();
+    Environment::loadForTesting(text);
 }
 
 std::unique_ptr<identity::IdentityClient> TestServer::signUpNewUser(const QString& emailPrefix,

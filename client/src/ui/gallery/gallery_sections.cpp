@@ -5,8 +5,10 @@
 #include "ui/chip.h"
 #include "ui/gallery/gallery_section.h"
 #include "ui/icon_button.h"
+#include "ui/list_row.h"
 #include "ui/markdown_view.h"
 #include "ui/message_bar.h"
+#include "ui/radio_button.h"
 #include "ui/spinner.h"
 #include "ui/switch.h"
 #include "ui/text_field.h"
@@ -293,6 +295,38 @@ QWidget* progressSection() {
     row->addWidget(failure);
     row->addStretch(1);
     return section(QStringLiteral("Switch, spinner, message bar"), row);
+}
+
+QWidget* listSection() {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(tokens::SpaceS);
+    auto* card = new Card;
+    auto* rows = new QVBoxLayout(card);
+    rows->setContentsMargins(card->contentMargins());
+    rows->setSpacing(0);
+    auto* first = new ListRow(QStringLiteral("Privacy Policy"));
+    auto* second = new ListRow(QStringLiteral("Terms of Service"));
+    second->setDividerAbove(true);
+    rows->addWidget(first);
+    rows->addWidget(second);
+    column->addWidget(card);
+    auto* choices = new QWidget;
+    auto* choiceColumn = new QVBoxLayout(choices);
+    choiceColumn->setContentsMargins(0, 0, 0, 0);
+    auto* chosen = new RadioButton(QStringLiteral("Chosen"), choices);
+    chosen->setChecked(true);
+    choiceColumn->addWidget(chosen);
+    choiceColumn->addWidget(new RadioButton(QStringLiteral("Not chosen"), choices));
+    column->addWidget(choices);
+    column->addWidget(caption(QStringLiteral("progress: 60 %, busy")));
+    auto* part = new LinearProgress;
+    part->setRange(0, 100);
+    part->setValue(60);
+    auto* busy = new LinearProgress;
+    busy->setRange(0, 0);
+    column->addWidget(part);
+    column->addWidget(busy);
+    return section(QStringLiteral("List rows, radio choices, progress bar"), column);
 }
 
 QWidget* markdownSection() {

@@ -9,6 +9,8 @@ QWidget* textFieldSection();
 QWidget* buttonSection();
 QWidget* chipAndCardSection();
 QWidget* progressSection();
+// Settings list rows, radio choices and the linear progress bar.
+QWidget* listSection();
 QWidget* dialogSection();
 QWidget* markdownSection();
 QWidget* navigationSection();

@@ -139,8 +139,8 @@ void TestLibraryE2e::initTestCase() {
     recorder_ = std::make_unique<RecordingHighlights>(highlightRestService());
     const Backend::Services real = MainWindowContext::restServices();
     main_ = std::make_unique<MainWindowContext>(
-        *client_,
-        Backend::Services{*recorder_, real.summaries, real.notifications, real.usageLimits, real.support});
+        *client_, Backend::Services{*recorder_, real.summaries, real.notifications, real.usageLimits,
+                                    real.support, real.account});
 }
 
 void TestLibraryE2e::init() {

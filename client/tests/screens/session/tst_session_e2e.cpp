@@ -10,7 +10,7 @@
 #include "screens/session/sign_in_view.h"
 #include "screens/session/tab_app_bar.h"
 #include "screens/session/user_nav_menu_item.h"
-#include "screens/tab_screens.h"
+#include "screens/settings/settings_screen.h"
 #include "test_server.h"
 #include "ui/animation.h"
 #include "ui/button.h"

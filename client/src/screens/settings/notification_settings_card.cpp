@@ -1,0 +1,209 @@
+#include "screens/settings/notification_settings_card.h"
+
+#include "screens/settings/notification_settings.h"
+#include "ui/button.h"
+#include "ui/message_bar.h"
+#include "ui/spinner.h"
+#include "ui/switch.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+#include "ui/theme.h"
+#include "ui/time_picker.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace ns = notification_settings;
+
+NotificationSettingsCard::NotificationSettingsCard(ScreenContext& context, SignedInUserSource user,
+                                                   QWidget* parent)
+    : ui::Card(parent)
+    , context_(context)
+    , user_(std::move(user))
+    , picker_(&ui::TimePickerDialog::pick)
+    , switch_(new ui::Switch(this))
+    , spinner_(new ui::Spinner(this))
+    , fields_(new QWidget(this))
+    , email_(new ui::TextField(ui::TextField::Variant::Outlined, fields_))
+    , note_(new ui::TextLabel(QString(), ui::TextRole::Secondary, fields_))
+    , frequencyField_(ui::TextField::dropdown(ui::TextField::Variant::Borderless, {}, fields_))
+    , timeButton_(new ui::Button(QString(), ui::ButtonKind::Text, fields_)) {
+    settings_parts::makeBordered(this);
+    setAccessibleName(tr("Notification Settings"));
+    const QDateTime now = context_.clock.now().toLocal().toQDateTime();
+    time_ = {now.time().hour(), now.time().minute()};
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(contentMargins());
+    column->setSpacing(ui::tokens::SpaceM);
+    auto* switchRow = new QHBoxLayout;
+    auto* switchTitle = new ui::TextLabel(tr("Enable Notifications"), ui::TextRole::Body, this);
+    switch_->setAccessibleName(tr("Enable Notifications"));
+    switchRow->addWidget(switchTitle);
+    switchRow->addStretch(1);
+    switchRow->addWidget(switch_);
+    column->addLayout(switchRow);
+    column->addWidget(spinner_, 0, Qt::AlignCenter);
+
+    email_->setLabel(tr("Notification Email"));
+    email_->setValidateOnChange(true);
+    email_->setValidator([](const QString& text) -> std::optional<QString> {
+        const QString error = ns::emailError(text);
+        return error.isEmpty() ? std::nullopt : std::optional<QString>(error);
+    });
+    note_->setWordWrap(true);
+    note_->setText(tr("Check this inbox: summaries start once the address is confirmed."));
+
+    auto* frequencyTitle = new ui::TextLabel(tr("Frequency: "), ui::TextRole::Body, fields_);
+    frequencyField_->comboBox()->setAccessibleName(tr("Frequency"));
+    fillFrequencies();
+    auto* timeTitle = new ui::TextLabel(tr("Notification Time:"), ui::TextRole::Body, fields_);
+    ui::ButtonStyle timeStyle = ui::ButtonStyle::defaults(ui::ButtonKind::Text);
+    timeStyle.bold = true;
+    timeButton_->setButtonStyle(timeStyle);
+    timeButton_->setAccessibleName(tr("Notification Time"));
+
+    auto* fieldColumn = new QVBoxLayout(fields_);
+    fieldColumn->setContentsMargins(0, 0, 0, 0);
+    fieldColumn->setSpacing(ui::tokens::SpaceS);
+    fieldColumn->addWidget(email_);
+    fieldColumn->addWidget(note_);
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(ui::tokens::SpaceXS);
+    choices->addWidget(frequencyTitle);
+    frequencyField_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    frequencyField_->setFixedWidth(frequencyField_->sizeHint().width() + ui::tokens::SpaceL * 4);
+    choices->addWidget(frequencyField_);
+    choices->addStretch(1);
+    choices->addWidget(timeTitle);
+    choices->addWidget(timeButton_);
+    fieldColumn->addLayout(choices);
+    column->addWidget(fields_);
+
+    connect(switch_, &QAbstractButton::clicked, this, &NotificationSettingsCard::onSwitchToggled);
+    connect(frequencyField_->comboBox(), &QComboBox::activated, this,
+            &NotificationSettingsCard::onFrequencyChosen);
+    connect(timeButton_, &QAbstractButton::clicked, this, &NotificationSettingsCard::pickTime);
+    connect(email_, &ui::TextField::focusChanged, this, &NotificationSettingsCard::onEmailFocusChanged);
+    render();
+}
+
+QComboBox* NotificationSettingsCard::frequencyBox() const {
+    return frequencyField_->comboBox();
+}
+
+void NotificationSettingsCard::fillFrequencies() {
+    QComboBox* box = frequencyField_->comboBox();
+    const QSignalBlocker quiet(box);
+    box->clear();
+    QStringList codes = ns::frequencyCodes();
+    if (!codes.contains(frequency_))
+        codes << frequency_; // shown as stored, so the drop-down never claims another choice
+    for (const QString& code : codes)
+        box->addItem(ns::frequencyLabel(code), code);
+    box->setCurrentIndex(int(codes.indexOf(frequency_)));
+}
+
+void NotificationSettingsCard::load(bool defaultEnabled) {
+    const quint64 generation = ++fetchGeneration_;
+    loading_ = true;
+    render();
+    auto fallback = [this, defaultEnabled] {
+        const std::optional<SignedInUser> user = user_ ? user_() : std::nullopt;
+        return ns::defaultConfig(user ? user->email : QString(), defaultEnabled, context_.clock.now());
+    };
+    context_.backend.fetchNotificationConfig().then(
+        this,
+        [this, generation, fallback](const std::optional<NotificationConfig>& config) {
+            if (generation == fetchGeneration_)
+                apply(config ? *config : fallback());
+        },
+        [this, generation, fallback](const RestError&) {
+            // Already logged by the endpoint; the defaults stand in, silently.
+            if (generation == fetchGeneration_)
+                apply(fallback());
+        });
+}
+
+void NotificationSettingsCard::apply(const NotificationConfig& config) {
+    enabled_ = config.enabled;
+    email_->setText(config.email);
+    email_->setErrorText(QString());
+    frequency_ = config.frequency;
+    time_ = ns::timeOfDay(config);
+    emailConfirmed_ = config.emailConfirmed;
+    fillFrequencies();
+    loading_ = false;
+    render();
+}
+
+void NotificationSettingsCard::onSwitchToggled(bool on) {
+    if (!on) {
+        enabled_ = false;
+        render();
+        send();
+        return;
+    }
+    enabled_ = true;
+    loading_ = true;
+    ++fetchGeneration_; // a fetch still under way must not end the spinner before this update is done
+    render();
+    // The fetch follows the update, whatever its outcome, so it reads what was just stored.
+    send().then(
+        this, [this] { load(true); }, [this](const RestError&) { load(true); });
+}
+
+void NotificationSettingsCard::onFrequencyChosen(int index) {
+    const QString code = frequencyField_->comboBox()->itemData(index).toString();
+    if (code.isEmpty())
+        return;
+    frequency_ = code;
+    send();
+}
+
+void NotificationSettingsCard::pickTime() {
+    const std::optional<QTime> picked = picker_(this, QTime(time_.hour, time_.minute));
+    if (!picked || (picked->hour() == time_.hour && picked->minute() == time_.minute))
+        return;
+    time_ = {picked->hour(), picked->minute()};
+    render();
+    send();
+}
+
+void NotificationSettingsCard::onEmailFocusChanged(bool focused) {
+    if (focused)
+        return;
+    // Checked on leaving the field only; a switch, frequency or time change sends the text as it is.
+    if (ns::isValidEmail(email_->text()))
+        send();
+}
+
+Pending<void> NotificationSettingsCard::send() {
+    const Json body = ns::requestBody(email_->text(), frequency_, time_, enabled_, context_.clock.now());
+    Pending<void> update = context_.backend.updateNotificationConfig(body);
+    // A second Pending carries the outcome on to the caller; the message is this card's own.
+    Pending<void> outcome;
+    update.then(
+        this,
+        [this, outcome] {
+            ui::MessageBar::show(this, tr("Notification settings saved successfully."),
+                                 ui::MessageKind::Success);
+            outcome.resolve({});
+        },
+        [this, outcome](const RestError& error) {
+            ui::MessageBar::show(this, tr("Failed to save notification settings. Please try again."),
+                                 ui::MessageKind::Error);
+            outcome.reject(error);
+        });
+    return outcome;
+}
+
+void NotificationSettingsCard::render() {
+    switch_->setChecked(enabled_); // its clicks, not its state changes, send updates
+    spinner_->setVisible(enabled_ && loading_);
+    fields_->setVisible(enabled_ && !loading_);
+    note_->setVisible(emailConfirmed_ == false);
+    timeButton_->setText(ns::shortTime(time_));
+}

@@ -1,0 +1,154 @@
+// Writes pictures of the Settings tab (signed in and signed out), a support form showing its errors, the
+// account deletion dialog and the privacy policy at 1280x800 for the documentation, against a real
+// lumiquill-server with a fresh account. Run on a real X display with LUMIQUILL_SERVER set:
+//   settings_screenshots <output folder>
+#include "app/app_main.h"
+#include "app/main_window_context.h"
+#include "app/my_app.h"
+#include "app/restart_widget.h"
+#include "app/tab_frame.h"
+#include "fake_clipboard.h"
+#include "fake_global_hotkey_service.h"
+#include "fake_window_service.h"
+#include "identity/identity_client.h"
+#include "platform/memory_secure_store.h"
+#include "screens/settings/account_card.h"
+#include "screens/settings/app_info_card.h"
+#include "screens/settings/notification_settings_card.h"
+#include "screens/settings/settings_screen.h"
+#include "screens/support/support_screens.h"
+#include "service/notification_rest_service.h"
+#include "test_server.h"
+#include "ui/animation.h"
+#include "ui/button.h"
+#include "ui/list_row.h"
+#include "ui/navigation_stack.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+using identity::IdentityClient;
+
+namespace {
+
+constexpr int kSettingsTab = 3;
+
+bool save(QWidget& window, const QString& path) {
+    QTest::qWait(600); // let the window map, load and paint
+    QCoreApplication::processEvents();
+    const QPixmap shot =
+        window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
+    const bool ok = shot.save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+// One main window tree on the Settings tab, for the given identity client.
+struct Window {
+    MainWindowContext screens;
+    FakeGlobalHotkeyService hotkeys;
+    FakeWindowService windows;
+    FakeClipboard clipboard;
+    std::unique_ptr<RestartWidget> root;
+
+    explicit Window(IdentityClient& client)
+        : screens(client, MainWindowContext::restServices()) {
+        tabController().setIndex(kSettingsTab);
+        const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [this](QWidget* parent) {
+                                         return mainHomeView(screens.context(), parent);
+                                     }};
+        root = std::make_unique<RestartWidget>(
+            [services](QWidget* parent) { return buildMainWindowTree(services, parent); });
+        root->setGeometry(0, 0, 1280, 800);
+        root->show();
+    }
+    ui::NavigationStack* top() const { return root->findChild<ui::NavigationStack*>(); }
+    SettingsScreen* settings() const {
+        auto* layout = top() ? qobject_cast<Layout*>(top()->page(0)) : nullptr;
+        return layout ? qobject_cast<SettingsScreen*>(layout->tabStack(kSettingsTab)->page(0)) : nullptr;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    ui::Animations::setEnabled(false);
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+
+    TestServer server;
+    if (const QString problem = server.start(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 1;
+    }
+    server.useAsBackend();
+    bool ok = true;
+
+    {
+        auto signedOut =
+            std::make_unique<IdentityClient>(server.publishableKey(), std::make_shared<MemorySecureStore>());
+        signedOut->start();
+        ok = QTest::qWaitFor([&] { return signedOut->isReady(); }, 30000) && ok;
+        Window window(*signedOut);
+        ok = QTest::qWaitForWindowExposed(window.root.get()) && ok;
+        ok = QTest::qWaitFor([&] { return window.settings() && window.settings()->offlinePage(); }, 30000) &&
+             ok;
+        ok = save(*window.root, out.filePath(QStringLiteral("settings_offline.png"))) && ok;
+
+        QTest::mouseClick(window.settings()->offlinePage()->appInfoCard()->rows()[0], Qt::LeftButton);
+        QTest::qWait(400);
+        ok = save(*window.root, out.filePath(QStringLiteral("privacy_policy.png"))) && ok;
+    }
+
+    const std::unique_ptr<IdentityClient> client = server.signUpNewUser(QStringLiteral("reader"));
+    if (!client) {
+        std::fprintf(stderr, "sign-up failed\n");
+        return 1;
+    }
+    const QString address = client->user()->primaryEmailAddress();
+    bool stored = false;
+    notificationRestService()
+        .updateNotificationConfig(*client->lastActiveToken(),
+                                  notificationConfigBody(address, QStringLiteral("DAILY"),
+                                                         QStringLiteral("2026-01-01T20:00:00"), true))
+        .then(
+            nullptr, [&] { stored = true; }, [&](const RestError&) { stored = true; });
+    ok = QTest::qWaitFor([&] { return stored; }, 30000) && ok;
+
+    Window window(*client);
+    ok = QTest::qWaitForWindowExposed(window.root.get()) && ok;
+    ok = QTest::qWaitFor(
+             [&] {
+                 return window.settings() && window.settings()->settingsPage() &&
+                        !window.settings()->settingsPage()->notificationCard()->isLoading();
+             },
+             30000) &&
+         ok;
+    ok = save(*window.root, out.filePath(QStringLiteral("settings.png"))) && ok;
+
+    QTest::mouseClick(window.settings()->settingsPage()->accountCard()->deleteButton(), Qt::LeftButton);
+    QTest::qWait(400);
+    ok = save(*window.root, out.filePath(QStringLiteral("delete_account_dialog.png"))) && ok;
+    if (QWidget* dialog = window.settings()->settingsPage()->accountCard()->deletionDialog())
+        dialog->close();
+    QTest::qWait(200);
+
+    QTest::mouseClick(window.settings()->settingsPage()->appInfoCard()->rows()[2], Qt::LeftButton);
+    auto* report = qobject_cast<SupportScreen*>(window.top()->currentPage());
+    ok = report && QTest::qWaitFor([&] { return report->form() != nullptr; }, 30000) && ok;
+    if (report)
+        QTest::mouseClick(report->submitButton(), Qt::LeftButton);
+    ok = save(*window.root, out.filePath(QStringLiteral("report_bug_errors.png"))) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,517 @@
+// The settings cards against the fake services: what the notification card shows and sends, the usage
+// counters, the avatar upload, the account deletion and the data export.
+#include "fake_backend.h"
+#include "screens/session/clerk_avatar.h"
+#include "screens/settings/account_card.h"
+#include "screens/settings/account_deletion_dialog.h"
+#include "screens/settings/notification_settings.h"
+#include "screens/settings/notification_settings_card.h"
+#include "screens/settings/usage_limits_card.h"
+#include "ui/animation.h"
+#include "ui/button.h"
+#include "ui/list_row.h"
+#include "ui/message_bar.h"
+#include "ui/radio_button.h"
+#include "ui/switch.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace ns = notification_settings;
+
+namespace {
+
+const QString kAddress = QStringLiteral("reader@example.org");
+
+SignedInUserSource reader() {
+    return [] { return std::optional<SignedInUser>(SignedInUser{QStringLiteral("user_1"), kAddress}); };
+}
+
+RestError serviceError(int status = 500) {
+    RestError error;
+    error.kind = RestError::Kind::Status;
+    error.httpStatus = status;
+    error.text = QStringLiteral("Exception: failed");
+    return error;
+}
+
+QString shownMessage(QWidget* window) {
+    const auto* bar = ui::MessageBarManager::find(window);
+    return bar && bar->isShowing() ? bar->text() : QString();
+}
+
+void leaveField(ui::TextField* field) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field->editor(), &out);
+}
+
+// A window holding one card, shown, as the settings page holds it.
+template <typename Card>
+struct Shown {
+    QWidget window;
+    Card* card;
+    template <typename... Args>
+    explicit Shown(Args&&... args)
+        : card(new Card(std::forward<Args>(args)..., &window)) {
+        window.resize(600, 500);
+        card->resize(560, 460);
+        window.show();
+    }
+};
+
+} // namespace
+
+class TestSettingsCards : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::Animations::setEnabled(false); }
+
+    void emailValidity_data();
+    void emailValidity();
+    void timesReadAndSentAsUtc();
+
+    void noStoredSettingsThenSwitchingOn();
+    void readFailureShowsDefaultsSilently();
+    void eachChangeSendsTheWholeCard();
+    void leavingTheAddressSendsOnlyValidOnes();
+    void failedUpdateKeepsTheChoice();
+    void unknownFrequencyIsShownAsStored();
+    void confirmationNote();
+
+    void usageCounters();
+
+    void avatarPickAndFailedUpload();
+    void avatarRefusedBeforeUpload_data();
+    void avatarRefusedBeforeUpload();
+
+    void deletionNeedsTheAddress();
+    void deletionOutcome_data();
+    void deletionOutcome();
+
+    void exportWritesTheChosenFormat_data();
+    void exportWritesTheChosenFormat();
+    void failedExportLeavesNoFile();
+};
+
+void TestSettingsCards::emailValidity_data() {
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << "a.b-c+d%e_f@example.org" << true;
+    QTest::newRow("two letters after the last dot") << "reader@mail.example.de" << true;
+    QTest::newRow("no dot after the at sign") << "reader@localhost" << false;
+    QTest::newRow("one letter after the dot") << "reader@example.o" << false;
+    QTest::newRow("digits after the last dot") << "reader@example.123" << false;
+    QTest::newRow("blank before") << " reader@example.org" << false;
+    QTest::newRow("line break after") << "reader@example.org\n" << false;
+    QTest::newRow("two at signs") << "a@b@example.org" << false;
+    QTest::newRow("non-ASCII letter") << QStringLiteral("r\u00e9ader@example.org") << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestSettingsCards::emailValidity() {
+    QFETCH(QString, email);
+    QFETCH(bool, valid);
+    QCOMPARE(ns::isValidEmail(email), valid);
+    QCOMPARE(ns::emailError(email).isEmpty(), valid);
+}
+
+// Run under a zone two hours east of UTC (see CMakeLists.txt).
+void TestSettingsCards::timesReadAndSentAsUtc() {
+    const DateTime now = DateTime::utc(2026, 12, 15, 12, 0, 0);
+    const NotificationConfig stored(kAddress, "DAILY", DateTime::utc(2024, 5, 1, 19, 0, 0), true);
+    const TimeOfDay shown = ns::timeOfDay(stored);
+    QCOMPARE(shown.hour, 21);
+    QCOMPARE(shown.minute, 0);
+    // The default's 21:00 is read as UTC: 23:00 here.
+    const TimeOfDay byDefault = ns::timeOfDay(ns::defaultConfig(kAddress, false, now));
+    QCOMPARE(byDefault.hour, 23);
+    const Json body = ns::requestBody(kAddress, "WEEKLY", {22, 30}, true, now);
+    QCOMPARE(QString::fromStdString(body.dump()),
+             QStringLiteral(R"({"email":"reader@example.org","frequency":"WEEKLY",)"
+                            R"("startDate":"2026-12-15T20:30:00","enabled":true})"));
+}
+
+void TestSettingsCards::noStoredSettingsThenSwitchingOn() {
+    FakeScreenContext f;
+    Shown<NotificationSettingsCard> shown(f.context(), reader());
+    NotificationSettingsCard* card = shown.card;
+    card->load(false);
+    QCOMPARE(f.rest.notificationConfigs.size(), 1);
+    f.rest.notificationConfigs[0].resolve(std::nullopt); // 404: nothing stored
+    QTRY_VERIFY(!card->isLoading());
+    QVERIFY(!card->isEnabled() && !card->emailField()->isVisible());
+    QCOMPARE(f.rest.writes.size(), 0);
+
+    QTest::mouseClick(card->enableSwitch(), Qt::LeftButton);
+    QVERIFY(card->isEnabled() && card->isLoading());
+    QVERIFY(!card->emailField()->isVisible());
+    QCOMPARE(f.rest.callsOf("updateNotificationConfig").size(), 1);
+    QVERIFY(f.rest.calls.last().body["enabled"] == true);
+    QCOMPARE(f.rest.notificationConfigs.size(), 1); // the fetch waits for the update
+    f.rest.writes[0].reject(serviceError());        // even a failed one
+    QTRY_COMPARE(f.rest.notificationConfigs.size(), 2);
+    f.rest.notificationConfigs[1].resolve(std::nullopt);
+    QTRY_VERIFY(!card->isLoading());
+    QVERIFY(card->emailField()->isVisible());
+    QCOMPARE(card->emailField()->text(), kAddress);
+    QCOMPARE(card->frequencyBox()->currentText(), QStringLiteral("Daily"));
+    QCOMPARE(card->notificationTime().hour, 23); // 21:00 UTC, two hours east
+    QCOMPARE(card->notificationTime().minute, 0);
+}
+
+void TestSettingsCards::readFailureShowsDefaultsSilently() {
+    FakeScreenContext f;
+    Shown<NotificationSettingsCard> shown(f.context(), reader());
+    shown.card->load(true);
+    f.rest.notificationConfigs[0].reject(serviceError());
+    QTRY_VERIFY(!shown.card->isLoading());
+    QVERIFY(shown.card->isEnabled());
+    QCOMPARE(shown.card->emailField()->text(), kAddress);
+    QCOMPARE(shownMessage(&shown.window), QString());
+}
+
+void TestSettingsCards::eachChangeSendsTheWholeCard() {
+    FakeScreenContext f;
+    Shown<NotificationSettingsCard> shown(f.context(), reader());
+    NotificationSettingsCard* card = shown.card;
+    QList<QTime> picks;
+    card->setTimePicker([&](QWidget*, const QTime& initial) -> std::optional<QTime> {
+        picks << initial;
+        return QTime(21, 0); // what the stored 19:00 UTC already reads as
+    });
+    card->load(false);
+    f.rest.notificationConfigs[0].resolve(NotificationConfig(QStringLiteral("me@example.org"), "DAILY",
+                                                             DateTime::utc(2024, 5, 1, 19, 0, 0), true));
+    QTRY_VERIFY(card->emailField()->isVisible());
+    QCOMPARE(card->timeButton()->text(), ns::shortTime({21, 0}));
+    QVERIFY(card->timeButton()->text().contains(QStringLiteral("21:00")) ||
+            card->timeButton()->text().contains(QStringLiteral("9:00")));
+
+    // The same time again sends nothing.
+    QTest::mouseClick(card->timeButton(), Qt::LeftButton);
+    QCOMPARE(picks, QList<QTime>{QTime(21, 0)});
+    QCOMPARE(f.rest.writes.size(), 0);
+
+    // A frequency sends all four fields, with today's date and the stored time of day.
+    card->frequencyBox()->setCurrentIndex(1);
+    emit card->frequencyBox()->activated(1);
+    QCOMPARE(f.rest.writes.size(), 1);
+    QCOMPARE(QString::fromStdString(f.rest.calls.last().body.dump()),
+             QStringLiteral(R"({"email":"me@example.org","frequency":"WEEKLY",)"
+                            R"("startDate":"2026-12-15T19:00:00","enabled":true})"));
+
+    // A new time; then switching off keeps address, frequency and time.
+    card->setTimePicker([](QWidget*, const QTime&) { return std::optional<QTime>(QTime(7, 5)); });
+    QTest::mouseClick(card->timeButton(), Qt::LeftButton);
+    QVERIFY(f.rest.calls.last().body["startDate"] == "2026-12-15T05:05:00");
+    QTest::mouseClick(card->enableSwitch(), Qt::LeftButton);
+    QVERIFY(!card->emailField()->isVisible());
+    QCOMPARE(QString::fromStdString(f.rest.calls.last().body.dump()),
+             QStringLiteral(R"({"email":"me@example.org","frequency":"WEEKLY",)"
+                            R"("startDate":"2026-12-15T05:05:00","enabled":false})"));
+    f.rest.writes.last().resolve({});
+    QTRY_COMPARE(shownMessage(&shown.window), QStringLiteral("Notification settings saved successfully."));
+}
+
+void TestSettingsCards::leavingTheAddressSendsOnlyValidOnes() {
+    FakeScreenContext f;
+    Shown<NotificationSettingsCard> shown(f.context(), reader());
+    NotificationSettingsCard* card = shown.card;
+    card->load(true);
+    f.rest.notificationConfigs[0].resolve(std::nullopt);
+    QTRY_VERIFY(card->emailField()->isVisible());
+
+    QLineEdit* editor = card->emailField()->lineEdit();
+    editor->clear();
+    QTest::keyClicks(editor, QStringLiteral("reader@localhost"));
+    QCOMPARE(card->emailField()->errorText(), QStringLiteral("Enter a valid email address"));
+    leaveField(card->emailField());
+    editor->clear();
+    QTest::keyClick(editor, Qt::Key_A);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(card->emailField()->errorText(), QStringLiteral("Email cannot be empty"));
+    leaveField(card->emailField());
+    QCOMPARE(f.rest.writes.size(), 0);
+
+    QTest::keyClicks(editor, QStringLiteral("new@example.de"));
+    QVERIFY(card->emailField()->errorText().isEmpty());
+    leaveField(card->emailField());
+    leaveField(card->emailField()); // every loss of focus sends, changed or not
+    QCOMPARE(f.rest.writes.size(), 2);
+    QVERIFY(f.rest.calls.last().body["email"] == "new@example.de");
+}
+
+void TestSettingsCards::failedUpdateKeepsTheChoice() {
+    FakeScreenContext f;
+    Shown<NotificationSettingsCard> shown(f.context(), reader());
+    NotificationSettingsCard* card = shown.card;
+    card->load(true);
+    f.rest.notificationConfigs[0].resolve(std::nullopt);
+    QTRY_VERIFY(card->emailField()->isVisible());
+    card->frequencyBox()->setCurrentIndex(2);
+    emit card->frequencyBox()->activated(2);
+    f.rest.writes[0].reject(serviceError());
+    QTRY_COMPARE(shownMessage(&shown.window),
+                 QStringLiteral("Failed to save notification settings. Please try again."));
+    QCOMPARE(card->frequency(), QStringLiteral("MONTHLY"));
+    QCOMPARE(card->frequencyBox()->currentText(), QStringLiteral("Monthly"));
+}
+
+void TestSettingsCards::unknownFrequencyIsShownAsStored() {
+    FakeScreenContext f;
+    Shown<NotificationSettingsCard> shown(f.context(), reader());
+    shown.card->load(false);
+    f.rest.notificationConfigs[0].resolve(
+        NotificationConfig(kAddress, "HOURLY", DateTime::utc(2024, 5, 1, 19, 0, 0), true));
+    QTRY_VERIFY(!shown.card->isLoading());
+    QCOMPARE(shown.card->frequencyBox()->currentText(), QStringLiteral("HOURLY"));
+    QCOMPARE(shown.card->frequencyBox()->count(), 4);
+}
+
+void TestSettingsCards::confirmationNote() {
+    for (const std::optional<bool> confirmed :
+         {std::optional<bool>(), std::optional<bool>(true), std::optional<bool>(false)}) {
+        FakeScreenContext f;
+        Shown<NotificationSettingsCard> shown(f.context(), reader());
+        NotificationConfig config(kAddress, "DAILY", DateTime::utc(2024, 5, 1, 19, 0, 0), true);
+        config.emailConfirmed = confirmed;
+        shown.card->load(false);
+        f.rest.notificationConfigs[0].resolve(config);
+        QTRY_VERIFY(!shown.card->isLoading());
+        QCOMPARE(shown.card->confirmationNote()->isVisible(), confirmed == false);
+    }
+    // The key is read only as a boolean.
+    const NotificationConfig parsed = NotificationConfig::fromResponseJSON(Json::parse(
+        R"({"email":"a@b.cd","frequency":"DAILY","startDate":"2024-05-01T19:00:00","enabled":true,"emailConfirmed":false})"));
+    QCOMPARE(parsed.emailConfirmed, std::optional<bool>(false));
+}
+
+void TestSettingsCards::usageCounters() {
+    FakeScreenContext f;
+    Shown<UsageLimitsCard> shown(f.context());
+    UsageLimitsCard* card = shown.card;
+    QCOMPARE(card->highlightsText(), QStringLiteral("0 / 0"));
+    card->reload();
+    f.rest.usageLimits[0].reject(serviceError());
+    QTest::qWait(20);
+    QCOMPARE(card->summariesText(), QStringLiteral("0 / 0"));
+    card->reload();
+    card->reload();
+    f.rest.usageLimits[2].resolve(DailyUsageLimit(12, 10, 1, 2));
+    f.rest.usageLimits[1].resolve(DailyUsageLimit(3, 10, 0, 2)); // overtaken: dropped
+    QTRY_COMPARE(card->highlightsText(), QStringLiteral("12 / 10"));
+    QTest::qWait(20);
+    QCOMPARE(card->highlightsText(), QStringLiteral("12 / 10"));
+    QCOMPARE(card->summariesText(), QStringLiteral("1 / 2"));
+}
+
+void TestSettingsCards::avatarPickAndFailedUpload() {
+    FakeScreenContext f;
+    Shown<AccountCard> shown(f.context(), reader());
+    AccountCard* card = shown.card;
+    QCOMPARE(card->emailField()->text(), kAddress);
+
+    // Cancelled: nothing changes.
+    QTest::mouseClick(card->avatarButton(), Qt::LeftButton);
+    QCOMPARE(f.dialogs.lastFilters, AccountCard::imageFilters());
+    QVERIFY(!card->avatar()->hasImage());
+
+    // Picked: shown at once; the upload fails (this identity client has no session), the old avatar
+    // returns and the failure is said.
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("face.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(png));
+    f.dialogs.openAnswer = png;
+    QTest::mouseClick(card->avatarButton(), Qt::LeftButton);
+    QVERIFY(card->avatar()->hasImage());
+    QCOMPARE(card->pickedImage(), png);
+    QTRY_VERIFY(!card->avatar()->hasImage());
+    QCOMPARE(card->pickedImage(), QString());
+    QCOMPARE(shownMessage(&shown.window),
+             QStringLiteral("Failed to update the profile picture. Please try again."));
+}
+
+void TestSettingsCards::avatarRefusedBeforeUpload_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("over 10 MiB") << "big.png" << QByteArray("\x89PNG\r\n\x1a\n") << (10 * 1024 * 1024 + 1LL)
+                                 << "This image is larger than 10 MB. Please choose a smaller one.";
+    QTest::newRow("not an image") << "notes.png" << QByteArray("just text\n") << 0LL
+                                  << "Please choose a PNG, JPEG, GIF or WebP image.";
+    QTest::newRow("an image of another kind") << "picture.bmp" << QByteArray("BM") + QByteArray(60, '\0')
+                                              << 0LL << "Please choose a PNG, JPEG, GIF or WebP image.";
+}
+
+void TestSettingsCards::avatarRefusedBeforeUpload() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    if (size > 0)
+        QVERIFY(file.resize(size));
+    file.close();
+    FakeScreenContext f;
+    Shown<AccountCard> shown(f.context(), reader());
+    f.dialogs.openAnswer = file.fileName();
+    QTest::mouseClick(shown.card->avatarButton(), Qt::LeftButton);
+    QCOMPARE(shownMessage(&shown.window), message);
+    QCOMPARE(shown.card->pickedImage(), QString());
+    QVERIFY(!shown.card->avatar()->hasImage());
+}
+
+void TestSettingsCards::deletionNeedsTheAddress() {
+    FakeScreenContext f;
+    Shown<AccountCard> shown(f.context(), reader());
+    QTest::mouseClick(shown.card->deleteButton(), Qt::LeftButton);
+    auto* dialog = qobject_cast<AccountDeletionDialog*>(shown.card->deletionDialog());
+    QVERIFY(dialog);
+    QVERIFY(dialog->content().isEmpty());
+    QLineEdit* editor = dialog->confirmationField()->lineEdit();
+    for (const QString& wrong : {QStringLiteral("reader@example.or"), QStringLiteral("other@example.org")}) {
+        editor->clear();
+        QTest::keyClicks(editor, wrong);
+        QVERIFY(!dialog->deleteButton()->isEnabled());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+    }
+    editor->clear();
+    QTest::keyClicks(editor, QStringLiteral(" Reader@Example.org "));
+    QVERIFY(dialog->deleteButton()->isEnabled());
+    dialog->reject();
+    QTest::qWait(20);
+    QCOMPARE(f.rest.callsOf("deleteAccount").size(), 0);
+}
+
+void TestSettingsCards::deletionOutcome_data() {
+    QTest::addColumn<int>("outcome"); // 0 failed, 1 identity account deleted, 2 left to the identity service
+    QTest::addColumn<QString>("message");
+    QTest::newRow("failed") << 0 << "Failed to delete your account: Something went wrong. Please try again.";
+    QTest::newRow("everything deleted") << 1 << "Your account was deleted.";
+    QTest::newRow("sign-in account kept") << 2
+                                          << "Your Lumiquill data was deleted. Your sign-in account is "
+                                             "managed by the identity service; delete it "
+                                             "there.";
+}
+
+void TestSettingsCards::deletionOutcome() {
+    QFETCH(int, outcome);
+    QFETCH(QString, message);
+    FakeScreenContext f;
+    Shown<AccountCard> shown(f.context(), reader());
+    QTest::mouseClick(shown.card->deleteButton(), Qt::LeftButton);
+    auto* dialog = qobject_cast<AccountDeletionDialog*>(shown.card->deletionDialog());
+    QVERIFY(dialog);
+    QTest::keyClicks(dialog->confirmationField()->lineEdit(), kAddress);
+    QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+    QCOMPARE(f.rest.callsOf("deleteAccount").size(), 1);
+    QVERIFY(!shown.card->deleteButton()->isEnabled()); // not twice
+    if (outcome == 0)
+        f.rest.accountDeletions[0].reject(serviceError());
+    else
+        f.rest.accountDeletions[0].resolve(AccountDeletion{outcome == 1});
+    if (outcome == 0) {
+        QTRY_COMPARE(shownMessage(&shown.window), message);
+        QVERIFY(shown.card->deleteButton()->isEnabled());
+        QVERIFY(f.accountDeletionsFinished.isEmpty());
+        return;
+    }
+    QTRY_COMPARE(f.accountDeletionsFinished.size(), 1);
+    QCOMPARE(f.accountDeletionsFinished[0].userId, QStringLiteral("user_1"));
+    QCOMPARE(f.accountDeletionsFinished[0].message, message);
+}
+
+void TestSettingsCards::exportWritesTheChosenFormat_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("markdown");
+    QTest::newRow("json") << "out.json"
+                          << "JSON (*.json)" << false;
+    QTest::newRow("markdown by its filter") << "out"
+                                            << "Markdown (*.md)" << true;
+    QTest::newRow("markdown by its name") << "out.md"
+                                          << "JSON (*.json)" << true;
+}
+
+void TestSettingsCards::exportWritesTheChosenFormat() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, filter);
+    QFETCH(bool, markdown);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(fileName);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older export");
+    old.close();
+    FakeScreenContext f;
+    Shown<AccountCard> shown(f.context(), reader());
+
+    f.dialogs.saveAnswer.reset();
+    QTest::mouseClick(shown.card->exportRow(), Qt::LeftButton);
+    QCOMPARE(f.rest.callsOf("exportData").size(), 0); // cancelled
+    QCOMPARE(f.dialogs.lastSuggestedName, QStringLiteral("lumiquill-export-2026-12-15.json"));
+
+    f.dialogs.saveAnswer = FileDialogs::SaveChoice{path, filter};
+    QTest::mouseClick(shown.card->exportRow(), Qt::LeftButton);
+    QCOMPARE(f.rest.callsOf("exportData").size(), 1);
+    QVERIFY(shown.card->exportProgress()->isVisible());
+    QVERIFY(!shown.card->exportRow()->isEnabled());
+    f.rest.exportProgress[0](512 * 1024, 2048 * 1024);
+    QCOMPARE(shown.card->exportProgress()->value(), 512);
+    const QByteArray body =
+        R"({"exportedAt":"2026-12-15T12:00:00Z","highlights":[{"id":"h1","content":"A line","createdDate":"2026-12-15T09:00:00Z","source":"Book","comment":null,"categories":[],"processed":1,"tags":["t"]}],"summaries":[],"notificationSettings":null})";
+    f.rest.exports[0].resolve(body);
+    QTRY_VERIFY(!shown.card->exportProgress()->isVisible());
+    QVERIFY(shown.card->exportRow()->isEnabled());
+    QCOMPARE(shownMessage(&shown.window), QStringLiteral("Your data was saved to %1.").arg(fileName));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray saved = written.readAll();
+    if (markdown) {
+        QVERIFY(saved.startsWith("# Lumiquill export"));
+        QVERIFY(saved.contains("> A line\n\n- Source: Book\n- Tags: #t\n"));
+    } else {
+        QCOMPARE(saved, body);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
+}
+
+void TestSettingsCards::failedExportLeavesNoFile() {
+    QTemporaryDir dir;
+    FakeScreenContext f;
+    Shown<AccountCard> shown(f.context(), reader());
+    // A failed request, and an answer cut off in the middle, write nothing.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        f.dialogs.saveAnswer =
+            FileDialogs::SaveChoice{dir.filePath("out.md"), QStringLiteral("Markdown (*.md)")};
+        QTest::mouseClick(shown.card->exportRow(), Qt::LeftButton);
+        if (attempt == 0) {
+            f.rest.exports[0].reject(serviceError());
+            QTRY_VERIFY(shownMessage(&shown.window).startsWith(QStringLiteral("Failed to export your data")));
+        } else {
+            f.rest.exports[1].resolve(R"({"highlights":[{"id":"h1","content":)");
+            QTRY_VERIFY(shownMessage(&shown.window).startsWith(QStringLiteral("Failed to export your data")));
+        }
+        QTRY_VERIFY(shown.card->exportRow()->isEnabled());
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+QTEST_MAIN(TestSettingsCards)
+#include "tst_settings_cards.moc"

@@ -94,7 +94,7 @@ void UserDropdownMenu::fillMenu() {
         [this] { navigation::openOverWindow(this, new ReportBugScreen(context_)); });
     add("feedback", tr("Send Feedback"),
         [this] { navigation::openOverWindow(this, new FeedbackScreen(context_)); });
-    add("add_box", tr("Purpose a Feature"),
+    add("add_box", tr("Propose a Feature"),
         [this] { navigation::openOverWindow(this, new ProposeFeatureScreen(context_)); });
     add("logout", tr("Sign out"), [this] {
         context_.shell.signOut(this, [](const std::optional<identity::IdentityError>& error) {

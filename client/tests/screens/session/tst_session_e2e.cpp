@@ -184,7 +184,7 @@ void TestSessionEndToEnd::signedInMenuEntriesAndSignOut() {
     QStringList titles;
     for (QAction* action : dropdown->menu()->actions())
         titles << action->text();
-    QCOMPARE(titles, (QStringList{"Report a Bug", "Send Feedback", "Purpose a Feature", "Sign out"}));
+    QCOMPARE(titles, (QStringList{"Report a Bug", "Send Feedback", "Propose a Feature", "Sign out"}));
 
     // One session: "Sign out" ends the client's sign-in and restarts the window.
     dropdown->menu()->actions().last()->trigger();

@@ -3,6 +3,7 @@
 #include "core/app_events.h"
 #include "screens/home/home.h"
 #include "screens/library/library_highlights_screen.h"
+#include "screens/summaries/summarization_screen.h"
 #include "screens/tab_screens.h"
 #include "ui/animation.h"
 #include "ui/bottom_nav_bar.h"

@@ -25,8 +25,5 @@ TabScreen::TabScreen(ScreenContext& context, const QString& screenKey, QWidget* 
     outer->addWidget(scope);
 }
 
-SummarizationScreen::SummarizationScreen(ScreenContext& context, QWidget* parent)
-    : TabScreen(context, QStringLiteral("SummarizationScreen"), parent) {}
-
 SettingsScreen::SettingsScreen(ScreenContext& context, QWidget* parent)
     : TabScreen(context, QStringLiteral("SettingsScreen"), parent) {}

@@ -23,12 +23,6 @@ private:
     QWidget* body_;
 };
 
-class SummarizationScreen : public TabScreen {
-    Q_OBJECT
-public:
-    explicit SummarizationScreen(ScreenContext& context, QWidget* parent = nullptr);
-};
-
 class SettingsScreen : public TabScreen {
     Q_OBJECT
 public:

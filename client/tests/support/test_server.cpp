@@ -39,8 +39,10 @@ QString TestServer::start(quint16 port) {
     // With port 0 the first time the server picks a free one; either way it names it in its first line.
     if (port != 0)
         m_port = port;
-    m_process.start(program, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
-                              QStringLiteral("--data-dir"), m_dataDir.path()});
+    m_process.start(program,
+                    QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+                                QStringLiteral("--data-dir"), m_dataDir.path()} +
+                        m_extraArguments);
     if (!m_process.waitForStarted(10000))
         return QStringLiteral("lumiquill-server did not start: %1").arg(m_process.errorString());
 

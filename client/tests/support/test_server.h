@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
@@ -23,6 +24,9 @@ public:
     // Why the server could not be started, or empty once it answers requests. Port 0 takes the port of
     // the last run (after stop()), or a free one the first time.
     QString start(quint16 port = 0);
+    // Flags given to every later start() after the listening address and data folder, such as
+    // {"--scheduler-tick-seconds", "1"}.
+    void setExtraArguments(const QStringList& arguments) { m_extraArguments = arguments; }
     void stop();
     QUrl baseUrl() const;
     // The publishable key that names this server.
@@ -44,4 +48,5 @@ private:
     QTemporaryDir m_dataDir;
     QProcess m_process;
     quint16 m_port = 0;
+    QStringList m_extraArguments;
 };

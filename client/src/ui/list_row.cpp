@@ -26,7 +26,11 @@ ListRow::ListRow(const QString& iconName, const QString& text, QWidget* parent)
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // The height follows the width (the text wraps), not the one-line guess of the size hint.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(hover_, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
 
     auto* icon = new QLabel(this);

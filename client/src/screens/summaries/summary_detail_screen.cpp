@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -174,18 +175,24 @@ QWidget* SummaryDetailView::buildHighlights(QWidget* parent) {
         rows->addWidget(row);
     }
     rows->addStretch(1);
+    // On the card's surface, as tall as its rows up to the maximum, then it scrolls.
     auto* scroll = new QScrollArea(block);
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     scroll->setMaximumHeight(kMaxHighlightsHeight);
+    fields_.highlightsScroll = scroll;
+    scroll->installEventFilter(this);
     column->addWidget(scroll);
     return block;
 }
 
 bool SummaryDetailView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == watchedWindow_ && event->type() == QEvent::Resize)
+    if ((watched == watchedWindow_ || (fields_.highlightsScroll && watched == fields_.highlightsScroll)) &&
+        event->type() == QEvent::Resize)
         fitToWindow();
     return QWidget::eventFilter(watched, event);
 }
@@ -204,6 +211,11 @@ void SummaryDetailView::fitToWindow() {
         watchedWindow_ = top;
         watchedWindow_->installEventFilter(this);
     }
-    if (fields_.highlights)
-        fields_.highlights->setVisible(top->width() >= HighlightsMinWindowWidth);
+    if (!fields_.highlights)
+        return;
+    fields_.highlights->setVisible(top->width() >= HighlightsMinWindowWidth);
+    QScrollArea* scroll = fields_.highlightsScroll;
+    const int width = std::max(scroll->width(), fields_.highlights->width());
+    if (QWidget* list = scroll->widget(); list && width > 0)
+        scroll->setFixedHeight(std::min(kMaxHighlightsHeight, list->heightForWidth(width)));
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class ProcessingPoll;
+class QScrollArea;
 namespace ui {
 class ListRow;
 class MarkdownView;
@@ -66,6 +67,7 @@ private:
         ui::TextLabel* title = nullptr;
         ui::MarkdownView* text = nullptr;
         QWidget* highlights = nullptr;
+        QScrollArea* highlightsScroll = nullptr;
         QList<ui::ListRow*> rows;
         ui::TextLabel* date = nullptr;
     };

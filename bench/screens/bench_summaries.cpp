@@ -175,6 +175,7 @@ Run measure(const QList<Summary>& answer) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is known
     QApplication app(argc, argv);
     ui::applyTheme(app);
     ui::Animations::setEnabled(false);

@@ -2,8 +2,10 @@
 //  - from the server's answer to 100 and to 500 cards painted (the answer is fetched once from the
 //    server, then handed to the list as its request's result, so the figure is the screen's own work);
 //  - a Library day step, from the click on the previous-day chevron to that day's cards painted (the
-//    request to the real server included);
-//  - the growth of the process's resident memory while 500 cards are shown.
+//    request to the real server included), with the time until the cards are built and the time the
+//    request and its JSON take on their own;
+//  - the growth of the process's resident memory once the answer is shown (the list builds the cards
+//    that fill the window) and again once the list has been scrolled to its end (every card built).
 // Goals: 100 cards within 100 ms, a day step within 150 ms, under 30 MB for 500 cards.
 // Run on an X display (or QT_QPA_PLATFORM=offscreen): build/release/bench/screens/bench_screens [runs]
 #include "core/environment.h"
@@ -24,9 +26,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 using identity::IdentityClient;
@@ -41,6 +46,19 @@ double residentMegabytes() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+// Scrolls the list's area to its end until every card is built; false if it does not get there.
+bool scrollToEnd(HighlightsList& list, int count) {
+    auto* area = qobject_cast<QScrollArea*>(list.stateView()->content());
+    if (!area)
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            return list.cards().size() == count;
+        },
+        60000);
 }
 
 double median(std::vector<double> values) {
@@ -136,6 +154,8 @@ int main(int argc, char** argv) {
         const QList<Highlight> answer = all.mid(0, count);
         std::vector<double> times;
         double memory = 0;
+        double memoryAllBuilt = 0;
+        qsizetype builtForWindow = 0;
         for (int run = 0; run < runs; ++run) {
             FakeScreenContext fake;
             fake.clock.set(DateTime::now());
@@ -146,17 +166,26 @@ int main(int argc, char** argv) {
             window.show();
             if (!QTest::qWaitFor([&] { return !fake.rest.highlightLists.isEmpty(); }, 5000))
                 return 1;
+            // Memory freed by the previous run goes back to the system first, so each run's growth counts.
+            malloc_trim(0);
             const double before = residentMegabytes();
             QElapsedTimer clock;
             clock.start();
             fake.rest.highlightLists.last().resolve(answer);
             times.push_back(paintedAfter(*list, window, clock));
             memory = std::max(memory, residentMegabytes() - before);
+            builtForWindow = list->cards().size();
+            if (!scrollToEnd(*list, count))
+                return 1;
+            window.repaint();
+            memoryAllBuilt = std::max(memoryAllBuilt, residentMegabytes() - before);
         }
         std::printf(
-            "answer to %d cards painted: median %.1f ms (min %.1f, max %.1f, %d runs); memory +%.1f MB\n",
+            "answer to %d cards painted: median %.1f ms (min %.1f, max %.1f, %d runs); memory +%.1f MB with "
+            "%lld cards built for the window, +%.1f MB with all %d built after scrolling to the end\n",
             count, median(times), *std::min_element(times.begin(), times.end()),
-            *std::max_element(times.begin(), times.end()), runs, memory);
+            *std::max_element(times.begin(), times.end()), runs, memory, qlonglong(builtForWindow),
+            memoryAllBuilt, count);
     }
 
     // A day step on the real server: today (500) back to yesterday (100), click to painted.
@@ -167,18 +196,35 @@ int main(int argc, char** argv) {
     list->resize(1280, 800);
     window.show();
     std::vector<double> steps;
+    std::vector<double> shown; // click to the cards built and the list showing them, before painting
+    const QElapsedTimer* stepClock = nullptr;
+    QObject::connect(list->stateView(), &ui::StateView::stateChanged, list, [&](ui::StateView::State state) {
+        if (stepClock && state == ui::StateView::State::Content)
+            shown.push_back(double(stepClock->nsecsElapsed()) / 1e6);
+    });
     for (int run = 0; run < runs; ++run) {
         if (!QTest::qWaitFor([&] { return list->stateView()->state() == ui::StateView::State::Content; },
                              30000))
             return 1;
         QElapsedTimer clock;
         clock.start();
+        stepClock = &clock;
         QTest::mouseClick(list->previousDayButton(), Qt::LeftButton);
         steps.push_back(paintedAfter(*list, window, clock));
+        stepClock = nullptr;
         QTest::mouseClick(list->nextDayButton(), Qt::LeftButton); // back to today for the next run
     }
-    std::printf("day step to 100 cards, click to painted: median %.1f ms (min %.1f, max %.1f, %d runs)\n",
+    // The request and its JSON on their own, for the share of the step that is not the screen's.
+    std::vector<double> fetches;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        (void)fetchDay(token, today.addDays(-1));
+        fetches.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("day step to 100 cards, click to painted: median %.1f ms (min %.1f, max %.1f, %d runs); "
+                "click to cards built %.1f ms; the request and its JSON alone %.1f ms\n",
                 median(steps), *std::min_element(steps.begin(), steps.end()),
-                *std::max_element(steps.begin(), steps.end()), runs);
+                *std::max_element(steps.begin(), steps.end()), runs, median(shown), median(fetches));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "ui/card.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
+#include "ui/lazy_column.h"
 #include "ui/state_view.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -41,10 +42,8 @@ HomeView::HomeView(ScreenContext& context, QWidget* parent)
     column->addWidget(new ui::TextLabel(tr("Recent Highlights"), ui::TextRole::Headline, this));
     recent_ = new ui::StateView(this);
     recent_->setEmptyView(new EmptyHighlightsContainer(context_));
-    list_ = new QWidget;
-    auto* listColumn = new QVBoxLayout(list_);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(ui::tokens::SpaceM);
+    list_ = new ui::LazyColumn;
+    list_->setSpacing(ui::tokens::SpaceM);
     recent_->setContent(list_);
     recent_->showLoading();
     column->addWidget(recent_);
@@ -141,17 +140,19 @@ void HomeView::refreshRecent() {
         });
 }
 
+QList<HighlightCard*> HomeView::cards() const {
+    QList<HighlightCard*> cards;
+    for (int i = 0; i < list_->builtCount(); ++i)
+        cards << static_cast<HighlightCard*>(list_->itemAt(i));
+    return cards;
+}
+
 void HomeView::showRecent(const QList<Highlight>& highlights) {
-    qDeleteAll(cards_);
-    cards_.clear();
-    if (highlights.isEmpty()) {
+    highlights_ = highlights;
+    list_->setItems(int(highlights_.size()),
+                    [this](int index) { return HighlightCard::forList(context_, highlights_[index]); });
+    if (highlights_.isEmpty())
         recent_->showEmpty();
-        return;
-    }
-    for (const Highlight& highlight : highlights) {
-        auto* card = HighlightCard::forList(context_, highlight, list_);
-        cards_ << card;
-        list_->layout()->addWidget(card);
-    }
-    recent_->showContent();
+    else
+        recent_->showContent();
 }

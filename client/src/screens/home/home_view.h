@@ -11,6 +11,7 @@
 class HighlightCard;
 namespace ui {
 class FlowLayout;
+class LazyColumn;
 class StateView;
 class TextLabel;
 } // namespace ui
@@ -18,8 +19,8 @@ class TextLabel;
 // Home's content: "AI Suggested Categories" with one card per category group and its number of
 // highlights, then "Recent Highlights", today's highlights as cards (or the empty state). Both load after
 // the first frame, again when the Home tab is selected and whenever highlights change; of overlapping
-// loads only the one started last is shown. Without a session nothing is requested: the counts are 0 and,
-// after a short pause, the empty state shows.
+// loads only the one started last is shown; cards are built as the window scrolls to them. Without a session
+// nothing is requested: the counts are 0 and, after a short pause, the empty state shows.
 class HomeView : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +33,8 @@ public:
     const QList<CategoryEntry>& entries() const { return entries_; }
     QList<ui::TextLabel*> countLabels() const { return countLabels_; }
     ui::StateView* recentView() const { return recent_; }
-    QList<HighlightCard*> cards() const { return cards_; }
+    // The cards built so far, in list order.
+    QList<HighlightCard*> cards() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,8 +51,8 @@ private:
     QList<CategoryEntry> entries_;
     QList<ui::TextLabel*> countLabels_;
     ui::StateView* recent_ = nullptr;
-    QWidget* list_ = nullptr;
-    QList<HighlightCard*> cards_;
+    ui::LazyColumn* list_ = nullptr;
+    QList<Highlight> highlights_;
     quint64 totalsGeneration_ = 0;
     quint64 recentGeneration_ = 0;
     bool firstFrameSeen_ = false;

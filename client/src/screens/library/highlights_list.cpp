@@ -8,11 +8,13 @@
 #include "ui/button.h"
 #include "ui/date_picker.h"
 #include "ui/icon_button.h"
+#include "ui/lazy_column.h"
 #include "ui/state_view.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -48,6 +50,7 @@ HighlightsList::HighlightsList(ScreenContext& context, QWidget* parent)
     dateStyle.textSize = ui::tokens::TextTitle;
     date_->setButtonStyle(dateStyle);
     state_->setEmptyView(new EmptyHighlightsListContainer);
+    state_->setContent(buildCardList());
 
     connect(previous_, &QAbstractButton::clicked, this, [this] { stepDays(-1); });
     connect(next_, &QAbstractButton::clicked, this, [this] { stepDays(1); });
@@ -130,38 +133,43 @@ ui::DatePickerDialog* HighlightsList::openDatePicker() {
 }
 
 QList<HighlightCard*> HighlightsList::cards() const {
-    if (state_->state() != ui::StateView::State::Content || !state_->content())
-        return {};
-    return state_->content()->findChildren<HighlightCard*>();
+    QList<HighlightCard*> cards;
+    if (state_->state() != ui::StateView::State::Content)
+        return cards;
+    for (int i = 0; i < column_->builtCount(); ++i)
+        cards << static_cast<HighlightCard*>(column_->itemAt(i));
+    return cards;
 }
 
 QSize HighlightsList::sizeHint() const {
     return QSize(kMaxWidth, QWidget::sizeHint().height());
 }
 
-void HighlightsList::showHighlights(const QList<Highlight>& highlights) {
-    if (highlights.isEmpty()) {
-        state_->setContent(nullptr);
-        state_->showEmpty();
-        return;
-    }
+// One scroll area for every day: a new day replaces the cards, not the area.
+QWidget* HighlightsList::buildCardList() {
     auto* cards = new QWidget;
     auto* column = new QVBoxLayout(cards);
     column->setContentsMargins(ui::tokens::SpaceM, ui::tokens::SpaceS, ui::tokens::SpaceM,
                                ui::tokens::SpaceM);
-    column->setSpacing(ui::tokens::SpaceM);
-    for (const Highlight& highlight : highlights)
-        column->addWidget(buildCard(highlight));
+    column_ = new ui::LazyColumn(cards);
+    column_->setSpacing(ui::tokens::SpaceM);
+    column->addWidget(column_);
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(cards);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    state_->setContent(scroll);
-    state_->showContent();
+    scroll_ = new QScrollArea;
+    scroll_->setWidget(cards);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll_;
 }
 
-HighlightCard* HighlightsList::buildCard(const Highlight& highlight) {
-    return HighlightCard::forList(context_, highlight);
+void HighlightsList::showHighlights(const QList<Highlight>& highlights) {
+    highlights_ = highlights;
+    scroll_->verticalScrollBar()->setValue(0);
+    column_->setItems(int(highlights_.size()),
+                      [this](int index) { return HighlightCard::forList(context_, highlights_[index]); });
+    if (highlights_.isEmpty())
+        state_->showEmpty();
+    else
+        state_->showContent();
 }

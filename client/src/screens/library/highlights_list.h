@@ -12,17 +12,19 @@
 #include <vector>
 
 class HighlightCard;
+class QScrollArea;
 namespace ui {
 class Button;
 class IconButton;
+class LazyColumn;
 class StateView;
 } // namespace ui
 
 // The Library's day list: the previous-day button, the selected day's date (which opens a date picker)
 // and the next-day button over that day's highlights as cards. Every change of the day reloads, showing
 // the spinner until the answer; only the newest request's answer is shown. An empty day, a failed
-// request and a missing session all end in the empty state. A highlight saved or deleted anywhere
-// reloads the day shown; selecting the Library tab goes back to today.
+// request and a missing session all end in the empty state. Cards are built as the list scrolls to them. A
+// highlight saved or deleted anywhere reloads the day shown; selecting the Library tab goes back to today.
 class HighlightsList : public QWidget {
     Q_OBJECT
 public:
@@ -44,14 +46,15 @@ public:
     ui::IconButton* nextDayButton() const { return next_; }
     ui::Button* dateButton() const { return date_; }
     ui::StateView* stateView() const { return state_; }
+    // The cards built so far, in list order.
     QList<HighlightCard*> cards() const;
 
     // As wide as the list may grow, so that a centring layout gives it all the room up to its maximum.
     QSize sizeHint() const override;
 
 private:
+    QWidget* buildCardList();
     void showHighlights(const QList<Highlight>& highlights);
-    HighlightCard* buildCard(const Highlight& highlight);
 
     ScreenContext& context_;
     DaySelection day_;
@@ -61,6 +64,9 @@ private:
     ui::Button* date_;
     ui::IconButton* next_;
     ui::StateView* state_;
+    QScrollArea* scroll_ = nullptr;
+    ui::LazyColumn* column_ = nullptr;
+    QList<Highlight> highlights_;
     QPointer<ui::DatePickerDialog> picker_;
     std::vector<Subscription> subscriptions_;
 };

@@ -16,6 +16,8 @@ QWidget* navigationSection();
 QWidget* stateViewSection();
 // The text roles and the flow layout that wraps chips.
 QWidget* textSection();
+// A long list whose items are built as it scrolls.
+QWidget* lazyColumnSection();
 
 // Puts a widget in its hover look, as if the pointer rested on it.
 void showHovered(QWidget* widget);

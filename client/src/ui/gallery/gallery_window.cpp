@@ -38,6 +38,7 @@ GalleryWindow::GalleryWindow(QWidget* parent)
     grid->addWidget(gallery::navigationSection(), 4, 1);
     grid->addWidget(gallery::stateViewSection(), 5, 0, 1, 2);
     grid->addWidget(gallery::textSection(), 6, 0);
+    grid->addWidget(gallery::lazyColumnSection(), 6, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(5, 1);

@@ -1,14 +1,14 @@
-// The highlight card and its self-updating age label.
+// The highlight card and the age it keeps current.
 #include "fake_backend.h"
 #include "screens/highlights/highlight_card.h"
-#include "screens/highlights/time_ago_widget.h"
+#include "screens/highlights/time_ago.h"
 #include "ui/animation.h"
-#include "ui/chip.h"
 #include "ui/icon_button.h"
-#include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QPointer>
 #include <QTest>
 
@@ -24,13 +24,6 @@ Highlight highlightWith(std::optional<QStringList> category, bool processed, QSt
                         QStringList tags = {}) {
     return Highlight(QStringLiteral("h1"), std::move(content), kCreated, std::move(source),
                      std::move(comment), std::move(category), std::move(tags), processed, true);
-}
-
-QStringList chipTexts(const HighlightCard& card) {
-    QStringList texts;
-    for (const ui::Chip* chip : card.chips())
-        texts << chip->text();
-    return texts;
 }
 
 } // namespace
@@ -62,43 +55,58 @@ private slots:
     void updateSchedule() {
         QFETCH(qint64, elapsedSeconds);
         QFETCH(int, interval);
-        QCOMPARE(TimeAgoWidget::updateIntervalSeconds(elapsedSeconds * 1'000'000), interval);
+        QCOMPARE(TimeAgo::updateIntervalSeconds(elapsedSeconds * 1'000'000), interval);
         FakeClock clock;
         clock.advanceSeconds(elapsedSeconds);
-        TimeAgoWidget label(clock, kCreated);
-        QCOMPARE(label.updateIntervalSeconds(), interval);
-        QVERIFY(label.timer().isActive() && label.timer().isSingleShot());
-        QCOMPARE(label.timer().interval(), interval * 1000);
+        TimeAgo age(clock, kCreated);
+        QCOMPARE(age.updateIntervalSeconds(), interval);
+        QVERIFY(TimeAgo::sharedTimerActive());
+        const qint64 remaining = age.nextUpdate().remainingTime();
+        QVERIFY2(remaining > interval * 1000 - 500 && remaining <= interval * 1000,
+                 qPrintable(QString::number(remaining)));
     }
 
-    // Each update counts from the previous one and moves to the next row of the schedule.
-    void labelFollowsTheClock() {
+    // Each update counts from the previous one and moves to the next row of the schedule; only a changed
+    // text is announced.
+    void ageFollowsTheClock() {
         FakeClock clock;
         clock.advanceSeconds(5);
-        TimeAgoWidget label(clock, kCreated);
-        QCOMPARE(label.text(), QStringLiteral("5 seconds ago"));
+        int changes = 0;
+        TimeAgo age(clock, kCreated, [&] { ++changes; });
+        QCOMPARE(age.text(), QStringLiteral("5 seconds ago"));
         clock.advanceSeconds(1);
-        label.tick();
-        QCOMPARE(label.text(), QStringLiteral("6 seconds ago"));
+        age.tick();
+        QCOMPARE(age.text(), QStringLiteral("6 seconds ago"));
         clock.advanceSeconds(4);
-        label.tick();
-        QCOMPARE(label.text(), QStringLiteral("10 seconds ago"));
-        QCOMPARE(label.timer().interval(), 2000);
+        age.tick();
+        QCOMPARE(age.text(), QStringLiteral("10 seconds ago"));
+        QCOMPARE(age.updateIntervalSeconds(), 2);
         clock.advanceSeconds(3590);
-        label.tick();
-        QCOMPARE(label.text(), QStringLiteral("1 hours ago"));
-        QCOMPARE(label.timer().interval(), 3600 * 1000);
-        QVERIFY(label.textInteractionFlags() & Qt::TextSelectableByMouse);
+        age.tick();
+        QCOMPARE(age.text(), QStringLiteral("1 hours ago"));
+        QCOMPARE(age.updateIntervalSeconds(), 3600);
+        QCOMPARE(changes, 3);
+        age.tick();
+        QCOMPARE(changes, 3);
     }
 
-    void removedLabelGetsNoUpdate() {
+    // All ages wait on one timer, which updates each when it is due; a card's age leaves the schedule
+    // with the card.
+    void agesShareOneTimer() {
         FakeClock clock;
+        clock.advanceSeconds(5);
+        const int before = TimeAgo::scheduledCount();
+        TimeAgo young(clock, kCreated);
+        TimeAgo old(clock, DateTime::utc(2026, 12, 1, 12, 0, 0));
         auto* card = new HighlightCard(clock, highlightWith({}, true), {}, {});
-        QPointer<TimeAgoWidget> label = card->ageLabel();
-        QVERIFY(label && label->timer().isActive());
+        QCOMPARE(TimeAgo::scheduledCount(), before + 3);
+        clock.advanceSeconds(1);
+        QTRY_COMPARE_WITH_TIMEOUT(young.text(), QStringLiteral("6 seconds ago"), 3000);
+        QCOMPARE(old.updateIntervalSeconds(), 86400);
         delete card;
-        QVERIFY(!label); // its timer went with it
-        QTest::qWait(1100);
+        QCOMPARE(TimeAgo::scheduledCount(), before + 2);
+        clock.advanceSeconds(1);
+        QTRY_COMPARE_WITH_TIMEOUT(young.text(), QStringLiteral("7 seconds ago"), 3000);
     }
 
     void chips_data() {
@@ -120,7 +128,7 @@ private slots:
         QFETCH(QStringList, chips);
         FakeClock clock;
         HighlightCard card(clock, highlightWith(category, processed), {}, {});
-        QCOMPARE(chipTexts(card), chips);
+        QCOMPARE(card.chipTexts(), chips);
     }
 
     void texts_data() {
@@ -146,6 +154,7 @@ private slots:
             << false << "S" << QString();
     }
 
+    // The texts as shown, and as assistive technology reads them.
     void texts() {
         QFETCH(QString, content);
         QFETCH(std::optional<QString>, comment);
@@ -157,15 +166,75 @@ private slots:
         QFETCH(QString, shownTags);
         FakeClock clock;
         HighlightCard card(clock, highlightWith({}, true, content, comment, source, tags), {}, {});
-        QCOMPARE(card.contentLabel()->text(), shownContent);
-        QCOMPARE(card.commentLabel() != nullptr, commentBox);
+        QCOMPARE(card.contentText(), shownContent);
+        QCOMPARE(card.hasComment(), commentBox);
+        QCOMPARE(card.commentText(), commentBox ? *comment : QString());
+        QCOMPARE(card.sourceText(), shownSource);
+        QCOMPARE(card.sourceIsItalic(), !source.has_value());
+        QCOMPARE(card.tagsText(), shownTags);
+
+        // Each painted text is a static text of the card, as a label was; the buttons follow.
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&card);
+        QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("Highlight"));
+        QStringList expected{QStringLiteral("Unknown")};
+        if (!shownTags.isEmpty())
+            expected << shownTags;
+        expected << shownContent;
         if (commentBox)
-            QCOMPARE(card.commentLabel()->text(), *comment);
-        QCOMPARE(card.sourceLabel()->text(), shownSource);
-        QCOMPARE(card.sourceLabel()->font().italic(), !source.has_value());
-        QCOMPARE(card.tagsLabel() ? card.tagsLabel()->text() : QString(), shownTags);
-        QVERIFY(card.contentLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
-        QVERIFY(card.sourceLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+            expected << *comment;
+        expected << shownSource << card.age().text() << QStringLiteral("View Highlight")
+                 << QStringLiteral("Delete Highlight");
+        QStringList children;
+        for (int i = 0; i < a11y->childCount(); ++i) {
+            QAccessibleInterface* child = a11y->child(i);
+            QCOMPARE(child->role(), i < expected.size() - 2 ? QAccessible::StaticText : QAccessible::Button);
+            QCOMPARE(a11y->indexOfChild(child), i);
+            children << child->text(QAccessible::Name);
+        }
+        QCOMPARE(children, expected);
+    }
+
+    // A text is selected with the pointer (a drag, or a double click on a word) and copied with the
+    // keyboard; its line breaks start new lines and are copied as they are.
+    void contentSelectsAndCopies() {
+        FakeClock clock;
+        const QString content = QStringLiteral("Plan the\nweek");
+        HighlightCard card(clock, highlightWith({}, true, content), {}, {});
+        card.resize(500, card.heightForWidth(500));
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QRect area = card.contentRect();
+        QCOMPARE(area.height(), 2 * QFontMetrics(ui::textFont(ui::tokens::TextBody + 1)).height());
+        const QPoint start(area.left() + 1, area.top() + 2);
+        const QPoint end(area.right(), area.bottom() - 2);
+        QTest::mousePress(&card, Qt::LeftButton, {}, start);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(end), card.mapToGlobal(QPointF(end)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(&card, &drag);
+        QTest::mouseRelease(&card, Qt::LeftButton, {}, end);
+        QCOMPARE(card.selectedText(), content);
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(&card, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), content);
+
+        QTest::mouseDClick(&card, Qt::LeftButton, {}, start);
+        QCOMPARE(card.selectedText(), QStringLiteral("Plan"));
+        // A press outside any text clears the selection.
+        QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(card.width() / 2, card.height() - 2));
+        QCOMPARE(card.selectedText(), QString());
+    }
+
+    // The card is as tall as its texts need at a width: narrower wraps into more lines.
+    void heightFollowsWidth() {
+        FakeClock clock;
+        HighlightCard card(
+            clock, highlightWith({}, true, QString(400, u'w').replace(u'w', QStringLiteral("w "))), {}, {});
+        QVERIFY(card.heightForWidth(320) > card.heightForWidth(900));
+        card.resize(900, card.heightForWidth(900));
+        card.show();
+        QVERIFY(card.rect().contains(card.contentRect()));
+        QVERIFY(card.rect().contains(card.deleteButton()->geometry()));
+        QVERIFY(card.viewButton()->geometry().right() < card.deleteButton()->geometry().left());
     }
 
     void buttonsRunTheActions() {

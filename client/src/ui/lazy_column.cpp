@@ -1,0 +1,199 @@
+#include "ui/lazy_column.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+
+namespace ui {
+
+LazyColumn::LazyColumn(QWidget* parent)
+    : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void LazyColumn::setItems(int count, Factory factory) {
+    // Deleting the items also takes them out of the focus chain; the focus, if one of them held it,
+    // moves on as Qt decides.
+    const std::vector<QWidget*> old = std::exchange(items_, {});
+    for (QWidget* item : old)
+        delete item;
+    lastFocusable_ = nullptr;
+    count_ = factory ? std::max(0, count) : 0;
+    factory_ = std::move(factory);
+    fill();
+    placeItems();
+    updateGeometry();
+}
+
+QWidget* LazyColumn::itemAt(int index) const {
+    return index >= 0 && index < builtCount() ? items_[size_t(index)] : nullptr;
+}
+
+void LazyColumn::setSpacing(int spacing) {
+    spacing_ = std::max(0, spacing);
+    placeItems();
+    updateGeometry();
+}
+
+int LazyColumn::itemHeight(QWidget* item, int width) const {
+    const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    return std::max(height, item->minimumHeight());
+}
+
+int LazyColumn::heightForWidth(int width) const {
+    int height = 0;
+    for (QWidget* item : items_)
+        height += itemHeight(item, width);
+    return height + spacing_ * std::max(0, builtCount() - 1);
+}
+
+QSize LazyColumn::sizeHint() const {
+    int width = 0;
+    for (QWidget* item : items_)
+        width = std::max(width, item->sizeHint().width());
+    return {width, heightForWidth(this->width())};
+}
+
+QSize LazyColumn::minimumSizeHint() const {
+    int width = 0;
+    for (QWidget* item : items_)
+        width = std::max(width, item->minimumSizeHint().width());
+    // A scroll area sizes its page by the minimum height, so the column asks for its whole height at
+    // its present width (and asks again when the width changes).
+    return {width, heightForWidth(this->width())};
+}
+
+bool LazyColumn::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::LayoutRequest: // an item's size changed
+        placeItems();
+        updateGeometry();
+        fill();
+        break;
+    case QEvent::Resize:
+        placeItems();
+        if (static_cast<QResizeEvent*>(event)->oldSize().width() != width())
+            updateGeometry();
+        fill();
+        break;
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::ParentChange:
+        fill();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool LazyColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (watched_ && watched == watched_->viewport() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        fill();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool LazyColumn::focusNextPrevChild(bool next) {
+    // Leaving the last built item forwards: the next item must exist before the focus can move to it.
+    QWidget* focus = QApplication::focusWidget();
+    if (next && focus && !items_.empty() && items_.back()->isAncestorOf(focus) && focus == lastFocusable_) {
+        QWidget* const before = lastFocusable_;
+        while (builtCount() < count_ && lastFocusable_ == before)
+            buildNext();
+        placeItems();
+        updateGeometry();
+    }
+    // The enclosing scroll area must know the column's present height before it scrolls the focus into
+    // view; items built while scrolling may not have reached it yet.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return QWidget::focusNextPrevChild(next);
+}
+
+QAbstractScrollArea* LazyColumn::enclosingScrollArea() const {
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(p); area && area->viewport()->isAncestorOf(this))
+            return area;
+    return nullptr;
+}
+
+void LazyColumn::watch(QAbstractScrollArea* area) {
+    if (area == watched_)
+        return;
+    if (watched_) {
+        watched_->viewport()->removeEventFilter(this);
+        disconnect(watched_->verticalScrollBar(), nullptr, this, nullptr);
+    }
+    watched_ = area;
+    if (!area)
+        return;
+    area->viewport()->installEventFilter(this);
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyColumn::fill);
+    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, &LazyColumn::fill);
+}
+
+void LazyColumn::fill() {
+    if (filling_ || builtCount() >= count_)
+        return;
+    const QScopedValueRollback guard(filling_, true);
+    QAbstractScrollArea* area = enclosingScrollArea();
+    watch(area);
+    const int before = builtCount();
+    if (!area) {
+        while (builtCount() < count_)
+            buildNext();
+    } else {
+        // Until the column and the viewport are laid out on screen, the window bounds what can show.
+        QWidget* viewport = area->viewport();
+        const bool placed = isVisible() && viewport->isVisible();
+        const int viewportHeight = placed ? viewport->height() : window()->height();
+        const int visibleBottom = placed ? mapFrom(viewport, QPoint(0, viewportHeight)).y() : viewportHeight;
+        const int width = placed ? this->width() : window()->width();
+        const int wanted = visibleBottom + viewportHeight;
+        int bottom = heightForWidth(width);
+        while (builtCount() < count_ && bottom < wanted) {
+            buildNext();
+            bottom += (builtCount() > 1 ? spacing_ : 0) + itemHeight(items_.back(), width);
+        }
+    }
+    if (builtCount() == before)
+        return;
+    placeItems();
+    updateGeometry();
+}
+
+void LazyColumn::buildNext() {
+    QWidget* item = factory_(builtCount());
+    if (!item)
+        item = new QWidget;
+    item->setParent(this);
+    items_.push_back(item);
+    // Built items follow one another in the tab order, whatever else the window created meanwhile.
+    QList<QWidget*> focusables;
+    if (item->focusPolicy() & Qt::TabFocus)
+        focusables << item;
+    for (QWidget* child : item->findChildren<QWidget*>())
+        if (child->focusPolicy() & Qt::TabFocus)
+            focusables << child;
+    for (QWidget* focusable : focusables) {
+        if (lastFocusable_)
+            QWidget::setTabOrder(lastFocusable_, focusable);
+        lastFocusable_ = focusable;
+    }
+    item->show();
+}
+
+void LazyColumn::placeItems() {
+    int y = 0;
+    for (QWidget* item : items_) {
+        const int height = itemHeight(item, width());
+        item->setGeometry(0, y, width(), height);
+        y += height + spacing_;
+    }
+}
+
+} // namespace ui

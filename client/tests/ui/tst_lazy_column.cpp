@@ -1,0 +1,135 @@
+// The lazily built column: what it builds for a viewport, scrolling, the keyboard and a reset.
+#include "ui/lazy_column.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using ui::LazyColumn;
+
+namespace {
+
+constexpr int kItemHeight = 100;
+
+// A scroll area 300 pixels high around a column of 100-pixel items, each with a button.
+struct ScrolledColumn {
+    QScrollArea area;
+    LazyColumn* column = new LazyColumn;
+    QList<int> built; // the indices the factory was asked for, in order
+
+    ScrolledColumn() {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(column);
+        layout->addStretch(1);
+        area.setWidget(page);
+        area.setWidgetResizable(true);
+        area.setFrameShape(QFrame::NoFrame);
+        area.resize(400, 300);
+        area.show();
+    }
+
+    void setItems(int count) {
+        column->setItems(count, [this](int index) {
+            built << index;
+            auto* item = new QWidget;
+            item->setMinimumHeight(kItemHeight);
+            auto* button = new QPushButton(QString::number(index), item);
+            button->setObjectName(QString::number(index));
+            button->setFocusPolicy(Qt::StrongFocus);
+            return item;
+        });
+    }
+    QPushButton* button(int index) const { return column->itemAt(index)->findChild<QPushButton*>(); }
+};
+
+} // namespace
+
+class TestLazyColumn : public QObject {
+    Q_OBJECT
+private slots:
+    // Only the items that fill the viewport and the next screenful are built, in order; scrolling builds
+    // on until the end; a new list drops the built items.
+    void buildsWhatTheViewportNeeds() {
+        ScrolledColumn list;
+        QVERIFY(QTest::qWaitForWindowExposed(&list.area));
+        list.setItems(100);
+        QTRY_VERIFY(list.column->height() >= list.column->builtCount() * kItemHeight);
+        QCOMPARE(list.column->count(), 100);
+        const int first = list.column->builtCount();
+        QVERIFY2(first >= 3 && first <= 8, qPrintable(QString::number(first)));
+        QCOMPARE(list.column->itemAt(first), nullptr);
+        QCOMPARE(list.built.size(), first);
+        for (int i = 0; i < first; ++i)
+            QCOMPARE(list.built[i], i);
+
+        QScrollBar* bar = list.area.verticalScrollBar();
+        for (int step = 0; step < 100 && list.column->builtCount() < 100; ++step) {
+            const int before = list.column->builtCount();
+            QTRY_COMPARE(bar->maximum(), before * kItemHeight - list.area.viewport()->height());
+            bar->setValue(bar->maximum());
+            QVERIFY(list.column->builtCount() > before);
+        }
+        QCOMPARE(list.column->builtCount(), 100);
+        QCOMPARE(list.built.size(), 100); // each built once
+        QTRY_COMPARE(list.column->height(), 100 * kItemHeight);
+        for (int i = 1; i < 100; ++i)
+            QCOMPARE(list.column->itemAt(i)->y(), list.column->itemAt(i - 1)->geometry().bottom() + 1);
+
+        QPointer<QWidget> old = list.column->itemAt(0);
+        list.setItems(2);
+        QVERIFY(!old);
+        QCOMPARE(list.column->count(), 2);
+        QCOMPARE(list.column->builtCount(), 2);
+        list.setItems(0);
+        QCOMPARE(list.column->builtCount(), 0);
+        QCOMPARE(list.column->itemAt(0), nullptr);
+    }
+
+    // Tab walks the items in order; leaving the last built one builds the next and scrolls it into view.
+    void tabReachesEveryItem() {
+        ScrolledColumn list;
+        QVERIFY(QTest::qWaitForWindowExposed(&list.area));
+        list.area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&list.area));
+        list.setItems(30);
+        QTRY_VERIFY(list.column->builtCount() > 0);
+        list.button(0)->setFocus();
+        for (int i = 1; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), list.button(i));
+        }
+        QCOMPARE(list.column->builtCount(), 30);
+        const QRect shown = list.area.viewport()->rect();
+        const QRect last(list.button(29)->mapTo(list.area.viewport(), QPoint(0, 0)), list.button(29)->size());
+        QVERIFY(shown.contains(last));
+    }
+
+    // Outside a scroll area everything is built; items get the height they need for the column's width.
+    void withoutScrollAreaBuildsAll() {
+        LazyColumn column;
+        column.setSpacing(5);
+        const QString text = QStringLiteral("words that wrap onto several lines ").repeated(6);
+        column.setItems(3, [&](int) {
+            auto* label = new QLabel(text);
+            label->setWordWrap(true);
+            return label;
+        });
+        QCOMPARE(column.builtCount(), 3);
+        column.show();
+        column.resize(200, column.heightForWidth(200));
+        const int height = column.itemAt(0)->heightForWidth(200);
+        QVERIFY(height > 2 * column.itemAt(0)->fontMetrics().height());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(column.itemAt(i)->geometry(), QRect(0, i * (height + 5), 200, height));
+    }
+};
+
+QTEST_MAIN(TestLazyColumn)
+#include "tst_lazy_column.moc"

@@ -3,7 +3,6 @@
 #include "core/clock.h"
 #include "core/console_line.h"
 #include "core/helper_date.h"
-#include "screens/summaries/card_column.h"
 #include "screens/summaries/empty_summaries_list_container.h"
 #include "screens/summaries/processing_poll.h"
 #include "screens/summaries/summary_card.h"
@@ -12,6 +11,7 @@
 #include "ui/button.h"
 #include "ui/date_picker.h"
 #include "ui/flow_layout.h"
+#include "ui/lazy_column.h"
 #include "ui/state_view.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
@@ -64,7 +64,7 @@ SummarizationPage::SummarizationPage(ScreenContext& context, QWidget* parent)
     auto* cards = new QWidget;
     auto* cardsColumn = new QVBoxLayout(cards);
     cardsColumn->setContentsMargins(0, ui::tokens::SpaceXS, 0, ui::tokens::SpaceL);
-    column_ = new CardColumn(cards);
+    column_ = new ui::LazyColumn(cards);
     column_->setSpacing(ui::tokens::SpaceM);
     cardsColumn->addWidget(column_);
     cardsColumn->addStretch(1);

@@ -12,11 +12,11 @@
 #include <QWidget>
 #include <vector>
 
-class CardColumn;
 class ProcessingPoll;
 class SummaryCard;
 namespace ui {
 class Button;
+class LazyColumn;
 class StateView;
 class TextField;
 } // namespace ui
@@ -53,7 +53,7 @@ public:
     ui::Button* rangeButton() const { return range_; }
     ui::TextField* searchField() const { return search_; }
     ui::StateView* stateView() const { return state_; }
-    CardColumn* column() const { return column_; }
+    ui::LazyColumn* column() const { return column_; }
     // The cards built so far, in list order.
     QList<SummaryCard*> cards() const;
     ProcessingPoll* poll() const { return poll_; }
@@ -77,7 +77,7 @@ private:
     ui::Button* range_ = nullptr;
     ui::TextField* search_ = nullptr;
     ui::StateView* state_ = nullptr;
-    CardColumn* column_ = nullptr;
+    ui::LazyColumn* column_ = nullptr;
     ProcessingPoll* poll_ = nullptr;
     QTimer debounce_;
     QString typed_;

@@ -2,7 +2,6 @@
 // which answer is shown when loads overlap, the error state and "Retry", summaries still being written
 // (the card says so and the list polls quietly until they are done), the search pause, and the cards.
 #include "fake_backend.h"
-#include "screens/summaries/card_column.h"
 #include "screens/summaries/empty_summaries_list_container.h"
 #include "screens/summaries/processing_poll.h"
 #include "screens/summaries/summarization_form_screen.h"
@@ -15,6 +14,7 @@
 #include "ui/button.h"
 #include "ui/date_picker.h"
 #include "ui/icon_button.h"
+#include "ui/lazy_column.h"
 #include "ui/navigation_stack.h"
 #include "ui/state_view.h"
 #include "ui/text_field.h"

@@ -2,12 +2,16 @@
 //  - main window: process start until its window "Lumiquill" is mapped;
 //  - capture: the press of Alt+Shift+1 until the window "Highlight Form" is mapped (20 presses, a
 //    capture saved with Enter after each);
+//  - capture command: `lumiquill --capture` started (what a desktop shortcut runs where the program
+//    cannot take the key combination itself) until the running program's capture window is mapped (20
+//    runs, saved the same way);
 //  - peak resident memory (VmHWM) of the main window process and of the capture window processes.
 // The keys are pressed through XTest and windows are seen through X structure events (see XDisplay):
 // a figure starts at the key press itself and ends when the X server maps the window.
 #include "x_display.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -88,6 +92,11 @@ int main(int argc, char* argv[]) {
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("QT_QPA_PLATFORM", "xcb");
+    // A runtime folder of its own: a program the user runs on this display would otherwise take the starts.
+    const QString runtime = home.filePath("runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", runtime);
 
     QProcess main;
     main.setProcessEnvironment(env);
@@ -121,6 +130,28 @@ int main(int argc, char* argv[]) {
         if (!saveAndWaitForClose(display, window))
             std::fprintf(stderr, "press %d: the capture window did not close after Enter\n", i + 1);
     }
+
+    QList<double> commandLatencies;
+    for (int i = 0; i < kPresses; ++i) {
+        QProcess command;
+        command.setProcessEnvironment(env);
+        command.setStandardOutputFile(QProcess::nullDevice());
+        command.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer run;
+        run.start();
+        command.start(QStringLiteral(LUMIQUILL_PROGRAM), {"--capture"});
+        const xcb_window_t window =
+            display.waitForMapped(QStringLiteral("Highlight Form"), QDeadlineTimer(10000));
+        if (!window) {
+            std::fprintf(stderr, "capture command %d: no capture window\n", i + 1);
+            return 1;
+        }
+        commandLatencies << milliseconds(run);
+        command.waitForFinished(5000);
+        QThread::msleep(300);
+        if (!saveAndWaitForClose(display, window))
+            std::fprintf(stderr, "capture command %d: the capture window did not close after Enter\n", i + 1);
+    }
     const long mainPeak = peakKiB(main.processId());
     main.terminate();
     main.waitForFinished(5000);
@@ -128,6 +159,9 @@ int main(int argc, char* argv[]) {
     std::printf("main window start to first frame: %.1f ms\n", firstFrame);
     std::printf("key press to capture window mapped (%d presses): median %.1f ms, p90 %.1f ms\n", kPresses,
                 percentile(latencies, 0.5), percentile(latencies, 0.9));
+    std::printf(
+        "`lumiquill --capture` start to capture window mapped (%d runs): median %.1f ms, p90 %.1f ms\n",
+        kPresses, percentile(commandLatencies, 0.5), percentile(commandLatencies, 0.9));
     std::printf("peak memory (VmHWM): main window %ld KiB, capture window %ld KiB\n", mainPeak, capturePeak);
     return 0;
 }

@@ -219,7 +219,9 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        (void)fetchDay(token, today.addDays(-1));
+        // The session's present token: the one taken at sign-up may have been renewed meanwhile.
+        if (fetchDay(*client.lastActiveToken(), today.addDays(-1)).size() != 100)
+            return 1;
         fetches.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::printf("day step to 100 cards, click to painted: median %.1f ms (min %.1f, max %.1f, %d runs); "

@@ -6,7 +6,9 @@
 // and prints requests per second with latency percentiles, and GET today's figures as a ratio of nginx
 // serving the same JSON as a static file (needs nginx); then times the extractive summary over
 // 1,000 highlights in process (median of 5).
-// Usage: bench_server [--seconds N]   (each load runs N seconds; default 10)
+// Usage: bench_server [--seconds N] [--store sqlite|postgresql] [--load list|create]
+//   each load runs N seconds (default 10); --store and --load narrow the run to one store or one load
+//   (for profiling one of them), the default runs everything.
 
 #include "nginx_static.h"
 #include "postgres_cluster.h"
@@ -141,18 +143,33 @@ LoadFigures measureNginx(const std::string& body, const LoadShape& shape, const 
     return figures;
 }
 
-void measureStore(const char* store, const ServerProcess& server, const LoadShape& shape,
+enum class StoreChoice { All, Sqlite, Postgres };
+enum class LoadChoice { All, List, Create };
+
+struct Options {
+    LoadShape shape;
+    StoreChoice store = StoreChoice::All;
+    LoadChoice load = LoadChoice::All;
+};
+
+void measureStore(const char* store, const ServerProcess& server, const Options& options,
                   const fs::path& workDir, std::optional<LoadFigures>& nginx) {
+    const LoadShape& shape = options.shape;
     const std::string date = todayUtc();
     const std::vector<std::string> tokens = signUpUsers(server);
     seedHighlights(server, tokens, date);
-    const LoadFigures today =
-        runWrk(wrkScript(Load::ListToday, tokens, date), server.baseUrl(), shape, workDir);
-    printLoad(store, "GET today's highlights (20 each)", today);
-    if (!nginx) {
-        nginx = measureNginx(todaysAnswer(server, tokens.front(), date), shape, workDir);
+    if (options.load != LoadChoice::Create) {
+        const LoadFigures today =
+            runWrk(wrkScript(Load::ListToday, tokens, date), server.baseUrl(), shape, workDir);
+        printLoad(store, "GET today's highlights (20 each)", today);
+        if (!nginx) {
+            nginx = measureNginx(todaysAnswer(server, tokens.front(), date), shape, workDir);
+        }
+        printRatio(store, today, *nginx);
     }
-    printRatio(store, today, *nginx);
+    if (options.load == LoadChoice::List) {
+        return;
+    }
     const LoadFigures created =
         runWrk(wrkScript(Load::CreateHighlights, tokens, date), server.baseUrl(), shape, workDir);
     printLoad(store, "POST a new highlight", created);
@@ -163,37 +180,48 @@ void measureStore(const char* store, const ServerProcess& server, const LoadShap
     }
 }
 
-LoadShape shapeFrom(int argc, char** argv) {
-    LoadShape shape;
-    shape.connections = kUsers;
+Options optionsFrom(int argc, char** argv) {
+    Options options;
+    options.shape.connections = kUsers;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc) {
-            shape.duration = std::chrono::seconds(std::stoi(argv[++i]));
+        const std::string value = i + 1 < argc ? argv[i + 1] : "";
+        if (arg == "--seconds" && !value.empty()) {
+            options.shape.duration = std::chrono::seconds(std::stoi(value));
+        } else if (arg == "--store" && (value == "sqlite" || value == "postgresql")) {
+            options.store = value == "sqlite" ? StoreChoice::Sqlite : StoreChoice::Postgres;
+        } else if (arg == "--load" && (value == "list" || value == "create")) {
+            options.load = value == "list" ? LoadChoice::List : LoadChoice::Create;
         } else {
-            throw std::invalid_argument("usage: bench_server [--seconds N]");
+            throw std::invalid_argument(
+                "usage: bench_server [--seconds N] [--store sqlite|postgresql] [--load list|create]");
         }
+        ++i;
     }
-    return shape;
+    return options;
 }
 
 int run(int argc, char** argv) {
-    const LoadShape shape = shapeFrom(argc, argv);
+    const Options options = optionsFrom(argc, argv);
+    const LoadShape& shape = options.shape;
     const WorkDir work;
     std::optional<LoadFigures> nginx; // measured once, after the first GET load
     std::printf("lumiquill-server under wrk: %d users, %d connections, %d threads, %llds per load\n", kUsers,
                 shape.connections, shape.threads, static_cast<long long>(shape.duration.count()));
     std::printf("%-10s %-32s %9s %9s %9s %9s %9s %7s\n", "store", "load", "req/s", "p50 ms", "p90 ms",
                 "p99 ms", "requests", "failed");
-    {
+    if (options.store != StoreChoice::Postgres) {
         const ServerProcess sqlite(kServerArgs, work.path() / "sqlite-server.log");
-        measureStore("SQLite", sqlite, shape, work.path(), nginx);
+        measureStore("SQLite", sqlite, options, work.path(), nginx);
     }
-    {
+    if (options.store != StoreChoice::Sqlite) {
         server::testing::PostgresCluster cluster(server::testing::DiskSync::Full);
         const auto postgres = ServerProcess::onPostgres(cluster.createDatabase(), kServerArgs,
                                                         work.path() / "postgres-server.log");
-        measureStore("PostgreSQL", *postgres, shape, work.path(), nginx);
+        measureStore("PostgreSQL", *postgres, options, work.path(), nginx);
+    }
+    if (options.store != StoreChoice::All || options.load != LoadChoice::All) {
+        return 0;
     }
     const SummaryTiming summary = timeExtractiveSummary(kSummaryHighlights, kSummaryRuns);
     std::printf("extractive summary over %zu highlights: median %.1f ms of %d runs (%zu highlights cited)\n",

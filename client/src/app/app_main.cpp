@@ -7,15 +7,22 @@
 #include "app/outbox_session.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
+#include "app/tray_presence.h"
 #include "app/window_geometry.h"
+#include "core/desktop_session.h"
 #include "core/environment.h"
+#include "core/start_request.h"
 #include "core/window_mode.h"
 #include "identity/identity_client.h"
 #include "platform/child_window_channel.h"
 #include "platform/clipboard.h"
 #include "platform/global_hotkey.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/portal_global_hotkey.h"
 #include "platform/process_window_service.h"
+#include "platform/single_instance.h"
+#include "platform/system_tray.h"
+#include "platform/x11_user_time.h"
 #include "screens/capture/minimal_form_screen.h"
 #include "service/highlight_rest_service.h"
 #include "ui/navigation_stack.h"
@@ -23,11 +30,22 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QIcon>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cstdio>
 
 namespace {
+
+// Whether this process is a capture window: its last argument holds window arguments of type "child"
+// (also when they are not usable, which the window then reports).
+bool isCaptureWindowStart(const QStringList& arguments) {
+    try {
+        return windowModeFromArguments(arguments).capture;
+    } catch (const WindowArgumentsError&) {
+        return true;
+    }
+}
 
 constexpr int kOutboxRetryMilliseconds = 5 * 60 * 1000;
 
@@ -57,7 +75,8 @@ int runCaptureWindow(QApplication& app, const std::optional<QString>& highlight)
     return app.exec();
 }
 
-int runMainWindow(QApplication& app, const StartHooks& hooks) {
+int runMainWindow(QApplication& app, const StartHooks& hooks, StartRequest request,
+                  SingleInstance& instance) {
     std::shared_ptr<SecureStore> store =
         hooks.secureStore ? hooks.secureStore()
                           : std::make_shared<KeychainSecureStore>(QStringLiteral("Lumiquill"));
@@ -66,6 +85,7 @@ int runMainWindow(QApplication& app, const StartHooks& hooks) {
         hooks.identityCreated(identity);
 
     const std::unique_ptr<GlobalHotkeyService> hotkeys = createGlobalHotkeyService();
+    setCaptureKeysThroughPortal(dynamic_cast<PortalGlobalHotkeyService*>(hotkeys.get()) != nullptr);
     ProcessWindowService windows;
     QtClipboard clipboard;
     CaptureOutbox outbox(CaptureOutbox::defaultDirectory(), highlightRestService(),
@@ -87,7 +107,22 @@ int runMainWindow(QApplication& app, const StartHooks& hooks) {
         root.setGeometry(initialMainWindowGeometry(screen->availableGeometry()));
     else
         root.resize(1280, 800);
-    root.show();
+
+    // The program ends by "Quit" in the tray, or by closing the window where there is no tray.
+    app.setQuitOnLastWindowClosed(false);
+    const std::unique_ptr<SystemTray> tray = createSystemTray(QGuiApplication::windowIcon());
+    TrayPresence presence(root, *tray, [&root](quint32 userTime) {
+        // The tree is built anew on sign-out: the root view of the moment opens the window.
+        if (auto* view = root.findChild<MyApp*>())
+            view->spawnNewWindow(userTime);
+    });
+    QObject::connect(&instance, &SingleInstance::messageReceived, &presence,
+                     [&presence](const QString& message) {
+                         presence.handle(startRequestFromMessage(message), X11UserTime::now());
+                     });
+    if (presence.start(request, X11UserTime::now()))
+        if (auto* view = root.findChild<MyApp*>())
+            view->startWithoutWindow();
     identity.start();
     return app.exec();
 }
@@ -109,6 +144,28 @@ QWidget* buildMainWindowTree(const MyAppServices& services, QWidget* parent) {
 }
 
 int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
+    // A start while the program runs hands its request over before it builds anything, so a desktop
+    // shortcut's `lumiquill --capture` costs little more than the process's own start.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const StartRequest request = startRequestFromArguments(arguments);
+    std::unique_ptr<SingleInstance> instance;
+    if (!isCaptureWindowStart(arguments)) {
+        instance = std::make_unique<SingleInstance>(SingleInstance::defaultDirectory(),
+                                                    SingleInstance::nameForDisplay());
+        switch (instance->claim(startRequestMessage(request))) {
+        case SingleInstance::Role::Secondary:
+            return 0; // the running program has the request
+        case SingleInstance::Role::Alone:
+            std::fprintf(stderr, "Lumiquill: %s; a second start will not find this one\n",
+                         qPrintable(instance->error()));
+            break;
+        case SingleInstance::Role::Primary:
+            break;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Lumiquill"));
     QApplication::setApplicationName(QStringLiteral("Lumiquill"));
@@ -121,7 +178,14 @@ int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
         return 1;
     }
     ui::applyTheme(app);
-    if (mode.capture)
+    if (mode.capture || !instance)
         return runCaptureWindow(app, mode.highlight);
-    return runMainWindow(app, hooks);
+
+    if (instance->error().isEmpty() && !instance->listen())
+        std::fprintf(stderr, "Lumiquill: %s; a second start will not find this one\n",
+                     qPrintable(instance->error()));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/lumiquill_logo_bw.png")));
+    // The installed desktop entry: Wayland compositors match the window to its name and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumiquill"));
+    return runMainWindow(app, hooks, request, *instance);
 }

@@ -4,17 +4,22 @@
 #include "app/tab_frame.h"
 #include "identity/identity_client.h"
 #include "platform/xcb_key_unshifter.h"
+#include "platform/xdg_autostart.h"
 #include "service/highlight_rest_service.h"
 #include "service/notification_rest_service.h"
 #include "service/summary_rest_service.h"
 #include "service/support_rest_service.h"
 #include "service/usage_limits_rest_service.h"
 
+#include <QCoreApplication>
+
 MainWindowContext::MainWindowContext(identity::IdentityClient& identity, Backend::Services services)
     : identity_(identity)
     , backend_(services, *this)
     , keys_(createKeyUnshifter())
-    , context_{backend_, identity_, clock_, AppEvents::global(), *this, *keys_} {}
+    , loginStartup_(std::make_unique<XdgAutostart>(XdgAutostart::defaultEntryPath(),
+                                                   QCoreApplication::applicationFilePath()))
+    , context_{backend_, identity_, clock_, AppEvents::global(), *this, *keys_, *loginStartup_} {}
 
 QWidget* MainWindowContext::createMainLayout() {
     return new Layout(context_);

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/key_unshifter.h"
+#include "core/login_startup.h"
 #include "screens/screen_context.h"
 #include "service/backend.h"
 
@@ -13,8 +14,8 @@ class IdentityClient;
 
 // The main window's ScreenContext and what stands behind it: the resource services bound to the
 // identity client's session, the machine's clock, the program's event channels, the shell (the
-// main layout, sign-out followed by a restart of the window) and the platform's keyboard layout. Lives as
-// long as the main window.
+// main layout, sign-out followed by a restart of the window), the platform's keyboard layout and its
+// start at login. Lives as long as the main window.
 class MainWindowContext final : public AppShell, public SessionTokenSource {
 public:
     MainWindowContext(identity::IdentityClient& identity, Backend::Services services);
@@ -33,5 +34,6 @@ private:
     SystemClock clock_;
     Backend backend_;
     std::unique_ptr<KeyUnshifter> keys_;
+    std::unique_ptr<LoginStartup> loginStartup_;
     ScreenContext context_;
 };

@@ -38,6 +38,10 @@ public:
 
     const std::optional<HotKey>& spawnMinimalFormHotKey() const { return m_hotKey; }
 
+    // The program started in the tray, its window hidden: registers the hotkey and keeps a capture
+    // window ready now rather than after a first frame that is not coming.
+    void startWithoutWindow() { scheduleInitialRegistration(); }
+
     // Opens a capture window with the clipboard's text; run by the capture hotkey with the press's user
     // time (see GlobalHotkeyService), which the window is shown with.
     void spawnNewWindow(quint32 userTime);

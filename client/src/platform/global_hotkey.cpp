@@ -1,12 +1,14 @@
 #include "platform/global_hotkey.h"
 
+#include "platform/portal_global_hotkey.h"
 #include "platform/xcb_global_hotkey.h"
 
 #include <QGuiApplication>
 
 namespace {
 
-// Platforms without global hotkeys (offscreen, Wayland): every registration is refused quietly.
+// Platforms without global hotkeys (offscreen, Wayland without the portal): every registration is
+// refused quietly.
 class UnsupportedGlobalHotkeyService : public GlobalHotkeyService {
 public:
     HotkeyResult registerHotkey(const HotkeySpec&, Callback) override { return HotkeyResult::Unsupported; }
@@ -21,5 +23,9 @@ std::unique_ptr<GlobalHotkeyService> createGlobalHotkeyService() {
         if (xcb_connection_t* connection = x11->connection())
             return std::make_unique<XcbGlobalHotkeyService>(connection);
     }
+    // Elsewhere (Wayland) the compositor owns the keyboard; its portal may bind combinations for us.
+    if (QGuiApplication::platformName() != u"offscreen" &&
+        PortalGlobalHotkeyService::isAvailable(QDBusConnection::sessionBus()))
+        return std::make_unique<PortalGlobalHotkeyService>(QDBusConnection::sessionBus());
     return std::make_unique<UnsupportedGlobalHotkeyService>();
 }

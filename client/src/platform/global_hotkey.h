@@ -39,6 +39,7 @@ public:
     virtual bool isSupported() const = 0;
 };
 
-// The service for the platform the application runs on: X11 grabs under xcb, otherwise a service
-// that reports itself unsupported. Needs a QGuiApplication.
+// The service for the platform the application runs on: X11 grabs under xcb, the desktop portal's
+// global shortcuts where the session bus offers them, otherwise a service that reports itself
+// unsupported. Needs a QGuiApplication.
 std::unique_ptr<GlobalHotkeyService> createGlobalHotkeyService();

@@ -24,4 +24,15 @@ void adopt(quint32 userTime) {
     }
 }
 
+quint32 now() {
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 0;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!native || !screen)
+        return 0;
+    // A round trip to the server (a property change on a window of Qt's), handed out as a pointer.
+    return quint32(reinterpret_cast<quintptr>(native->nativeResourceForScreen("gettimestamp", screen)));
+}
+
 } // namespace X11UserTime

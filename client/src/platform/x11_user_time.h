@@ -15,4 +15,9 @@ namespace X11UserTime {
 // of QWidget::activateWindow(). Never moves Qt's time backwards. Does nothing off X11 or for 0.
 void adopt(quint32 userTime);
 
+// The X server's time now, for an action the user took outside any window of this process (starting
+// the program a second time, a desktop shortcut that runs it): adopted, it lets the window the user
+// asked for take the focus. 0 off X11.
+quint32 now();
+
 } // namespace X11UserTime

@@ -10,6 +10,7 @@
 #include <optional>
 
 class KeyUnshifter;
+class LoginStartup;
 namespace identity {
 class IdentityClient;
 }
@@ -29,8 +30,8 @@ public:
 
 // Everything a screen works with, handed to its constructor and outliving every screen: the backend as
 // the signed-in user sees it, the identity client (the session and its changes), a clock, the app-wide
-// event channels, the application shell and the keyboard layout's answer to which key a shifted key
-// is. Screens look nothing up elsewhere.
+// event channels, the application shell, the keyboard layout's answer to which key a shifted key is
+// and the switch for starting at login. Screens look nothing up elsewhere.
 struct ScreenContext {
     Backend& backend;
     identity::IdentityClient& identity;
@@ -38,4 +39,5 @@ struct ScreenContext {
     AppEvents events;
     AppShell& shell;
     const KeyUnshifter& keys;
+    LoginStartup& loginStartup;
 };

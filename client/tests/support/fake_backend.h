@@ -3,6 +3,7 @@
 #include "core/app_events.h"
 #include "core/clock.h"
 #include "core/key_unshifter.h"
+#include "fake_login_startup.h"
 #include "identity/identity_client.h"
 #include "screens/screen_context.h"
 #include "service/backend.h"
@@ -137,13 +138,16 @@ public:
     Channel<> summaryUpdate;
     int mainLayoutsCreated = 0;
     int signOuts = 0;
+    FakeLoginStartup loginStartup;
 
     FakeScreenContext()
         : identity_(std::make_unique<identity::IdentityClient>(QStringLiteral("invalid"), nullptr))
         , backend_(rest.services(), *this)
-        , context_{backend_, *identity_,
-                   clock,    AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate},
-                   *this,    keys_} {
+        , context_{
+              backend_,    *identity_,
+              clock,       AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate},
+              *this,       keys_,
+              loginStartup} {
         identity_->start();
     }
 

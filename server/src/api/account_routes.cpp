@@ -5,7 +5,7 @@
 namespace lumiquill::server {
 
 void registerHealthRoute(Router& router) {
-    router.addPublic("GET", "/health", [](const HttpRequest&) {
+    router.addPublic("GET", "/health", HandlerCost::Quick, [](const HttpRequest&) {
         return jsonResponse(200, {{"status", "ok"}});
     });
 }

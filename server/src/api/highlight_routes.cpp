@@ -85,11 +85,9 @@ HttpResponse listHighlightsOfDay(const ApiServices& services, const HttpRequest&
         throw badRequest("invalid_field",
                          "Query parameter \"date\" must be a calendar date such as 2024-03-05");
     }
-    auto list = nlohmann::ordered_json::array();
-    for (const auto& highlight : services.store.highlightsCreatedIn(user.userId, *range)) {
-        list.push_back(highlightToJson(highlight));
-    }
-    return jsonResponse(200, list);
+    HttpResponse response;
+    response.body = highlightsJsonText(services.store.highlightsCreatedIn(user.userId, *range));
+    return response;
 }
 
 HttpResponse getHighlight(const ApiServices& services, const HttpRequest& request, const Principal& user) {
@@ -110,8 +108,11 @@ HttpResponse deleteHighlight(const ApiServices& services, const HttpRequest& req
 } // namespace
 
 void registerHighlightRoutes(Router& router, const ApiServices& services) {
+    // The reads are quick when they wait for nothing but a local file.
+    const HandlerCost readCost =
+        services.store.readWait() == Store::ReadWait::LocalFile ? HandlerCost::Quick : HandlerCost::MayBlock;
     // The literal totals path comes before ":id" so it is never read as an id.
-    router.addAuthed("GET", "/api/v1/highlights/totals/per-category-group",
+    router.addAuthed("GET", "/api/v1/highlights/totals/per-category-group", readCost,
                      [services](const HttpRequest&, const Principal& user) {
                          return jsonResponse(200, totalsToJson(services.store.highlightTotals(user.userId)));
                      });
@@ -119,11 +120,11 @@ void registerHighlightRoutes(Router& router, const ApiServices& services) {
                      [services](const HttpRequest& request, const Principal& user) {
                          return createHighlight(services, request, user);
                      });
-    router.addAuthed("GET", "/api/v1/highlights",
+    router.addAuthed("GET", "/api/v1/highlights", readCost,
                      [services](const HttpRequest& request, const Principal& user) {
                          return listHighlightsOfDay(services, request, user);
                      });
-    router.addAuthed("GET", "/api/v1/highlights/:id",
+    router.addAuthed("GET", "/api/v1/highlights/:id", readCost,
                      [services](const HttpRequest& request, const Principal& user) {
                          return getHighlight(services, request, user);
                      });

@@ -107,7 +107,7 @@ const std::vector<Flag>& flags() {
              c.maxBodyBytes = static_cast<std::size_t>(parseInteger(v, 1024, 1LL << 30));
          }},
         {"database-connections", "N",
-         "PostgreSQL connections this instance keeps open, one per request thread (default 16)",
+         "PostgreSQL connections this instance keeps open (default 32)",
          [](ServerConfig& c, const std::string& v) {
              c.databaseConnections = static_cast<int>(parseInteger(v, 1, 1'000));
          }},

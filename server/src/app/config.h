@@ -25,7 +25,7 @@ struct ServerConfig {
     int maxSummariesPerDay = 10;
     std::size_t maxBodyBytes = 1024 * 1024;
     int maxConnections = 512;
-    int databaseConnections = 16; // PostgreSQL connections per instance: one per request thread
+    int databaseConnections = 32; // PostgreSQL connections per instance
     int requestTimeoutSeconds = 15; // header and body of one request
     int idleTimeoutSeconds = 5;     // a kept-alive connection with no request
     int signInLockSeconds = 900;    // how long the stand-in locks an account after repeated failures

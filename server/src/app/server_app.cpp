@@ -74,7 +74,9 @@ ListenOptions listenOptions(const ServerConfig& config) {
     options.requestTimeout = std::chrono::seconds(config.requestTimeoutSeconds);
     options.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
     options.ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
-    options.handlerThreads = std::max(config.databaseConnections, 16);
+    // A capture waits in its group's commit on a handler thread; with a thread for every connection of
+    // a busy client population, one synced commit serves them all instead of a few at a time.
+    options.handlerThreads = std::max(config.databaseConnections, 64);
     return options;
 }
 

@@ -47,7 +47,8 @@ JwtSessionVerifier::JwtSessionVerifier(VerifierConfig config, std::shared_ptr<co
                                        Clock clock)
     : config_(std::move(config))
     , keys_(std::move(keys))
-    , clock_(std::move(clock)) {}
+    , clock_(std::move(clock))
+    , verified_(config_.rememberedTokens, config_.rememberFor) {}
 
 std::optional<Principal> JwtSessionVerifier::verify(std::string_view authorizationHeader) const {
     auto result = check(authorizationHeader);
@@ -55,6 +56,14 @@ std::optional<Principal> JwtSessionVerifier::verify(std::string_view authorizati
         return *principal;
     }
     return std::nullopt;
+}
+
+std::optional<Principal> JwtSessionVerifier::verifyKnown(std::string_view authorizationHeader) const {
+    const auto token = bearerToken(authorizationHeader);
+    if (!token || token->size() > kMaxTokenLength) {
+        return std::nullopt;
+    }
+    return verified_.find(*token, clock_());
 }
 
 std::variant<Principal, TokenRejection>
@@ -66,7 +75,16 @@ JwtSessionVerifier::check(std::string_view authorizationHeader) const {
     if (token->size() > kMaxTokenLength) {
         return TokenRejection::Malformed;
     }
-    auto jws = splitCompactJws(*token);
+    const auto now = clock_();
+    if (auto known = verified_.find(*token, now)) {
+        return *known;
+    }
+    return checkInFull(*token, now);
+}
+
+std::variant<Principal, TokenRejection>
+JwtSessionVerifier::checkInFull(std::string_view token, std::chrono::system_clock::time_point now) const {
+    auto jws = splitCompactJws(token);
     if (!jws) {
         return TokenRejection::Malformed;
     }
@@ -96,10 +114,23 @@ JwtSessionVerifier::check(std::string_view authorizationHeader) const {
     if (!claims) {
         return TokenRejection::Malformed;
     }
-    return checkClaims(*claims);
+    double validUntil = 0;
+    auto result = checkClaims(*claims, secondsSinceEpoch(now), validUntil);
+    if (const auto* principal = std::get_if<Principal>(&result)) {
+        // Clamped first: an "exp" far in the future does not fit the clock's type.
+        const double rememberedUntil =
+            std::min(validUntil, secondsSinceEpoch(now) + static_cast<double>(config_.rememberFor.count()));
+        const auto until = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::duration<double>(rememberedUntil)));
+        verified_.remember(token, *principal, until, now);
+    }
+    return result;
 }
 
-std::variant<Principal, TokenRejection> JwtSessionVerifier::checkClaims(const nlohmann::json& claims) const {
+// validUntil: the instant from which the token counts as expired.
+std::variant<Principal, TokenRejection> JwtSessionVerifier::checkClaims(const nlohmann::json& claims,
+                                                                        double now, double& validUntil) const {
     auto sub = claims.find("sub");
     if (sub == claims.end() || !sub->is_string() || sub->get<std::string>().empty()) {
         return TokenRejection::BadClaims;
@@ -109,11 +140,11 @@ std::variant<Principal, TokenRejection> JwtSessionVerifier::checkClaims(const nl
         !exp) {
         return TokenRejection::BadClaims;
     }
-    const double now = secondsSinceEpoch(clock_());
     const double leeway = static_cast<double>(config_.leeway.count());
     if (!(*exp > now - leeway)) {
         return TokenRejection::Expired;
     }
+    validUntil = *exp + leeway;
     if ((nbf && *nbf > now + leeway) || (iat && *iat > now + leeway)) {
         return TokenRejection::NotYetValid;
     }

@@ -210,7 +210,8 @@ struct HttpServer::Impl {
 };
 
 // One client connection, served on its own strand: wait for a request (idle time-out), read it
-// (request deadline), hand it to the handler pool, write the answer, and again while kept alive.
+// (request deadline), answer a quick route at once or hand it to the handler pool, write the answer,
+// and again while kept alive.
 class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
 public:
     enum class State { Waiting, Reading, Handling, Writing, Closing };
@@ -345,6 +346,12 @@ private:
         parser_.reset();
         if (!readable) {
             answer(errorResponse(badRequest("bad_request", "The multipart body could not be read")), false);
+            return;
+        }
+        // A quick route answers here, on this connection's strand: handing it to the pool and back
+        // would cost more than the handler itself.
+        if (auto quick = server_.dispatcher->dispatchQuick(request)) {
+            answer(std::move(*quick), false);
             return;
         }
         asio::post(server_.handlers, [self = shared_from_this(), request = std::move(request),

@@ -3,7 +3,6 @@
 #include "http/errors.h"
 
 #include <algorithm>
-#include <set>
 
 namespace lumiquill::server {
 namespace {
@@ -28,21 +27,21 @@ Dispatcher::Dispatcher(std::shared_ptr<const SessionVerifier> verifier)
     : verifier_(std::move(verifier)) {}
 
 void Dispatcher::addPublic(const std::string& method, const std::string& pattern, PublicHandler handler) {
-    add(method, pattern, std::move(handler));
+    addPublic(method, pattern, HandlerCost::MayBlock, std::move(handler));
 }
 
 void Dispatcher::addAuthed(const std::string& method, const std::string& pattern, AuthedHandler handler) {
-    add(method, pattern, [verifier = verifier_, handler = std::move(handler)](const HttpRequest& request) {
-        const auto principal = verifier ? verifier->verify(request.header("authorization")) : std::nullopt;
-        if (!principal || principal->userId.empty()) {
-            throw unauthorized();
-        }
-        return handler(request, *principal);
-    });
+    addAuthed(method, pattern, HandlerCost::MayBlock, std::move(handler));
 }
 
-void Dispatcher::add(const std::string& method, const std::string& pattern, PublicHandler handler) {
-    routes_.push_back({method, splitSegments(pattern), std::move(handler)});
+void Dispatcher::addPublic(const std::string& method, const std::string& pattern, HandlerCost cost,
+                           PublicHandler handler) {
+    routes_.push_back({method, splitSegments(pattern), cost, std::move(handler), {}});
+}
+
+void Dispatcher::addAuthed(const std::string& method, const std::string& pattern, HandlerCost cost,
+                           AuthedHandler handler) {
+    routes_.push_back({method, splitSegments(pattern), cost, {}, std::move(handler)});
 }
 
 bool Dispatcher::matches(const Route& route, std::string_view path,
@@ -72,35 +71,82 @@ bool Dispatcher::matches(const Route& route, std::string_view path,
     return true;
 }
 
+Dispatcher::Match Dispatcher::find(const HttpRequest& request) const {
+    // HEAD is answered like GET; the HTTP layer drops the body.
+    const std::string_view method = request.method == "HEAD" ? "GET" : std::string_view(request.method);
+    Match match;
+    for (const Route& route : routes_) {
+        std::map<std::string, std::string> params;
+        if (!matches(route, request.path, params)) {
+            continue;
+        }
+        if (route.method != method) {
+            match.allowed.push_back(route.method);
+            continue;
+        }
+        match.route = &route;
+        match.params = std::move(params);
+        return match;
+    }
+    return match;
+}
+
+void Dispatcher::refuse(const HttpRequest& request, const Match& match) {
+    if (match.allowed.empty()) {
+        throw notFound("No route for " + request.method + " " + request.path);
+    }
+    std::vector<std::string> allowed = match.allowed;
+    std::sort(allowed.begin(), allowed.end());
+    allowed.erase(std::unique(allowed.begin(), allowed.end()), allowed.end());
+    std::string allow;
+    for (const auto& name : allowed) {
+        allow += (allow.empty() ? "" : ", ") + name;
+    }
+    HttpError error(405, "invalid_request_error", "method_not_allowed",
+                    "Method " + request.method + " is not allowed here");
+    error.headers.emplace_back("Allow", allow);
+    throw error;
+}
+
 HttpResponse Dispatcher::dispatch(HttpRequest& request) const {
     return guarded([&]() -> HttpResponse {
-        // HEAD is answered like GET; the HTTP layer drops the body.
-        const std::string method = request.method == "HEAD" ? "GET" : request.method;
-        std::set<std::string> allowed;
-        for (const Route& route : routes_) {
-            std::map<std::string, std::string> params;
-            if (!matches(route, request.path, params)) {
-                continue;
-            }
-            if (route.method != method) {
-                allowed.insert(route.method);
-                continue;
-            }
-            request.pathParams = std::move(params);
-            return route.handler(request);
+        Match match = find(request);
+        if (!match.route) {
+            refuse(request, match);
         }
-        if (allowed.empty()) {
-            throw notFound("No route for " + request.method + " " + request.path);
+        request.pathParams = std::move(match.params);
+        const Route& route = *match.route;
+        if (route.publicHandler) {
+            return route.publicHandler(request);
         }
-        std::string allow;
-        for (const auto& name : allowed) {
-            allow += (allow.empty() ? "" : ", ") + name;
+        const auto principal = verifier_ ? verifier_->verify(request.header("authorization")) : std::nullopt;
+        if (!principal || principal->userId.empty()) {
+            throw unauthorized();
         }
-        HttpError error(405, "invalid_request_error", "method_not_allowed",
-                        "Method " + request.method + " is not allowed here");
-        error.headers.emplace_back("Allow", allow);
-        throw error;
+        return route.authedHandler(request, *principal);
     });
+}
+
+std::optional<HttpResponse> Dispatcher::dispatchQuick(HttpRequest& request) const {
+    Match match = find(request);
+    if (!match.route) {
+        return guarded([&]() -> HttpResponse { refuse(request, match); });
+    }
+    const Route& route = *match.route;
+    if (route.cost != HandlerCost::Quick) {
+        return std::nullopt;
+    }
+    request.pathParams = std::move(match.params);
+    if (route.publicHandler) {
+        return guarded([&] { return route.publicHandler(request); });
+    }
+    // Only a token verified before is checked here; any other goes the long way, where its key may
+    // have to be fetched.
+    const auto principal = verifier_ ? verifier_->verifyKnown(request.header("authorization")) : std::nullopt;
+    if (!principal || principal->userId.empty()) {
+        return std::nullopt;
+    }
+    return guarded([&] { return route.authedHandler(request, *principal); });
 }
 
 } // namespace lumiquill::server

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,20 +20,37 @@ public:
 
     void addPublic(const std::string& method, const std::string& pattern, PublicHandler handler) override;
     void addAuthed(const std::string& method, const std::string& pattern, AuthedHandler handler) override;
+    void addPublic(const std::string& method, const std::string& pattern, HandlerCost cost,
+                   PublicHandler handler) override;
+    void addAuthed(const std::string& method, const std::string& pattern, HandlerCost cost,
+                   AuthedHandler handler) override;
 
     // Fills request.pathParams and answers; never throws.
     HttpResponse dispatch(HttpRequest& request) const;
+    // The same answer, but only when it needs nothing that may wait: a quick route whose session
+    // token (if it needs one) the verifier knows already, or no route at all (404, 405). nullopt
+    // means the request must go through dispatch() on a thread that may block.
+    std::optional<HttpResponse> dispatchQuick(HttpRequest& request) const;
 
 private:
     struct Route {
         std::string method;
         std::vector<std::string> segments; // literal text, or ":name" for one non-empty segment
-        PublicHandler handler;
+        HandlerCost cost;
+        PublicHandler publicHandler; // exactly one of the two is set
+        AuthedHandler authedHandler;
+    };
+    struct Match {
+        const Route* route = nullptr;                // nullptr: no route for the method
+        std::map<std::string, std::string> params;   // of the route
+        std::vector<std::string> allowed;            // the methods the path has, when route is nullptr
     };
     // Fills params when the path matches the route's segments.
     static bool matches(const Route& route, std::string_view path,
                         std::map<std::string, std::string>& params);
-    void add(const std::string& method, const std::string& pattern, PublicHandler handler);
+    Match find(const HttpRequest& request) const;
+    // Throws the 404 or 405 of a request without a route.
+    [[noreturn]] static void refuse(const HttpRequest& request, const Match& match);
 
     std::shared_ptr<const SessionVerifier> verifier_;
     std::vector<Route> routes_; // first match wins, in registration order

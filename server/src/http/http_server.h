@@ -3,8 +3,9 @@
 // requests into HttpRequest values for the Dispatcher and writes its HttpResponse back.
 //
 // Event-driven: a few I/O threads read and write every connection, so slow or idle clients cost a
-// socket and a small buffer, never a thread. Handlers run on a separate pool, so a handler that blocks
-// (password hashing, the database) never stalls reading or writing. Each request has one deadline for
+// socket and a small buffer, never a thread. Handlers that may block (password hashing, mail, a
+// database across the network) run on a separate pool, so they never stall reading or writing; quick
+// ones (HandlerCost::Quick) run on the I/O thread that read the request. Each request has one deadline for
 // its header and body; a kept-alive connection with no request is closed after a short idle time;
 // past the connection cap new connections get 503.
 

@@ -77,14 +77,29 @@ private:
 using PublicHandler = std::function<HttpResponse(const HttpRequest&)>;
 using AuthedHandler = std::function<HttpResponse(const HttpRequest&, const Principal&)>;
 
+// Where a handler may run. A handler that can wait (password hashing, mail, a database across the
+// network, summary generation) runs on the handler pool; one that never waits for anything but the CPU
+// and local files (reads of a local database, health) may run on the thread that read the request,
+// which saves handing it over and back.
+enum class HandlerCost { MayBlock, Quick };
+
 // Route registration. Patterns are literal paths with ":name" segments ("/api/v1/highlights/:id").
 // Deny by default: addAuthed routes run only with a verified session token; a route is public only
-// when registered with addPublic.
+// when registered with addPublic. A route registered without a cost may block.
 class Router {
 public:
     virtual ~Router() = default;
     virtual void addPublic(const std::string& method, const std::string& pattern, PublicHandler handler) = 0;
     virtual void addAuthed(const std::string& method, const std::string& pattern, AuthedHandler handler) = 0;
+    // A router that cannot run handlers elsewhere ignores the cost.
+    virtual void addPublic(const std::string& method, const std::string& pattern, HandlerCost,
+                           PublicHandler handler) {
+        addPublic(method, pattern, std::move(handler));
+    }
+    virtual void addAuthed(const std::string& method, const std::string& pattern, HandlerCost,
+                           AuthedHandler handler) {
+        addAuthed(method, pattern, std::move(handler));
+    }
 };
 
 } // namespace lumiquill::server

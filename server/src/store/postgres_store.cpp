@@ -39,39 +39,77 @@ std::optional<StoredHighlight> findByDedupeKey(Connection& db, const std::string
     return readHighlight(rows, 0);
 }
 
+struct LockedDay {
+    int counted = 0;                          // highlights counted on the day so far
+    std::optional<StoredHighlight> existing;  // the user's highlight with the capture's dedupe key
+};
+
 // Creates the user's counter row for the day if needed and locks it until the transaction ends, so
-// inserts of one user and day take turns. Returns the highlights counted so far.
-int lockDayCounter(Connection& db, const std::string& userId, const std::string& day) {
-    return static_cast<int>(
-        db.run("INSERT INTO daily_usage (user_id, day) VALUES ($1, $2) "
-               "ON CONFLICT (user_id, day) DO UPDATE SET highlights = daily_usage.highlights "
-               "RETURNING highlights",
-               {userId, day})
-            .integer(0, 0));
+// inserts of one user and day take turns, and looks for the same capture stored before, in one round
+// trip. The lookup reads the snapshot from before the lock was granted, so it can miss a duplicate
+// committed meanwhile; the insert's conflict on the dedupe key catches that one.
+LockedDay lockDayAndFindDuplicate(Connection& db, const std::string& userId, const std::string& day,
+                                  const std::string& key) {
+    const Result rows = db.run(
+        "WITH counter AS (INSERT INTO daily_usage (user_id, day) VALUES ($1, $2) "
+        "ON CONFLICT (user_id, day) DO UPDATE SET highlights = daily_usage.highlights RETURNING highlights) "
+        "SELECT h.id, h.content, h.created_at, h.source, h.comment, h.categories, h.tags, h.processed, "
+        "counter.highlights FROM counter LEFT JOIN highlights h ON h.user_id = $1 AND h.dedupe_key = $3",
+        {userId, day, key});
+    LockedDay locked;
+    locked.counted = static_cast<int>(rows.integer(0, 8));
+    if (!rows.isNull(0, 0)) {
+        locked.existing = readHighlight(rows, 0);
+    }
+    return locked;
 }
 
-// Inserts the highlight unless a concurrent request stored the same capture first (on another day's
-// counter, so the lock above did not order the two); then returns nullopt.
+// A text[] parameter in PostgreSQL's array syntax, each element quoted.
+std::string textArray(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const auto& item : items) {
+        out += out.size() > 1 ? ",\"" : "\"";
+        for (const char c : item) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+            }
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
+// Inserts the highlight with its categories and counts it on the day's counter (locked by the
+// caller), all in one statement, so a capture costs one round trip here instead of one per row.
+// Returns nullopt, having changed nothing, when a concurrent request stored the same capture first
+// (on another day's counter, so the lock did not order the two).
 std::optional<StoredHighlight> insertNew(Connection& db, const std::string& userId, const NewHighlight& h,
-                                         const std::string& key) {
+                                         const std::string& key, const std::string& day) {
     StoredHighlight stored{newUuidV4(), h.content, h.createdAt, h.source, h.comment, {}, h.tags, h.processed};
+    std::vector<std::string> families;
     for (const auto& category : h.categories) {
         stored.categories.push_back(category.code);
+        families.push_back(category.family);
     }
-    const Result inserted =
-        db.run("INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
-               "processed, received_at, dedupe_key) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, "
-               "$9::boolean, $10::bigint, $11) ON CONFLICT (user_id, dedupe_key) DO NOTHING",
-               {stored.id, userId, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
-                toJsonArray(stored.categories), param(h.processed), param(h.receivedAt), key});
-    if (inserted.affected() == 0) {
+    const Result inserted = db.run(
+        "WITH stored AS ("
+        "  INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
+        "  processed, received_at, dedupe_key) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, $9::boolean, "
+        "  $10::bigint, $11) ON CONFLICT (user_id, dedupe_key) DO NOTHING RETURNING id"
+        "), categorized AS ("
+        "  INSERT INTO highlight_categories (highlight_id, position, code, family) "
+        "  SELECT stored.id, (c.position - 1)::integer, c.code, c.family FROM stored, "
+        "  unnest($12::text[], $13::text[]) WITH ORDINALITY AS c(code, family, position)"
+        "), counted AS ("
+        "  UPDATE daily_usage SET highlights = highlights + 1 WHERE user_id = $2 AND day = $14 "
+        "  AND EXISTS (SELECT 1 FROM stored)"
+        ") SELECT COUNT(*) FROM stored",
+        {stored.id, userId, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
+         toJsonArray(stored.categories), param(h.processed), param(h.receivedAt), key,
+         textArray(stored.categories), textArray(families), day});
+    if (inserted.integer(0, 0) == 0) {
         return std::nullopt;
-    }
-    for (std::size_t i = 0; i < h.categories.size(); ++i) {
-        db.run(
-            "INSERT INTO highlight_categories (highlight_id, position, code, family) "
-            "VALUES ($1, $2::integer, $3, $4)",
-            {stored.id, param(static_cast<std::int64_t>(i)), h.categories[i].code, h.categories[i].family});
     }
     return stored;
 }
@@ -112,19 +150,17 @@ InsertResult PostgresStore::insertHighlight(const std::string& userId, const New
     // the insert see one consistent state for this user and day. Only a Created outcome commits, so
     // the other outcomes change nothing, not even an empty counter row.
     Transaction tx(db);
-    const int counted = lockDayCounter(db, userId, allowance.day);
-    if (auto existing = findByDedupeKey(db, userId, key)) {
-        return {InsertOutcome::AlreadyStored, std::move(existing)};
+    LockedDay day = lockDayAndFindDuplicate(db, userId, allowance.day, key);
+    if (day.existing) {
+        return {InsertOutcome::AlreadyStored, std::move(day.existing)};
     }
-    if (allowance.max >= 0 && counted >= allowance.max) {
+    if (allowance.max >= 0 && day.counted >= allowance.max) {
         return {InsertOutcome::OverLimit, std::nullopt};
     }
-    std::optional<StoredHighlight> stored = insertNew(db, userId, highlight, key);
+    std::optional<StoredHighlight> stored = insertNew(db, userId, highlight, key, allowance.day);
     if (!stored) {
         return {InsertOutcome::AlreadyStored, findByDedupeKey(db, userId, key)};
     }
-    db.run("UPDATE daily_usage SET highlights = highlights + 1 WHERE user_id = $1 AND day = $2",
-           {userId, allowance.day});
     tx.commit();
     return {InsertOutcome::Created, std::move(stored)};
 }

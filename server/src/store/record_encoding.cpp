@@ -13,8 +13,48 @@ std::string toJsonArray(const std::vector<std::string>& items) {
     return nlohmann::json(items).dump();
 }
 
+namespace {
+
+// Collects the strings of a flat array of strings as the parser meets them, without building the
+// document first (two of these per highlight read were a visible share of reading a day).
+class StringArrayReader final : public nlohmann::json::json_sax_t {
+public:
+    std::vector<std::string> items;
+
+    bool string(string_t& value) override {
+        if (depth_ != 1) {
+            return false;
+        }
+        items.push_back(std::move(value));
+        return true;
+    }
+    bool start_array(std::size_t) override { return ++depth_ == 1; }
+    bool end_array() override { return --depth_ == 0; }
+    bool null() override { return false; }
+    bool boolean(bool) override { return false; }
+    bool number_integer(number_integer_t) override { return false; }
+    bool number_unsigned(number_unsigned_t) override { return false; }
+    bool number_float(number_float_t, const string_t&) override { return false; }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return false; }
+    bool key(string_t&) override { return false; }
+    bool end_object() override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override {
+        return false;
+    }
+
+private:
+    int depth_ = 0;
+};
+
+} // namespace
+
 std::vector<std::string> fromJsonArray(const std::string& text) {
-    return nlohmann::json::parse(text).get<std::vector<std::string>>();
+    StringArrayReader reader;
+    if (!nlohmann::json::sax_parse(text, &reader)) {
+        throw StoreError("a stored list is not a JSON array of strings");
+    }
+    return std::move(reader.items);
 }
 
 std::string dedupeKey(const NewHighlight& h) {

@@ -20,8 +20,22 @@ Statement::Statement(sqlite3* db, std::string_view sql)
     }
 }
 
+Statement::Statement(sqlite3* db, sqlite3_stmt* cached, bool& inUse)
+    : db_(db)
+    , stmt_(cached)
+    , cachedInUse_(&inUse) {
+    inUse = true;
+}
+
 Statement::~Statement() {
-    sqlite3_finalize(stmt_);
+    if (!cachedInUse_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
+    // Ends any read it still holds open and forgets the values, ready for the next use.
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    *cachedInUse_ = false;
 }
 
 Statement& Statement::bind(int index, std::string_view text) {
@@ -93,7 +107,29 @@ Connection::Connection(const std::string& path) {
 }
 
 Connection::~Connection() {
+    for (auto& [sql, cached] : statements_) {
+        sqlite3_finalize(cached.statement);
+    }
     sqlite3_close(db_);
+}
+
+Statement Connection::prepare(std::string_view sql) {
+    // Far more than the program's texts; a bound all the same, should one ever be built from data.
+    constexpr std::size_t kMaxCached = 128;
+    auto it = statements_.find(std::string(sql));
+    if (it == statements_.end() && statements_.size() < kMaxCached) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            fail(db_, "prepare");
+        }
+        it = statements_.emplace(std::string(sql), Cached{statement, false}).first;
+    }
+    if (it == statements_.end() || it->second.inUse) {
+        return Statement(db_, sql);
+    }
+    return Statement(db_, it->second.statement, it->second.inUse);
 }
 
 void Connection::exec(std::string_view sql) {

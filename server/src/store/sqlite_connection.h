@@ -6,15 +6,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace lumiquill::server::sqlite {
 
+// One use of a prepared statement. A statement from the connection's cache is reset and handed back
+// when this ends; any other is finalized.
 class Statement {
 public:
     Statement(sqlite3* db, std::string_view sql);
+    Statement(sqlite3* db, sqlite3_stmt* cached, bool& inUse);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -35,6 +39,7 @@ public:
 private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool* cachedInUse_ = nullptr; // set while this borrows a cached statement
 };
 
 class Connection {
@@ -45,11 +50,19 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void exec(std::string_view sql); // for fixed SQL without parameters
-    Statement prepare(std::string_view sql) { return Statement(db_, sql); }
+    // Each SQL text is compiled once per connection and kept (the texts are the program's own, a
+    // bounded set); a text still in use by an outer statement is compiled anew for the inner one.
+    Statement prepare(std::string_view sql);
     int changes() const;
 
 private:
+    struct Cached {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, Cached> statements_;
 };
 
 // BEGIN on construction; rolls back unless commit() was called.

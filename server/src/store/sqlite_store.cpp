@@ -106,7 +106,8 @@ GroupCommit<sqlite::Connection>::Hooks groupCommitHooks() {
 } // namespace
 
 SqliteStore::SqliteStore(const std::string& path, int connections)
-    : captures_(groupCommitHooks()) {
+    : path_(path)
+    , captures_(groupCommitHooks()) {
     auto first = std::make_unique<Connection>(path);
     // WAL lets readers proceed while one writer commits; the mode is stored in the file.
     first->exec("PRAGMA journal_mode = WAL");
@@ -121,6 +122,16 @@ SqliteStore::~SqliteStore() = default;
 
 SqliteStore::Lease SqliteStore::acquire() {
     return pool_.acquire();
+}
+
+Connection& SqliteStore::reader() {
+    std::lock_guard lock(readersMutex_);
+    auto& connection = readers_[std::this_thread::get_id()];
+    if (!connection) {
+        connection = std::make_unique<Connection>(path_);
+        connection->exec("PRAGMA query_only = ON");
+    }
+    return *connection;
 }
 
 int SqliteStore::schemaVersion() {
@@ -156,8 +167,8 @@ InsertResult SqliteStore::insertHighlight(const std::string& userId, const NewHi
 }
 
 std::vector<StoredHighlight> SqliteStore::highlightsCreatedIn(const std::string& userId, TimeRange range) {
-    auto lease = acquire();
-    auto query = (*lease).prepare(std::string(kHighlightColumns) +
+    Connection& db = reader();
+    auto query = db.prepare(std::string(kHighlightColumns) +
                                   "WHERE user_id = ?1 AND created_at >= ?2 AND created_at < ?3 "
                                   "ORDER BY created_at DESC, received_at DESC, id");
     query.bind(1, userId).bind(2, range.begin).bind(3, range.end);
@@ -169,8 +180,8 @@ std::vector<StoredHighlight> SqliteStore::highlightsCreatedIn(const std::string&
 }
 
 std::optional<StoredHighlight> SqliteStore::findHighlight(const std::string& userId, const std::string& id) {
-    auto lease = acquire();
-    auto query = (*lease).prepare(std::string(kHighlightColumns) + "WHERE user_id = ?1 AND id = ?2");
+    Connection& db = reader();
+    auto query = db.prepare(std::string(kHighlightColumns) + "WHERE user_id = ?1 AND id = ?2");
     query.bind(1, userId).bind(2, id);
     if (!query.step()) {
         return std::nullopt;
@@ -186,8 +197,7 @@ bool SqliteStore::deleteHighlight(const std::string& userId, const std::string& 
 }
 
 FamilyTotals SqliteStore::highlightTotals(const std::string& userId) {
-    auto lease = acquire();
-    Connection& db = *lease;
+    Connection& db = reader();
     FamilyTotals totals;
     Transaction tx(db, Transaction::Mode::Deferred); // both counts from one snapshot
     auto perFamily =
@@ -205,9 +215,9 @@ FamilyTotals SqliteStore::highlightTotals(const std::string& userId) {
 }
 
 DailyUsage SqliteStore::dailyUsage(const std::string& userId, const std::string& day) {
-    auto lease = acquire();
+    Connection& db = reader();
     auto query =
-        (*lease).prepare("SELECT highlights, summaries FROM daily_usage WHERE user_id = ?1 AND day = ?2");
+        db.prepare("SELECT highlights, summaries FROM daily_usage WHERE user_id = ?1 AND day = ?2");
     query.bind(1, userId).bind(2, day);
     if (!query.step()) {
         return {};
@@ -216,8 +226,8 @@ DailyUsage SqliteStore::dailyUsage(const std::string& userId, const std::string&
 }
 
 std::optional<NotificationSettings> SqliteStore::notificationSettings(const std::string& userId) {
-    auto lease = acquire();
-    auto query = (*lease).prepare(
+    Connection& db = reader();
+    auto query = db.prepare(
         "SELECT email, frequency, start_at, enabled FROM notification_settings WHERE user_id = ?1");
     query.bind(1, userId);
     if (!query.step()) {

@@ -1,6 +1,6 @@
 #pragma once
-// Store on an SQLite database file in WAL mode, with a small pool of connections so that reads of
-// different requests run side by side while writes take turns.
+// Store on an SQLite database file in WAL mode. Writes take turns on a small pool of connections;
+// reads of the request handlers run on a connection of the calling thread's own, beside any writer.
 
 #include "store/connection_pool.h"
 #include "store/group_commit.h"
@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace lumiquill::server {
@@ -56,14 +58,23 @@ public:
     bool completeMailJob(const ClaimedJob& job, const std::string& owner, const SummaryScope& scope,
                          const SummaryContent& content, UtcMillis now) override;
 
+    ReadWait readWait() const override { return ReadWait::LocalFile; }
+
     // The schema version the database is at after opening.
     int schemaVersion();
 
 private:
     using Lease = ConnectionPool<sqlite::Connection>::Lease;
     Lease acquire();
+    // The calling thread's read-only connection, opened on its first read. Reads never wait for a
+    // pooled connection (a group's commit holds one while its sync runs), so a thread that must not
+    // block may read.
+    sqlite::Connection& reader();
 
+    std::string path_;
     ConnectionPool<sqlite::Connection> pool_;
+    std::mutex readersMutex_;
+    std::unordered_map<std::thread::id, std::unique_ptr<sqlite::Connection>> readers_;
     // Captures from concurrent requests share one synced commit.
     GroupCommit<sqlite::Connection> captures_;
 };

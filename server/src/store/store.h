@@ -22,6 +22,11 @@ class Store {
 public:
     virtual ~Store() = default;
 
+    // What a read waits for: a local file, which a thread serving many connections can afford as a
+    // web server reads its static files, or a database server across the network, which it cannot.
+    enum class ReadWait { LocalFile, Network };
+    virtual ReadWait readWait() const { return ReadWait::Network; }
+
     // Stores a highlight unless the user already has one with the same content, createdAt and source
     // (a retried capture), and counts it in the allowance's day. Atomic: concurrent identical inserts
     // store one highlight, and concurrent inserts never exceed the allowance.

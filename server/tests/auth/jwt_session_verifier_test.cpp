@@ -185,3 +185,77 @@ TEST(JwtSessionVerifier, PemKeyWithoutKidServesAnyKid) {
 
 } // namespace
 } // namespace lumiquill::server::auth
+
+namespace lumiquill::server::auth {
+namespace {
+
+// A verifier whose clock the test moves.
+struct MovingClockVerifier {
+    explicit MovingClockVerifier(VerifierConfig config = VerifierConfig{kIssuer, {}})
+        : verifier(std::move(config), std::make_shared<StaticKeyResolver>(serverKey(), kKid),
+                   [this] { return std::chrono::system_clock::time_point(std::chrono::seconds(now)); }) {}
+    std::int64_t now = kNow;
+    JwtSessionVerifier verifier;
+};
+
+TEST(RememberedTokens, OnlyAcceptedTokensAreKnownAndOnlyUntilTheyExpire) {
+    VerifierConfig config{kIssuer, {}};
+    config.rememberFor = std::chrono::seconds(600); // the token's expiry decides here
+    MovingClockVerifier v(config);
+    const std::string good = signedWith(goodHeader(), goodClaims()); // exp kNow + 60, leeway 5
+    const std::string forged = bearer(rsaToken(goodHeader(), goodClaims(), otherKey()));
+    EXPECT_FALSE(v.verifier.verifyKnown(good)) << "never checked yet";
+    ASSERT_TRUE(v.verifier.verify(good));
+    EXPECT_FALSE(v.verifier.verify(forged));
+    EXPECT_FALSE(v.verifier.verifyKnown(forged)) << "a refused token is never remembered";
+
+    const auto known = v.verifier.verifyKnown(good);
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->userId, "user_1");
+    EXPECT_EQ(known->sessionId, "sess_1");
+
+    v.now = kNow + 64; // within the leeway after exp
+    EXPECT_TRUE(v.verifier.verifyKnown(good));
+    v.now = kNow + 65;
+    EXPECT_FALSE(v.verifier.verifyKnown(good));
+    const auto result = v.verifier.check(good);
+    ASSERT_TRUE(std::holds_alternative<TokenRejection>(result));
+    EXPECT_EQ(std::get<TokenRejection>(result), TokenRejection::Expired);
+}
+
+TEST(RememberedTokens, ALongLivedTokenIsCheckedInFullAgainAfterTheRememberTime) {
+    VerifierConfig config{kIssuer, {}};
+    config.rememberFor = std::chrono::seconds(30);
+    MovingClockVerifier v(config);
+    const std::string longLived = claimsWith([](json& c) { c["exp"] = 1e300; }); // no overflow either
+    ASSERT_TRUE(v.verifier.verify(longLived));
+    v.now = kNow + 29;
+    EXPECT_TRUE(v.verifier.verifyKnown(longLived));
+    v.now = kNow + 30;
+    EXPECT_FALSE(v.verifier.verifyKnown(longLived));
+    EXPECT_TRUE(v.verifier.verify(longLived)) << "the full check still accepts it, and remembers it again";
+    EXPECT_TRUE(v.verifier.verifyKnown(longLived));
+}
+
+TEST(RememberedTokens, AFullCacheMakesRoomAndZeroCapacityRemembersNothing) {
+    VerifierConfig small{kIssuer, {}};
+    small.rememberedTokens = 2;
+    MovingClockVerifier v(small);
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 5; ++i) {
+        tokens.push_back(claimsWith([i](json& c) { c["sub"] = "user_" + std::to_string(i); }));
+        ASSERT_TRUE(v.verifier.verify(tokens.back()));
+        const auto known = v.verifier.verifyKnown(tokens.back());
+        ASSERT_TRUE(known) << "the newest is always kept";
+        EXPECT_EQ(known->userId, "user_" + std::to_string(i));
+    }
+
+    VerifierConfig none{kIssuer, {}};
+    none.rememberedTokens = 0;
+    MovingClockVerifier off(none);
+    ASSERT_TRUE(off.verifier.verify(tokens.front()));
+    EXPECT_FALSE(off.verifier.verifyKnown(tokens.front()));
+}
+
+} // namespace
+} // namespace lumiquill::server::auth

@@ -7,9 +7,12 @@
 #include "server_process.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <tuple>
 
 namespace lumiquill::server::testing {
@@ -359,6 +362,58 @@ TEST_P(BlackBoxDurabilityTest, AnsweredCaptureSurvivesKillAndRestart) {
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->status, 200);
     EXPECT_EQ(server.stop(), 0) << "SIGTERM ends the server cleanly";
+}
+
+// Clients keep capturing when the server is killed: each capture answered 201 was committed before
+// its answer (on SQLite, by a commit shared with other requests), so all of them are there after the
+// restart; the ones in flight may or may not be.
+TEST_P(BlackBoxDurabilityTest, EveryAnsweredCaptureOfABurstSurvivesKillAndRestart) {
+    constexpr int kClients = 8;
+    constexpr std::size_t kAnsweredBeforeKill = 60;
+    const auto started = startServer(GetParam(), {"--max-highlights-per-day", "100000"});
+    ServerProcess& server = *started;
+    const SignedUpUser user = signUpUser(server, uniqueEmail("burst"));
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::vector<std::string> ids;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            const Api api{server, user.sessionToken};
+            for (int i = 0; i < 1000; ++i) {
+                const json capture = {{"content", "burst " + std::to_string(c) + "-" + std::to_string(i)},
+                                      {"createdDate", "2024-03-05T12:00:00"}};
+                const auto result = api.send("POST", "/api/v1/highlights", capture.dump());
+                if (!result) {
+                    return; // the server is gone
+                }
+                ASSERT_EQ(result->status, 201) << result->body;
+                std::lock_guard lock(mutex);
+                ids.push_back(jsonOf(result)["id"]);
+                answered.notify_all();
+            }
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        answered.wait_for(lock, std::chrono::seconds(60), [&] { return ids.size() >= kAnsweredBeforeKill; });
+    }
+    server.killHard();
+    for (auto& client : clients) {
+        client.join();
+    }
+    ASSERT_GE(ids.size(), kAnsweredBeforeKill);
+
+    server.restart();
+    const Api api{server, freshSessionToken(server, user)};
+    std::vector<std::string> missing;
+    for (const std::string& id : ids) {
+        const auto fetched = api.send("GET", "/api/v1/highlights/" + id);
+        if (!fetched || fetched->status != 200) {
+            missing.push_back(id);
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << ids.size() << " answered captures are lost";
 }
 
 // Two instances on one PostgreSQL database, with the stand-in's signing key shared through it

@@ -108,8 +108,9 @@ PostgresCluster::PostgresCluster(DiskSync sync)
         // Another program may take the port between choosing and binding it: try a few.
         for (int attempt = 0;; ++attempt) {
             port_ = freeLoopbackPort();
+            // PostgreSQL's own default of connections: two instances with their default pools fit.
             const std::string options = "-c listen_addresses=127.0.0.1 -k " + root_.string() + " -p " +
-                                        std::to_string(port_) + " -c max_connections=50" +
+                                        std::to_string(port_) + " -c max_connections=100" +
                                         (sync == DiskSync::Skip ? " -c fsync=off" : "");
             try {
                 run({(bin_ / "pg_ctl").string(), "-D", data.string(), "-w", "-t", "60", "-l",

@@ -1,18 +1,25 @@
 #include "screens/settings/quick_capture_shortcut_section.h"
 
+#include "core/desktop_session.h"
+#include "core/login_startup.h"
 #include "screens/settings/keybind_input_field.h"
 #include "ui/icon.h"
+#include "ui/switch.h"
+#include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kIconSize = 24;
 }
 
-QuickCaptureShortcutSection::QuickCaptureShortcutSection(const KeyUnshifter& keys, QWidget* parent)
+QuickCaptureShortcutSection::QuickCaptureShortcutSection(const KeyUnshifter& keys, LoginStartup* loginStartup,
+                                                         QWidget* parent)
     : ui::Card(parent)
     , field_(new KeybindInputField(keys, this)) {
     ui::CardStyle style = ui::CardStyle::defaults();
@@ -38,4 +45,34 @@ QuickCaptureShortcutSection::QuickCaptureShortcutSection(const KeyUnshifter& key
     column->setSpacing(ui::tokens::SpaceM);
     column->addWidget(intro);
     column->addLayout(row);
+
+    if (isWaylandSession(QGuiApplication::platformName(), qEnvironmentVariable("XDG_SESSION_TYPE")) &&
+        !captureKeysThroughPortal()) {
+        waylandHint_ = new ui::TextLabel(tr("On Wayland, add a shortcut in your desktop's keyboard settings "
+                                            "that runs: lumiquill --capture"),
+                                         ui::TextRole::Secondary, this);
+        waylandHint_->setWordWrap(true);
+        column->addWidget(waylandHint_);
+    }
+    if (loginStartup)
+        addStartAtLogin(*loginStartup);
+}
+
+void QuickCaptureShortcutSection::addStartAtLogin(LoginStartup& loginStartup) {
+    startAtLogin_ = new ui::Switch(this);
+    startAtLogin_->setAccessibleName(tr("Start at login"));
+    startAtLogin_->setChecked(loginStartup.isEnabled());
+    connect(startAtLogin_, &ui::Switch::toggled, this, [this, &loginStartup](bool on) {
+        // A change that could not be stored shows the state that holds.
+        if (!loginStartup.setEnabled(on)) {
+            const QSignalBlocker quiet(startAtLogin_);
+            startAtLogin_->setChecked(loginStartup.isEnabled());
+        }
+    });
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(ui::tokens::SpaceS);
+    row->addWidget(new ui::TextLabel(tr("Start at login"), ui::TextRole::Body, this), 1);
+    row->addWidget(startAtLogin_);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }

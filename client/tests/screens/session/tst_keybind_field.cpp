@@ -1,10 +1,14 @@
-// The key-combination field: what each key sequence shows and stores, and when recording ends.
+// The key-combination field: what each key sequence shows and stores, and when recording ends; the
+// section around it with its start-at-login switch and its line for Wayland sessions.
 #include "core/app_events.h"
+#include "core/desktop_session.h"
 #include "core/key_unshifter.h"
 #include "core/keybind_settings.h"
+#include "fake_login_startup.h"
 #include "screens/settings/keybind_input_field.h"
 #include "screens/settings/quick_capture_shortcut_section.h"
 #include "ui/animation.h"
+#include "ui/switch.h"
 #include "ui/text_field.h"
 
 #include <QApplication>
@@ -104,6 +108,9 @@ private slots:
     void keyboardStartsRecording_data();
     void keyboardStartsRecording();
     void sectionHoldsTheField();
+    void startAtLoginSwitch();
+    void waylandLine_data();
+    void waylandLine();
 
 private:
     std::unique_ptr<KeybindInputField> shownField();
@@ -254,6 +261,50 @@ void TestKeybindField::sectionHoldsTheField() {
     QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* l) {
         return l->text() == QLatin1String("Setup your global shortcut keys to quickly capture content.");
     }));
+}
+
+void TestKeybindField::startAtLoginSwitch() {
+    QVERIFY(!QuickCaptureShortcutSection(m_keys).startAtLoginSwitch());
+
+    FakeLoginStartup startup;
+    startup.enabled = true;
+    QuickCaptureShortcutSection section(m_keys, &startup);
+    ui::Switch* toggle = section.startAtLoginSwitch();
+    QVERIFY(toggle);
+    QVERIFY(toggle->isChecked());
+    toggle->click();
+    QVERIFY(!startup.enabled);
+    QVERIFY(!toggle->isChecked());
+
+    // A change that could not be stored: the switch goes back to the state that holds.
+    startup.failing = true;
+    toggle->click();
+    QCOMPARE(startup.changes, 2);
+    QVERIFY(!toggle->isChecked());
+}
+
+void TestKeybindField::waylandLine_data() {
+    QTest::addColumn<QByteArray>("sessionType");
+    QTest::addColumn<bool>("portal");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("Wayland session") << QByteArray("wayland") << false << true;
+    QTest::newRow("Wayland session, keys through the portal") << QByteArray("wayland") << true << false;
+    QTest::newRow("X11 session") << QByteArray("x11") << false << false;
+}
+
+void TestKeybindField::waylandLine() {
+    QFETCH(QByteArray, sessionType);
+    QFETCH(bool, portal);
+    QFETCH(bool, shown);
+    const QByteArray before = qgetenv("XDG_SESSION_TYPE");
+    qputenv("XDG_SESSION_TYPE", sessionType);
+    setCaptureKeysThroughPortal(portal);
+    QuickCaptureShortcutSection section(m_keys);
+    qputenv("XDG_SESSION_TYPE", before);
+    setCaptureKeysThroughPortal(false);
+    QCOMPARE(section.waylandHint() != nullptr, shown);
+    if (shown)
+        QVERIFY(section.waylandHint()->text().contains(QLatin1String("lumiquill --capture")));
 }
 
 QTEST_MAIN(TestKeybindField)

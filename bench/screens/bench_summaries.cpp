@@ -127,6 +127,7 @@ bool seed(const QString& token) {
 struct Run {
     double firstCards = 0, slowestStep = 0, scrollTotal = 0, memoryShown = 0, memoryScrolled = 0;
     int builtAtFirst = 0;
+    int builtAtEnd = 0;
 };
 
 Run measure(const QList<Summary>& answer) {
@@ -156,18 +157,26 @@ Run measure(const QList<Summary>& answer) {
     QScrollBar* bar = scroll->verticalScrollBar();
     QElapsedTimer total;
     total.start();
-    for (int guard = 0; guard < 100000; ++guard) {
+    // Until the end shows and nothing more is built; the column may build on a later turn of the loop.
+    // Bounded, so a list that stops building still gives its figures.
+    for (int still = 0; still < 20 && total.elapsed() < 60000;) {
         QElapsedTimer step;
         step.start();
         const int previous = bar->value();
+        const int built = page->column()->builtCount();
         bar->setValue(previous + bar->pageStep());
         QCoreApplication::processEvents();
         window.repaint();
         run.slowestStep = std::max(run.slowestStep, ms(step));
-        if (bar->value() == previous && page->column()->builtCount() == page->column()->count())
-            break;
+        if (bar->value() == previous && page->column()->builtCount() == built) {
+            ++still;
+            QTest::qWait(5);
+        } else {
+            still = 0;
+        }
     }
     run.scrollTotal = ms(total);
+    run.builtAtEnd = page->column()->builtCount();
     run.memoryScrolled = residentMegabytes() - before;
     return run;
 }
@@ -212,7 +221,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> first, slowest, totals;
     double memoryShown = 0, memoryScrolled = 0;
-    int built = 0;
+    int built = 0, builtAtEnd = 0;
     for (int i = 0; i < runs; ++i) {
         const Run run = measure(answer);
         first.push_back(run.firstCards);
@@ -221,14 +230,16 @@ int main(int argc, char** argv) {
         memoryShown = std::max(memoryShown, run.memoryShown);
         memoryScrolled = std::max(memoryScrolled, run.memoryScrolled);
         built = run.builtAtFirst;
+        builtAtEnd = run.builtAtEnd;
     }
     std::printf("answer to first cards painted (%d summaries, %d cards built): median %.1f ms (min %.1f, max "
                 "%.1f, %d runs)\n",
                 int(answer.size()), built, median(first), *std::min_element(first.begin(), first.end()),
                 *std::max_element(first.begin(), first.end()), runs);
-    std::printf("scrolling to the end a page at a time: slowest step median %.1f ms (max %.1f), whole list "
-                "median %.0f ms\n",
-                median(slowest), *std::max_element(slowest.begin(), slowest.end()), median(totals));
+    std::printf("scrolling to the end a page at a time (%d cards built): slowest step median %.1f ms (max "
+                "%.1f), whole list median %.0f ms\n",
+                builtAtEnd, median(slowest), *std::max_element(slowest.begin(), slowest.end()),
+                median(totals));
     std::printf("memory: +%.1f MB with the first cards shown, +%.1f MB after scrolling through all\n",
                 memoryShown, memoryScrolled);
     return 0;

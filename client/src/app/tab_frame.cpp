@@ -4,6 +4,7 @@
 #include "screens/home/home.h"
 #include "screens/library/library_highlights_screen.h"
 #include "screens/settings/settings_screen.h"
+#include "screens/summaries/summarization_screen.h"
 #include "screens/tab_screens.h"
 #include "ui/animation.h"
 #include "ui/bottom_nav_bar.h"

@@ -25,5 +25,3 @@ TabScreen::TabScreen(ScreenContext& context, const QString& screenKey, QWidget* 
     outer->addWidget(scope);
 }
 
-SummarizationScreen::SummarizationScreen(ScreenContext& context, QWidget* parent)
-    : TabScreen(context, QStringLiteral("SummarizationScreen"), parent) {}

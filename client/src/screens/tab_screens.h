@@ -22,9 +22,3 @@ private:
     TabAppBar* appBar_;
     QWidget* body_;
 };
-
-class SummarizationScreen : public TabScreen {
-    Q_OBJECT
-public:
-    explicit SummarizationScreen(ScreenContext& context, QWidget* parent = nullptr);
-};

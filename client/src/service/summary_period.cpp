@@ -12,19 +12,39 @@ QString localDayBefore(const DateTime& now, int days) {
 
 } // namespace
 
-SummaryDates summaryDatesForPeriod(const QString& period, const std::optional<DateRange>& range,
+QString periodLabel(SummaryPeriod period) {
+    switch (period) {
+    case SummaryPeriod::Today:
+        return QStringLiteral("Today's Summary");
+    case SummaryPeriod::LastSevenDays:
+        return QStringLiteral("Last 7 Days");
+    case SummaryPeriod::MonthlyInsights:
+        return QStringLiteral("Monthly Insights");
+    case SummaryPeriod::CustomRange:
+        return QStringLiteral("Custom Range");
+    }
+    return {};
+}
+
+SummaryDates summaryDatesForPeriod(SummaryPeriod period, const std::optional<DateRange>& range,
                                    const DateTime& now) {
-    if (period == QStringLiteral("Last 7 Days"))
+    switch (period) {
+    case SummaryPeriod::LastSevenDays:
         return {localDayBefore(now, 7), std::nullopt};
-    if (period == QStringLiteral("Monthly Insights"))
+    case SummaryPeriod::MonthlyInsights:
         return {localDayBefore(now, 30), std::nullopt};
-    if (period == QStringLiteral("Custom Range") && range)
-        return {dateUTCToCalendarString(range->start), dateUTCToCalendarString(range->end)};
+    case SummaryPeriod::CustomRange:
+        if (range)
+            return {dateUTCToCalendarString(range->start), dateUTCToCalendarString(range->end)};
+        break;
+    case SummaryPeriod::Today:
+        break;
+    }
     return {localDayBefore(now, 0), std::nullopt};
 }
 
 Pending<QList<Summary>> fetchSummariesFromAPI(SummaryRestService& service, const QString& token,
-                                              const QString& period, const std::optional<DateRange>& range,
+                                              SummaryPeriod period, const std::optional<DateRange>& range,
                                               const QString& searchTerm, const DateTime& now) {
     const SummaryDates dates = summaryDatesForPeriod(period, range, now);
     return service.fetchSummaries(token, dates.fromDate, searchTerm, dates.toDate);

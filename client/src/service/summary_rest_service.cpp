@@ -62,12 +62,15 @@ QByteArray summariesQuery(const QString& fromDate, const QString& searchTerm,
 }
 
 Json summaryRequestBody(const DateTime& start, const DateTime& end, const QString& category,
-                        const QString& summarizationType) {
+                        const QString& summarizationType, const std::optional<QString>& timeZone) {
     const Json interval{{"startDate", dateUTCToCalendarString(start).toStdString()},
                         {"endDate", dateUTCToCalendarString(end).toStdString()}};
     const Json categories =
         category == QStringLiteral("ALL") ? Json(nullptr) : Json::array({category.toStdString()});
-    return Json{{"dateInterval", interval},
-                {"categories", categories},
-                {"summarizationType", summarizationType.toStdString()}};
+    Json body{{"dateInterval", interval},
+              {"categories", categories},
+              {"summarizationType", summarizationType.toStdString()}};
+    if (timeZone)
+        body["timeZone"] = timeZone->toStdString();
+    return body;
 }

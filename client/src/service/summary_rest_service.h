@@ -47,6 +47,8 @@ QByteArray summariesQuery(const QString& fromDate, const QString& searchTerm,
                           const std::optional<QString>& toDate);
 
 // The body of a summary request: "dateInterval" {"startDate", "endDate"} as calendar dates of the range's
-// own fields, "categories" (null for "ALL", else a one-element list) and "summarizationType".
+// own fields, "categories" (null for "ALL", else a one-element list), "summarizationType" and, when
+// given, "timeZone": the IANA zone in which the server reads those calendar days.
 Json summaryRequestBody(const DateTime& start, const DateTime& end, const QString& category,
-                        const QString& summarizationType);
+                        const QString& summarizationType,
+                        const std::optional<QString>& timeZone = std::nullopt);

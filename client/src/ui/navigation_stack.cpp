@@ -79,6 +79,12 @@ QWidget* NavigationStack::page(int index) const {
     return entries_[size_t(index)].page;
 }
 
+NavigationStack::Transition NavigationStack::transition(int index) const {
+    if (index < 0 || index >= count())
+        return Transition::None;
+    return entries_[size_t(index)].transition;
+}
+
 bool NavigationStack::isAnimating() const {
     return progress_->running();
 }

@@ -31,6 +31,8 @@ public:
     int count() const { return int(entries_.size()); }
     QWidget* currentPage() const;
     QWidget* page(int index) const;
+    // How the page at `index` was pushed (None for the first page or an index out of range).
+    Transition transition(int index) const;
     bool isAnimating() const;
 
     // The nearest stack that holds `widget` (directly or through its ancestors), or nullptr.

@@ -424,7 +424,7 @@ void TestRestEndpoints::queryAndPathEncoding() {
 
     // The Summaries tab's request: a custom range and a search term, in that order.
     const DateRange range{DateTime::local(2024, 3, 1), DateTime::local(2024, 3, 5, 23, 59)};
-    awaitPending(fetchSummariesFromAPI(summaries, Token, "Custom Range", range, "R&D"));
+    awaitPending(fetchSummariesFromAPI(summaries, Token, SummaryPeriod::CustomRange, range, "R&D"));
     QCOMPARE(m_server.requests().last().target,
              QByteArray("/api/v1/summaries?fromDate=2024-03-01&toDate=2024-03-05&searchTerm=R%26D"));
 

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(HttpResponse)
+Q_DECLARE_METATYPE(SummaryPeriod)
 
 using helpers_service::toDetailedString;
 
@@ -90,27 +91,25 @@ void TestServiceHelpers::logWritesOneRecord() {
 }
 
 void TestServiceHelpers::periodDates_data() {
-    QTest::addColumn<QString>("period");
+    QTest::addColumn<SummaryPeriod>("period");
     QTest::addColumn<bool>("withRange");
     QTest::addColumn<QString>("fromDate");
     QTest::addColumn<QString>("toDate");
 
-    QTest::newRow("last 7 days") << "Last 7 Days" << false << "2024-03-03"
+    QTest::newRow("last 7 days") << SummaryPeriod::LastSevenDays << false << "2024-03-03"
                                  << "";
-    QTest::newRow("monthly, across February") << "Monthly Insights" << false << "2024-02-09"
+    QTest::newRow("monthly, across February") << SummaryPeriod::MonthlyInsights << false << "2024-02-09"
                                               << "";
-    QTest::newRow("custom range") << "Custom Range" << true << "2024-03-01"
+    QTest::newRow("custom range") << SummaryPeriod::CustomRange << true << "2024-03-01"
                                   << "2024-03-05";
-    QTest::newRow("custom without range is today") << "Custom Range" << false << "2024-03-10"
+    QTest::newRow("custom without range is today") << SummaryPeriod::CustomRange << false << "2024-03-10"
                                                    << "";
-    QTest::newRow("today") << "Today's Summary" << true << "2024-03-10"
+    QTest::newRow("today") << SummaryPeriod::Today << true << "2024-03-10"
                            << "";
-    QTest::newRow("unknown text is today") << "last 7 days" << false << "2024-03-10"
-                                           << "";
 }
 
 void TestServiceHelpers::periodDates() {
-    QFETCH(QString, period);
+    QFETCH(SummaryPeriod, period);
     QFETCH(bool, withRange);
     QFETCH(QString, fromDate);
     QFETCH(QString, toDate);
@@ -140,6 +139,12 @@ void TestServiceHelpers::requestBodies_data() {
         << QByteArray(
                R"({"dateInterval":{"startDate":"2024-03-01","endDate":"2024-03-05"},"categories":["AI"],)"
                R"("summarizationType":"Tasks"})");
+    QTest::newRow("summary, all categories, in the user's zone")
+        << dump(summaryRequestBody(DateTime::local(2024, 3, 1), DateTime::local(2024, 3, 1), "ALL", "AUTO",
+                                   QStringLiteral("Pacific/Auckland")))
+        << QByteArray(
+               R"({"dateInterval":{"startDate":"2024-03-01","endDate":"2024-03-01"},"categories":null,)"
+               R"("summarizationType":"AUTO","timeZone":"Pacific/Auckland"})");
     const Highlight full(QStringLiteral("9"), "x", DateTime::utc(2024, 1, 2, 3, 4, 5), QStringLiteral("Book"),
                          QStringLiteral("Note"), QStringList{"AI"}, {}, true, true);
     QTest::newRow("highlight sends no id, categories or flags")

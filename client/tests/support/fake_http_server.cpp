@@ -150,7 +150,20 @@ void FakeHttpServer::onReadyRead(QTcpSocket* socket) {
     while (std::optional<RecordedRequest> request = takeRequest(buffer)) {
         m_requests.append(*request);
         emit requestReceived(*request);
-        socket->write(serialised(m_handler(*request)));
+        if (m_holding)
+            m_held.append(QPointer<QTcpSocket>(socket));
+        else
+            socket->write(serialised(m_handler(*request)));
     }
     socket->setProperty("pending", buffer);
+}
+
+bool FakeHttpServer::answerHeld(const FakeResponse& response) {
+    if (m_held.isEmpty())
+        return false;
+    const QPointer<QTcpSocket> socket = m_held.takeFirst();
+    if (!socket)
+        return false;
+    socket->write(serialised(response));
+    return true;
 }

@@ -4,7 +4,9 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
+#include <QTcpSocket>
 #include <functional>
 
 class QTcpServer;
@@ -63,6 +65,13 @@ public:
     // Every request gets `response`.
     void respondWith(const FakeResponse& response);
 
+    // While holding, requests are recorded but left unanswered until answerHeld() answers the oldest
+    // one: a peer that waits on this server can be kept waiting as long as a test needs.
+    void setHolding(bool holding) { m_holding = holding; }
+    int heldCount() const { return int(m_held.size()); }
+    // False when nothing is held (or the held request's connection is gone).
+    bool answerHeld(const FakeResponse& response);
+
     const QList<RecordedRequest>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
@@ -77,4 +86,6 @@ private:
     quint16 m_port = 0;
     Handler m_handler;
     QList<RecordedRequest> m_requests;
+    bool m_holding = false;
+    QList<QPointer<QTcpSocket>> m_held;
 };

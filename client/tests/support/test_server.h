@@ -24,7 +24,8 @@ public:
     // Why the server could not be started, or empty once it answers requests. Port 0 takes the port of
     // the last run (after stop()), or a free one the first time.
     QString start(quint16 port = 0);
-    // More command-line flags for the next start() ("--scheduler-tick-seconds", "1").
+    // Flags given to every later start() after the listening address and data folder, such as
+    // {"--scheduler-tick-seconds", "1"}.
     void setExtraArguments(const QStringList& arguments) { m_extraArguments = arguments; }
     void stop();
     QUrl baseUrl() const;

@@ -5,6 +5,7 @@
 #include "ui/chip.h"
 #include "ui/gallery/gallery_section.h"
 #include "ui/icon_button.h"
+#include "ui/icon_text_row.h"
 #include "ui/list_row.h"
 #include "ui/markdown_view.h"
 #include "ui/message_bar.h"
@@ -347,6 +348,13 @@ QWidget* markdownSection() {
     fixed->setTextSelectable(false);
     fixed->setMarkdown(QStringLiteral("### Deep work\n\n1. One task at a time\n2. *No* notifications\n"));
     column->addWidget(fixed);
+    column->addWidget(
+        caption(QStringLiteral("List rows (the highlights a summary cites): hover, Tab, Enter")));
+    column->addWidget(
+        new IconTextRow(QStringLiteral("bookmark"),
+                        QStringLiteral("Small daily habits compound; the environment decides more "
+                                       "than motivation does.")));
+    column->addWidget(new IconTextRow(QStringLiteral("bookmark"), QStringLiteral("Systems beat goals.")));
     return section(QStringLiteral("Markdown view"), column);
 }
 

@@ -1,0 +1,240 @@
+#include "screens/summaries/summarization_form_screen.h"
+
+#include "core/helper_date.h"
+#include "screens/session/app_auth.h"
+#include "screens/session/sign_in_paywall.h"
+#include "screens/summaries/summary_request_options.h"
+#include "service/backend.h"
+#include "service/rest_client.h"
+#include "service/summary_rest_service.h"
+#include "service/user_message.h"
+#include "ui/app_bar.h"
+#include "ui/button.h"
+#include "ui/card.h"
+#include "ui/date_picker.h"
+#include "ui/message_bar.h"
+#include "ui/navigation.h"
+#include "ui/navigation_stack.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+#include "ui/theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace opts = summary_request_options;
+
+namespace {
+
+constexpr int kMinWidth = 316;
+constexpr int kMaxWidth = 1420;
+constexpr int kTooManyRequests = 429;
+
+// A drop-down of `codes` shown by their labels; each entry carries its code.
+ui::TextField* choiceField(const QString& label, const QStringList& codes, QString (*labelOf)(const QString&),
+                           const QString& missing, QWidget* parent) {
+    QStringList labels;
+    for (const QString& code : codes)
+        labels << labelOf(code);
+    auto* field = ui::TextField::dropdown(ui::TextField::Variant::Outlined, labels, parent);
+    for (int i = 0; i < codes.size(); ++i)
+        field->comboBox()->setItemData(i, codes[i]);
+    field->setLabel(label);
+    field->setLabelAlwaysFloating(true);
+    field->setValidator([missing](const QString& text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return missing;
+        return std::nullopt;
+    });
+    return field;
+}
+
+QString chosenCode(const ui::TextField* field) {
+    return field->comboBox()->currentData().toString();
+}
+
+QDate localDay(const DateTime& point) {
+    return QDate::fromString(dateUTCToCalendarString(point.toLocal()), Qt::ISODate);
+}
+
+} // namespace
+
+SummarizationForm::SummarizationForm(ScreenContext& context, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , type_(choiceField(tr("Summarization Type"), opts::typeCodes(), &opts::typeLabel,
+                        tr("Please select a summarization type"), this))
+    , category_(choiceField(tr("Category"), opts::categoryCodes(), &opts::categoryLabel,
+                            tr("Please select a category"), this))
+    , interval_(new ui::TextField(ui::TextField::Variant::Outlined, this))
+    , start_(context.clock.now().toLocal())
+    , end_(start_) {
+    interval_->setLabel(tr("Date interval"));
+    interval_->setLabelAlwaysFloating(true);
+    interval_->setPrefixIcon(QStringLiteral("date_range"));
+    interval_->lineEdit()->setReadOnly(true);
+    interval_->lineEdit()->setCursor(Qt::PointingHandCursor);
+    interval_->lineEdit()->installEventFilter(this);
+    interval_->installEventFilter(this);
+    interval_->setAccessibleDescription(tr("Press Enter to choose the days"));
+    interval_->setText(intervalText());
+
+    auto* card = new ui::Card(this);
+    auto* fields = new QVBoxLayout(card);
+    fields->setContentsMargins(card->contentMargins());
+    fields->setSpacing(ui::tokens::SpaceM);
+    fields->addWidget(new ui::TextLabel(tr("🔎  Summarization Details"), ui::TextRole::Title, card));
+    for (ui::TextField* field : {type_, category_, interval_}) {
+        field->setParent(card);
+        fields->addWidget(field);
+    }
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(ui::tokens::SpaceM, ui::tokens::SpaceM, ui::tokens::SpaceM,
+                               ui::tokens::SpaceM);
+    column->addWidget(card);
+    column->addStretch(1);
+}
+
+QString SummarizationForm::summarizationType() const {
+    return chosenCode(type_);
+}
+
+QString SummarizationForm::category() const {
+    return chosenCode(category_);
+}
+
+void SummarizationForm::setInterval(const QDate& first, const QDate& last) {
+    start_ = DateTime::local(first.year(), first.month(), first.day());
+    end_ = DateTime::local(last.year(), last.month(), last.day());
+    interval_->setText(intervalText());
+}
+
+QString SummarizationForm::intervalText() const {
+    const QString first = dateUTCToCalendarString(start_.toLocal());
+    if (start_ == end_)
+        return first;
+    return first + QStringLiteral(" - ") + dateUTCToCalendarString(end_.toLocal());
+}
+
+ui::DateRangePickerDialog* SummarizationForm::openIntervalPicker() {
+    const QDate today = localDay(context_.clock.now());
+    picker_ = new ui::DateRangePickerDialog(QDate(today.year() - 1, 1, 1), today,
+                                            ui::DateRange{localDay(start_), localDay(end_)}, window());
+    picker_->setAttribute(Qt::WA_DeleteOnClose);
+    picker_->setWindowModality(Qt::WindowModal);
+    connect(picker_, &QDialog::accepted, this, [this, picker = picker_] {
+        if (const auto range = picker->selectedRange())
+            setInterval(range->start, range->end);
+    });
+    picker_->open();
+    return picker_;
+}
+
+bool SummarizationForm::eventFilter(QObject* watched, QEvent* event) {
+    const bool click = event->type() == QEvent::MouseButtonRelease;
+    bool key = false;
+    if (event->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(event)->key();
+        key = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
+    }
+    if ((click || key) && (watched == interval_ || watched == interval_->lineEdit())) {
+        openIntervalPicker();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SummarizationForm::setRequesting(bool requesting) {
+    requesting_ = requesting;
+    emit requestingChanged(requesting);
+}
+
+void SummarizationForm::request() {
+    const bool typeOk = type_->validate();
+    const bool categoryOk = category_->validate();
+    if (requesting_ || !typeOk || !categoryOk)
+        return;
+    const Json body = summaryRequestBody(start_.toLocal(), end_.toLocal(), category(), summarizationType(),
+                                         userTimeZoneId());
+    setRequesting(true);
+    context_.backend.insertSummaries(body).then(
+        this,
+        [this] {
+            setRequesting(false);
+            context_.events.summaryUpdate.add();
+            if (isVisible()) {
+                ui::MessageBar::show(this, tr("Summary request has been sent successfully!"),
+                                     ui::MessageKind::Success);
+                emit closeRequested();
+            }
+        },
+        [this](const RestError& error) {
+            setRequesting(false);
+            if (!isVisible())
+                return;
+            // The daily maximum is no failure to try again: the server's words name it.
+            const QString text = error.isServiceError() && error.httpStatus == kTooManyRequests
+                                     ? userMessage(error)
+                                     : tr("Failed to request a new summary. Please try again.");
+            ui::MessageBar::show(this, text, ui::MessageKind::Error);
+        });
+}
+
+SummarizationFormScreen::SummarizationFormScreen(ScreenContext& context, QWidget* parent)
+    : QWidget(parent)
+    , context_(context) {
+    auto* content = new QWidget;
+    auto* bar = new ui::AppBar(tr("New Summary"), content);
+    bar->setBackButtonVisible(true);
+    cancel_ = new ui::Button(tr("Cancel"), ui::ButtonKind::Text, bar);
+    request_ = new ui::Button(tr("Request"), ui::ButtonKind::Text, bar);
+    QFont bold = request_->font();
+    bold.setBold(true);
+    request_->setFont(bold);
+    bar->addActionWidget(cancel_);
+    bar->addActionWidget(request_);
+    connect(bar, &ui::AppBar::backClicked, this, &SummarizationFormScreen::close);
+    connect(cancel_, &QAbstractButton::clicked, this, &SummarizationFormScreen::close);
+    connect(request_, &QAbstractButton::clicked, this, [this] {
+        if (form_)
+            form_->request();
+    });
+
+    auto* paywall = new SignInPaywall(
+        context_,
+        [this] {
+            auto* scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            auto* page = new QWidget;
+            auto* centre = new QHBoxLayout(page);
+            form_ = new SummarizationForm(context_, page);
+            form_->setMinimumWidth(kMinWidth);
+            form_->setMaximumWidth(kMaxWidth);
+            centre->addWidget(form_, 1);
+            scroll->setWidget(page);
+            connect(form_, &SummarizationForm::closeRequested, this, &SummarizationFormScreen::close);
+            connect(form_, &SummarizationForm::requestingChanged, request_,
+                    [this](bool requesting) { request_->setEnabled(!requesting); });
+            return scroll;
+        },
+        content);
+
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar);
+    column->addWidget(paywall, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new AppAuth(context_, content, this));
+}
+
+void SummarizationFormScreen::close() {
+    if (auto* stack = navigation::nearestStack(this))
+        stack->pop();
+}

@@ -10,7 +10,6 @@
 #include "ui/bottom_nav_bar.h"
 #include "ui/navigation_stack.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -52,9 +51,7 @@ std::vector<TabBarItem> navBarsItems() {
 Layout::Layout(ScreenContext& context, QWidget* parent)
     : QWidget(parent)
     , tabs_(new QStackedWidget(this))
-    , navBar_(new ui::BottomNavBar(this))
-    , fade_(new QGraphicsOpacityEffect(tabs_))
-    , opacity_(new ui::AnimatedValue(1.0, kFadeMs, this)) {
+    , navBar_(new ui::BottomNavBar(this)) {
     for (const TabScreenEntry& entry : layout_detail::buildScreens(context)) {
         screenKeys_ << entry.key;
         auto* stack = new ui::NavigationStack(tabs_);
@@ -63,12 +60,6 @@ Layout::Layout(ScreenContext& context, QWidget* parent)
     }
     for (const TabBarItem& item : layout_detail::navBarsItems())
         navBar_->addItem(item.icon, item.title);
-
-    fade_->setOpacity(1.0);
-    fade_->setEnabled(false); // only while fading: the effect renders the tabs off-screen
-    tabs_->setGraphicsEffect(fade_);
-    connect(opacity_, &ui::AnimatedValue::valueChanged, fade_, &QGraphicsOpacityEffect::setOpacity);
-    connect(opacity_, &ui::AnimatedValue::finished, fade_, [this] { fade_->setEnabled(false); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +95,7 @@ void Layout::showTab(int index) {
     navBar_->setCurrentIndex(index);
     if (!ui::Animations::enabled())
         return;
-    opacity_->jumpTo(0.0); // stops a running fade, which switches the effect off
-    fade_->setEnabled(true);
-    opacity_->animateTo(1.0);
+    // A new effect for each fade, gone when it ends: an effect kept on the tabs between fades would
+    // keep the picture the window's first transition grabbed of them and show it again.
+    ui::fadeIn(tabs_, kFadeMs);
 }

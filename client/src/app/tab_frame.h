@@ -10,10 +10,8 @@
 #include <vector>
 
 class QStackedWidget;
-class QGraphicsOpacityEffect;
 
 namespace ui {
-class AnimatedValue;
 class BottomNavBar;
 class NavigationStack;
 } // namespace ui
@@ -76,6 +74,4 @@ private:
     QStringList screenKeys_;
     QStackedWidget* tabs_;
     ui::BottomNavBar* navBar_;
-    QGraphicsOpacityEffect* fade_;
-    ui::AnimatedValue* opacity_;
 };

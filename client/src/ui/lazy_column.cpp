@@ -22,6 +22,7 @@ void LazyColumn::setItems(int count, Factory factory) {
     for (QWidget* item : old)
         delete item;
     lastFocusable_ = nullptr;
+    forgetMeasures();
     count_ = factory ? std::max(0, count) : 0;
     factory_ = std::move(factory);
     fill();
@@ -39,29 +40,45 @@ void LazyColumn::setSpacing(int spacing) {
     updateGeometry();
 }
 
-int LazyColumn::itemHeight(QWidget* item, int width) const {
-    const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
-    return std::max(height, item->minimumHeight());
+int LazyColumn::itemHeight(size_t index, int width) const {
+    if (width != heightsWidth_) {
+        heights_.clear();
+        heightsWidth_ = width;
+    }
+    if (heights_.size() < items_.size())
+        heights_.resize(items_.size(), -1);
+    int& height = heights_[index];
+    if (height < 0) {
+        QWidget* item = items_[index];
+        height = std::max(item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height(),
+                          item->minimumHeight());
+    }
+    return height;
+}
+
+void LazyColumn::forgetMeasures() {
+    heights_.clear();
+    minimumWidth_ = -1;
 }
 
 int LazyColumn::heightForWidth(int width) const {
     int height = 0;
-    for (QWidget* item : items_)
-        height += itemHeight(item, width);
+    for (size_t i = 0; i < items_.size(); ++i)
+        height += itemHeight(i, width);
     return height + spacing_ * std::max(0, builtCount() - 1);
 }
 
 QSize LazyColumn::sizeHint() const {
-    int width = 0;
-    for (QWidget* item : items_)
-        width = std::max(width, item->sizeHint().width());
-    return {width, heightForWidth(this->width())};
+    return {minimumSizeHint().width(), heightForWidth(this->width())};
 }
 
 QSize LazyColumn::minimumSizeHint() const {
-    int width = 0;
-    for (QWidget* item : items_)
-        width = std::max(width, item->minimumSizeHint().width());
+    if (minimumWidth_ < 0) {
+        minimumWidth_ = 0;
+        for (QWidget* item : items_)
+            minimumWidth_ = std::max(minimumWidth_, item->minimumSizeHint().width());
+    }
+    const int width = minimumWidth_;
     // A scroll area sizes its page by the minimum height, so the column asks for its whole height at
     // its present width (and asks again when the width changes).
     return {width, heightForWidth(this->width())};
@@ -70,6 +87,7 @@ QSize LazyColumn::minimumSizeHint() const {
 bool LazyColumn::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::LayoutRequest: // an item's size changed
+        forgetMeasures();
         placeItems();
         updateGeometry();
         fill();
@@ -157,7 +175,7 @@ void LazyColumn::fill() {
         int bottom = heightForWidth(width);
         while (builtCount() < count_ && bottom < wanted) {
             buildNext();
-            bottom += (builtCount() > 1 ? spacing_ : 0) + itemHeight(items_.back(), width);
+            bottom += (builtCount() > 1 ? spacing_ : 0) + itemHeight(items_.size() - 1, width);
         }
     }
     if (builtCount() == before)
@@ -172,6 +190,8 @@ void LazyColumn::buildNext() {
         item = new QWidget;
     item->setParent(this);
     items_.push_back(item);
+    if (minimumWidth_ >= 0)
+        minimumWidth_ = std::max(minimumWidth_, item->minimumSizeHint().width());
     // Built items follow one another in the tab order, whatever else the window created meanwhile.
     QList<QWidget*> focusables;
     if (item->focusPolicy() & Qt::TabFocus)
@@ -189,9 +209,9 @@ void LazyColumn::buildNext() {
 
 void LazyColumn::placeItems() {
     int y = 0;
-    for (QWidget* item : items_) {
-        const int height = itemHeight(item, width());
-        item->setGeometry(0, y, width(), height);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const int height = itemHeight(i, width());
+        items_[i]->setGeometry(0, y, width(), height);
         y += height + spacing_;
     }
 }

@@ -44,7 +44,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    int itemHeight(QWidget* item, int width) const;
+    int itemHeight(size_t index, int width) const;
+    void forgetMeasures();
     void fill();
     void buildNext();
     void placeItems();
@@ -58,6 +59,11 @@ private:
     QPointer<QAbstractScrollArea> watched_;
     QPointer<QWidget> lastFocusable_;
     bool filling_ = false;
+    // Each built item's height at heightsWidth_ (-1: not measured yet) and the widest minimum width:
+    // measuring hundreds of items again on every scroll step is what made long lists stall.
+    mutable std::vector<int> heights_;
+    mutable int heightsWidth_ = -1;
+    mutable int minimumWidth_ = -1;
 };
 
 } // namespace ui

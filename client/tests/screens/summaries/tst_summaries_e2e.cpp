@@ -201,6 +201,11 @@ void TestSummariesE2e::requestedSummaryIsWrittenAndShownInFull() {
     auto* bar = ui::MessageBarManager::find(window_.get());
     QVERIFY(bar && bar->isShowing());
     QCOMPARE(bar->text(), QStringLiteral("Summary request has been sent successfully!"));
+    // The message's own 4 s timer, found running: what is left of it is how long it must still stay (the
+    // test saw the form close some milliseconds after the message appeared).
+    QCOMPARE(bar->timer().interval(), 4000);
+    const int remaining = bar->timer().remainingTime();
+    QVERIFY(remaining > 0);
     qint64 expiredAfter = -1;
     connect(&bar->timer(), &QTimer::timeout, this, [&] { expiredAfter = shown.elapsed(); });
     QCOMPARE(recorder_->requestBodies.size(), 1);
@@ -221,7 +226,8 @@ void TestSummariesE2e::requestedSummaryIsWrittenAndShownInFull() {
     QCOMPARE(newestCard()->textLabel()->text(), kWritten);
     QCOMPARE(newestCard()->dateLabel()->text(), QStringLiteral("📅 %1-%2").arg(first, last));
     QTRY_VERIFY_WITH_TIMEOUT(expiredAfter >= 0, kTimeoutMs);
-    QVERIFY2(expiredAfter >= 3900, qPrintable(QString::number(expiredAfter)));
+    QVERIFY2(expiredAfter >= remaining - 50,
+             qPrintable(QStringLiteral("%1 of %2").arg(expiredAfter).arg(remaining)));
     QVERIFY(!bar->isShowing());
 
     // In full: title, Markdown, the two cited highlights, the date line.

@@ -110,7 +110,7 @@ bool LazyColumn::event(QEvent* event) {
 }
 
 bool LazyColumn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched_ && watched == watched_->viewport() &&
+    if (watchedViewport_ && watched == watchedViewport_.data() &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         fill();
     return QWidget::eventFilter(watched, event);
@@ -140,13 +140,15 @@ QAbstractScrollArea* LazyColumn::enclosingScrollArea() const {
 }
 
 void LazyColumn::watch(QAbstractScrollArea* area) {
-    if (area == watched_)
+    if (area == watchedArea_.data())
         return;
-    if (watched_) {
-        watched_->viewport()->removeEventFilter(this);
-        disconnect(watched_->verticalScrollBar(), nullptr, this, nullptr);
-    }
-    watched_ = area;
+    if (watchedViewport_)
+        watchedViewport_->removeEventFilter(this);
+    if (watchedBar_)
+        disconnect(watchedBar_.data(), nullptr, this, nullptr);
+    watchedArea_ = area;
+    watchedViewport_ = area ? area->viewport() : nullptr;
+    watchedBar_ = area ? area->verticalScrollBar() : nullptr;
     if (!area)
         return;
     area->viewport()->installEventFilter(this);

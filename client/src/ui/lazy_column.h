@@ -56,7 +56,11 @@ private:
     Factory factory_;
     std::vector<QWidget*> items_;
     int spacing_ = 0;
-    QPointer<QAbstractScrollArea> watched_;
+    // Held as QObject: the column may be asked about its scroll area while that is being destroyed, when
+    // it is no longer a QAbstractScrollArea.
+    QPointer<QObject> watchedArea_;
+    QPointer<QObject> watchedViewport_;
+    QPointer<QObject> watchedBar_;
     QPointer<QWidget> lastFocusable_;
     bool filling_ = false;
     // Each built item's height at heightsWidth_ (-1: not measured yet) and the widest minimum width:

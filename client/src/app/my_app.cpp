@@ -92,7 +92,7 @@ void MyApp::loadAndRegister(const char* prefix) {
     consoleLine(QString::fromUtf8(prefix) + text);
     if (!m_services.hotkeys)
         return;
-    const HotkeySpec request{m_hotKey->key, m_hotKey->modifierFlags(), m_hotKey->identifier};
+    const HotkeyCombination request{m_hotKey->key, m_hotKey->modifierFlags(), m_hotKey->identifier};
     const HotkeyResult result =
         m_services.hotkeys->registerHotkey(request, [app = QPointer<MyApp>(this)](quint32 userTime) {
             if (!app)

@@ -11,7 +11,9 @@ namespace {
 // refused quietly.
 class UnsupportedGlobalHotkeyService : public GlobalHotkeyService {
 public:
-    HotkeyResult registerHotkey(const HotkeySpec&, Callback) override { return HotkeyResult::Unsupported; }
+    HotkeyResult registerHotkey(const HotkeyCombination&, Callback) override {
+        return HotkeyResult::Unsupported;
+    }
     void unregisterHotkey(const QString&) override {}
     bool isSupported() const override { return false; }
 };

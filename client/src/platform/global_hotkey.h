@@ -8,7 +8,7 @@
 
 // A system-wide key combination: the main key, the modifiers that must be held with it, and the
 // identifier the caller later unregisters it by.
-struct HotkeySpec {
+struct HotkeyCombination {
     Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers;
     QString id;
@@ -33,7 +33,7 @@ public:
 
     // From a successful registration on, each press of the combination runs `callback` once, later on
     // the event loop (never from inside this call). Registering an id again replaces its combination.
-    virtual HotkeyResult registerHotkey(const HotkeySpec& hotkey, Callback callback) = 0;
+    virtual HotkeyResult registerHotkey(const HotkeyCombination& hotkey, Callback callback) = 0;
     // Unknown ids are ignored.
     virtual void unregisterHotkey(const QString& id) = 0;
     virtual bool isSupported() const = 0;

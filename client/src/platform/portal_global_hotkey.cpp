@@ -89,7 +89,7 @@ bool PortalGlobalHotkeyService::isAvailable(const QDBusConnection& bus) {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-HotkeyResult PortalGlobalHotkeyService::registerHotkey(const HotkeySpec& hotkey, Callback callback) {
+HotkeyResult PortalGlobalHotkeyService::registerHotkey(const HotkeyCombination& hotkey, Callback callback) {
     if (hotkey.id.isEmpty() || portalTrigger(hotkey.key, hotkey.modifiers).isEmpty())
         return HotkeyResult::InvalidKey;
     hotkeys_[hotkey.id] = {hotkey, std::move(callback)};
@@ -153,7 +153,7 @@ void PortalGlobalHotkeyService::bind() {
         shortcuts << PortalShortcut{
             id,
             {{QStringLiteral("description"), QStringLiteral("Capture a highlight")},
-             {QStringLiteral("preferred_trigger"), portalTrigger(entry.spec.key, entry.spec.modifiers)}}};
+             {QStringLiteral("preferred_trigger"), portalTrigger(entry.hotkey.key, entry.hotkey.modifiers)}}};
     const QString token = nextToken();
     bus_.connect(kService, requestPath(token), kRequestInterface, QStringLiteral("Response"), this,
                  SLOT(shortcutsBound(uint, QVariantMap)));

@@ -23,7 +23,7 @@ public:
     static bool isAvailable(const QDBusConnection& bus);
 
     // Ok once asked for: the portal binds the combination later, when its session is there.
-    HotkeyResult registerHotkey(const HotkeySpec& hotkey, Callback callback) override;
+    HotkeyResult registerHotkey(const HotkeyCombination& hotkey, Callback callback) override;
     void unregisterHotkey(const QString& id) override;
     bool isSupported() const override { return true; }
 
@@ -35,7 +35,7 @@ private slots:
 
 private:
     struct Entry {
-        HotkeySpec spec;
+        HotkeyCombination hotkey;
         Callback callback;
     };
 

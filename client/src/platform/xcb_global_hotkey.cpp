@@ -48,7 +48,7 @@ XcbGlobalHotkeyService::~XcbGlobalHotkeyService() {
         grabber.ungrab(registration.grabs);
 }
 
-HotkeyResult XcbGlobalHotkeyService::registerHotkey(const HotkeySpec& hotkey, Callback callback) {
+HotkeyResult XcbGlobalHotkeyService::registerHotkey(const HotkeyCombination& hotkey, Callback callback) {
     unregisterHotkey(hotkey.id);
     Registration registration{hotkey.id,
                               XcbKeyMapping::keysymForQtKey(hotkey.key),

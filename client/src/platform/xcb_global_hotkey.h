@@ -16,7 +16,7 @@ public:
     explicit XcbGlobalHotkeyService(xcb_connection_t* connection, QObject* parent = nullptr);
     ~XcbGlobalHotkeyService() override;
 
-    HotkeyResult registerHotkey(const HotkeySpec& hotkey, Callback callback) override;
+    HotkeyResult registerHotkey(const HotkeyCombination& hotkey, Callback callback) override;
     void unregisterHotkey(const QString& id) override;
     bool isSupported() const override { return true; }
 

@@ -93,7 +93,7 @@ void TestMyApp::registersTheStoredCombinationOnceAfterTheFirstFrame() {
     app.update();
     QTest::qWait(50);
     QCOMPARE(f.hotkeys.log.size(), 1);
-    const HotkeySpec registered = f.hotkeys.registered().first();
+    const HotkeyCombination registered = f.hotkeys.registered().first();
     QCOMPARE(registered.key, Qt::Key_1);
     QCOMPARE(registered.modifiers, Qt::AltModifier | Qt::ShiftModifier);
     QCOMPARE(registered.id, app.spawnMinimalFormHotKey()->identifier);

@@ -1,6 +1,6 @@
 #include "fake_global_hotkey_service.h"
 
-HotkeyResult FakeGlobalHotkeyService::registerHotkey(const HotkeySpec& hotkey, Callback callback) {
+HotkeyResult FakeGlobalHotkeyService::registerHotkey(const HotkeyCombination& hotkey, Callback callback) {
     log << QStringLiteral("register %1").arg(hotkey.id);
     if (nextResult != HotkeyResult::Ok)
         return nextResult;
@@ -26,9 +26,9 @@ bool FakeGlobalHotkeyService::press(Qt::Key key, Qt::KeyboardModifiers modifiers
     return false;
 }
 
-QList<HotkeySpec> FakeGlobalHotkeyService::registered() const {
-    QList<HotkeySpec> specs;
+QList<HotkeyCombination> FakeGlobalHotkeyService::registered() const {
+    QList<HotkeyCombination> combinations;
     for (const Entry& entry : entries)
-        specs << entry.hotkey;
-    return specs;
+        combinations << entry.hotkey;
+    return combinations;
 }

@@ -8,14 +8,14 @@
 // Records registrations; tests press combinations by hand. Callbacks run synchronously from press().
 class FakeGlobalHotkeyService : public GlobalHotkeyService {
 public:
-    HotkeyResult registerHotkey(const HotkeySpec& hotkey, Callback callback) override;
+    HotkeyResult registerHotkey(const HotkeyCombination& hotkey, Callback callback) override;
     void unregisterHotkey(const QString& id) override;
     bool isSupported() const override { return supported; }
 
     // Runs the callback of the registration for this combination with `userTime`; false when none
     // matches.
     bool press(Qt::Key key, Qt::KeyboardModifiers modifiers, quint32 userTime = 0);
-    QList<HotkeySpec> registered() const;
+    QList<HotkeyCombination> registered() const;
     // "register <id>" and "unregister <id>" in call order, refused registrations included.
     QStringList log;
 
@@ -25,7 +25,7 @@ public:
 
 private:
     struct Entry {
-        HotkeySpec hotkey;
+        HotkeyCombination hotkey;
         Callback callback;
     };
     QList<Entry> entries;

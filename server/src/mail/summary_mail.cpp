@@ -1,5 +1,6 @@
 #include "mail/summary_mail.h"
 
+#include "mail/html_text.h"
 #include "mail/markdown_html.h"
 
 namespace lumiquill::server {
@@ -8,29 +9,6 @@ namespace {
 constexpr const char* kWhy = "You receive this e-mail because scheduled summaries are turned on for your "
                              "Lumiquill account. You can turn these e-mails off in Settings.";
 
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string periodLine(const SummaryMail& summary) {
     return std::to_string(summary.highlightCount) +
            (summary.highlightCount == 1 ? " highlight" : " highlights") + " from " + summary.periodStart +
@@ -38,11 +16,11 @@ std::string periodLine(const SummaryMail& summary) {
 }
 
 std::string htmlBody(const std::string& subject, const SummaryMail& summary) {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + escapeHtml(subject) +
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + mail::escapeHtml(subject) +
            "</title></head>\n<body style=\"font-family: sans-serif; line-height: 1.5; max-width: 40em\">\n" +
            mail::markdownToSafeHtml(summary.markdownText) +
-           "<hr>\n<p style=\"color: #666; font-size: 90%\">" + escapeHtml(periodLine(summary)) + "<br>\n" +
-           kWhy + "</p>\n</body></html>\n";
+           "<hr>\n<p style=\"color: #666; font-size: 90%\">" + mail::escapeHtml(periodLine(summary)) +
+           "<br>\n" + kWhy + "</p>\n</body></html>\n";
 }
 
 } // namespace

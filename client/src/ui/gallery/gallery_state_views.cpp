@@ -1,6 +1,7 @@
 #include "service/rest_error.h"
 #include "service/user_message.h"
 #include "ui/card.h"
+#include "ui/empty_state.h"
 #include "ui/gallery/gallery_section.h"
 #include "ui/gallery/gallery_sections.h"
 #include "ui/state_view.h"
@@ -46,7 +47,10 @@ QWidget* stateViewSection() {
     reloading->setKeepContentWhileLoading(true);
     reloading->showLoading();
     auto* empty = new ui::StateView;
-    empty->setEmptyText(QStringLiteral("No highlights for this day."));
+    empty->setEmptyView(
+        new ui::EmptyState({QStringLiteral("bookmark_border"), 48, QStringLiteral("Bookmark")},
+                           QStringLiteral("No Highlights Found"),
+                           QStringLiteral("You don't have any highlights for this date.")));
     empty->showEmpty();
     auto* error = new ui::StateView;
     error->showError(userMessage(RestError::sending(QNetworkReply::ConnectionRefusedError, {})));

@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QWidgetItemV2>
 
 namespace ui {
 
@@ -15,14 +16,16 @@ LazyColumn::LazyColumn(QWidget* parent)
     setSizePolicy(policy);
 }
 
+LazyColumn::~LazyColumn() = default; // the measures go before QWidget deletes the items
+
 void LazyColumn::setItems(int count, Factory factory) {
     // Deleting the items also takes them out of the focus chain; the focus, if one of them held it,
     // moves on as Qt decides.
+    measures_.clear(); // before the widgets they point at
     const std::vector<QWidget*> old = std::exchange(items_, {});
     for (QWidget* item : old)
         delete item;
     lastFocusable_ = nullptr;
-    forgetMeasures();
     count_ = factory ? std::max(0, count) : 0;
     factory_ = std::move(factory);
     fill();
@@ -41,24 +44,9 @@ void LazyColumn::setSpacing(int spacing) {
 }
 
 int LazyColumn::itemHeight(size_t index, int width) const {
-    if (width != heightsWidth_) {
-        heights_.clear();
-        heightsWidth_ = width;
-    }
-    if (heights_.size() < items_.size())
-        heights_.resize(items_.size(), -1);
-    int& height = heights_[index];
-    if (height < 0) {
-        QWidget* item = items_[index];
-        height = std::max(item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height(),
-                          item->minimumHeight());
-    }
-    return height;
-}
-
-void LazyColumn::forgetMeasures() {
-    heights_.clear();
-    minimumWidth_ = -1;
+    const QWidgetItemV2& measure = *measures_[index];
+    // Within the item's minimum and maximum height; a hidden item reports -1 and takes no room.
+    return std::max(0, measure.hasHeightForWidth() ? measure.heightForWidth(width) : measure.sizeHint().height());
 }
 
 int LazyColumn::heightForWidth(int width) const {
@@ -73,12 +61,9 @@ QSize LazyColumn::sizeHint() const {
 }
 
 QSize LazyColumn::minimumSizeHint() const {
-    if (minimumWidth_ < 0) {
-        minimumWidth_ = 0;
-        for (QWidget* item : items_)
-            minimumWidth_ = std::max(minimumWidth_, item->minimumSizeHint().width());
-    }
-    const int width = minimumWidth_;
+    int width = 0;
+    for (const auto& measure : measures_)
+        width = std::max(width, measure->minimumSize().width());
     // A scroll area sizes its page by the minimum height, so the column asks for its whole height at
     // its present width (and asks again when the width changes).
     return {width, heightForWidth(this->width())};
@@ -86,8 +71,7 @@ QSize LazyColumn::minimumSizeHint() const {
 
 bool LazyColumn::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::LayoutRequest: // an item's size changed
-        forgetMeasures();
+    case QEvent::LayoutRequest: // an item's size changed; its measure knows which
         placeItems();
         updateGeometry();
         fill();
@@ -192,8 +176,7 @@ void LazyColumn::buildNext() {
         item = new QWidget;
     item->setParent(this);
     items_.push_back(item);
-    if (minimumWidth_ >= 0)
-        minimumWidth_ = std::max(minimumWidth_, item->minimumSizeHint().width());
+    measures_.push_back(std::make_unique<QWidgetItemV2>(item));
     // Built items follow one another in the tab order, whatever else the window created meanwhile.
     QList<QWidget*> focusables;
     if (item->focusPolicy() & Qt::TabFocus)

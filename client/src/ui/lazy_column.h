@@ -3,9 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAbstractScrollArea;
+class QWidgetItemV2;
 
 namespace ui {
 
@@ -23,6 +25,7 @@ public:
     using Factory = std::function<QWidget*(int index)>;
 
     explicit LazyColumn(QWidget* parent = nullptr);
+    ~LazyColumn() override;
 
     // Drops every built item and builds what the visible area needs from the new ones.
     void setItems(int count, Factory factory);
@@ -45,7 +48,6 @@ protected:
 
 private:
     int itemHeight(size_t index, int width) const;
-    void forgetMeasures();
     void fill();
     void buildNext();
     void placeItems();
@@ -55,6 +57,10 @@ private:
     int count_ = 0;
     Factory factory_;
     std::vector<QWidget*> items_;
+    // One per built item: Qt's own size cache for a widget, kept for its last few widths and dropped by
+    // the widget's updateGeometry(). Measuring hundreds of items again on every scroll step (at the two
+    // widths a scroll area asks for, with and without its scroll bar) is what made long lists stall.
+    std::vector<std::unique_ptr<QWidgetItemV2>> measures_;
     int spacing_ = 0;
     // Held as QObject: the column may be asked about its scroll area while that is being destroyed, when
     // it is no longer a QAbstractScrollArea.
@@ -63,11 +69,6 @@ private:
     QPointer<QObject> watchedBar_;
     QPointer<QWidget> lastFocusable_;
     bool filling_ = false;
-    // Each built item's height at heightsWidth_ (-1: not measured yet) and the widest minimum width:
-    // measuring hundreds of items again on every scroll step is what made long lists stall.
-    mutable std::vector<int> heights_;
-    mutable int heightsWidth_ = -1;
-    mutable int minimumWidth_ = -1;
 };
 
 } // namespace ui

@@ -129,6 +129,37 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QCOMPARE(column.itemAt(i)->geometry(), QRect(0, i * (height + 5), 200, height));
     }
+
+    // Heights are remembered, but an item whose text changes after it was built is measured again and
+    // the items below it move, whether the text is the item itself or sits in the item's own layout.
+    void changedItemIsMeasuredAgain_data() {
+        QTest::addColumn<bool>("inLayout");
+        QTest::newRow("label") << false;
+        QTest::newRow("label in a layout") << true;
+    }
+    void changedItemIsMeasuredAgain() {
+        QFETCH(bool, inLayout);
+        ScrolledColumn list;
+        QVERIFY(QTest::qWaitForWindowExposed(&list.area));
+        list.column->setItems(3, [&](int) -> QWidget* {
+            auto* label = new QLabel(QStringLiteral("one line"));
+            label->setWordWrap(true);
+            if (!inLayout)
+                return label;
+            auto* item = new QWidget;
+            auto* layout = new QVBoxLayout(item);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(label);
+            return item;
+        });
+        QTRY_COMPARE(list.column->builtCount(), 3);
+        QWidget* first = list.column->itemAt(0);
+        const int before = first->height();
+        auto* label = inLayout ? first->findChild<QLabel*>() : qobject_cast<QLabel*>(first);
+        label->setText(QStringLiteral("words that wrap onto several lines ").repeated(20));
+        QTRY_VERIFY(first->height() > 3 * before);
+        QTRY_COMPARE(list.column->itemAt(1)->y(), first->geometry().bottom() + 1);
+    }
 };
 
 QTEST_MAIN(TestLazyColumn)

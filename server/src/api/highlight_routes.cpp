@@ -1,3 +1,4 @@
+#include "api/answer_cache.h"
 #include "api/daily_limit.h"
 #include "api/highlight_json.h"
 #include "api/routes.h"
@@ -6,6 +7,7 @@
 #include "util/date_time.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace lumiquill::server {
 namespace {
@@ -16,6 +18,8 @@ constexpr std::size_t kMaxSourceBytes = 2'000;
 constexpr std::size_t kMaxCommentBytes = 20'000;
 constexpr std::size_t kMaxTags = 50;
 constexpr std::size_t kMaxTagBytes = 200;
+// The day lists kept between reads: a day's list is what the Home tab asks for again and again.
+constexpr std::size_t kKeptDayListBytes = 32 << 20;
 
 // The stores cannot keep U+0000 (PostgreSQL text has no room for it), so it is refused up front.
 void rejectNulCharacters(const NewHighlight& highlight) {
@@ -67,7 +71,7 @@ HttpResponse createHighlight(const ApiServices& services, const HttpRequest& req
     return jsonResponse(201, highlightToJson(*result.highlight));
 }
 
-HttpResponse listHighlightsOfDay(const ApiServices& services, const HttpRequest& request,
+HttpResponse listHighlightsOfDay(const ApiServices& services, AnswerCache& kept, const HttpRequest& request,
                                  const Principal& user) {
     const auto dateText = request.queryValue("date");
     if (!dateText) {
@@ -85,8 +89,22 @@ HttpResponse listHighlightsOfDay(const ApiServices& services, const HttpRequest&
         throw badRequest("invalid_field",
                          "Query parameter \"date\" must be a calendar date such as 2024-03-05");
     }
+    // Read before the highlights, so a change committed meanwhile makes the kept answer look old.
+    const std::optional<std::uint64_t> version = services.store.highlightsVersion(user.userId);
+    // The id's length first: no two users, days and zones give one key.
+    const std::string key =
+        std::to_string(user.userId.size()) + ':' + user.userId + *dateText + '\n' + zone.value_or("");
     HttpResponse response;
+    if (version) {
+        if (auto body = kept.find(key, *version)) {
+            response.body = std::move(*body);
+            return response;
+        }
+    }
     response.body = highlightsJsonText(services.store.highlightsCreatedIn(user.userId, *range));
+    if (version) {
+        kept.keep(key, *version, response.body);
+    }
     return response;
 }
 
@@ -121,8 +139,9 @@ void registerHighlightRoutes(Router& router, const ApiServices& services) {
                          return createHighlight(services, request, user);
                      });
     router.addAuthed("GET", "/api/v1/highlights", readCost,
-                     [services](const HttpRequest& request, const Principal& user) {
-                         return listHighlightsOfDay(services, request, user);
+                     [services, kept = std::make_shared<AnswerCache>(kKeptDayListBytes)](
+                         const HttpRequest& request, const Principal& user) {
+                         return listHighlightsOfDay(services, *kept, request, user);
                      });
     router.addAuthed("GET", "/api/v1/highlights/:id", readCost,
                      [services](const HttpRequest& request, const Principal& user) {

@@ -5,6 +5,7 @@
 #include "store/records.h"
 #include "util/date_time.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,13 +28,19 @@ public:
     // False when the user has no highlight with that id.
     virtual bool deleteHighlight(const std::string& userId, const std::string& id) = 0;
     virtual FamilyTotals highlightTotals(const std::string& userId) = 0;
+    // A number that changes, once the change is committed, whenever the user's highlights change, so
+    // an answer built from them may be kept while the number stays; none when another process can
+    // change them unseen, and every read must go to the database.
+    virtual std::optional<std::uint64_t> highlightsVersion(const std::string& /*userId*/) const {
+        return std::nullopt;
+    }
 
     // One page of a walk through all of the user's highlights or summaries: up to `limit` of them,
     // newest first (createdAt, then id, both descending), after `after` when given. Each page is its
     // own read, so a walk holds one page at a time; records added or deleted meanwhile may or may not
     // appear, but none appears twice.
-    virtual std::vector<StoredHighlight> highlightsPage(const std::string& userId,
-                                                        const std::optional<PageCursor>& after, int limit) = 0;
+    virtual std::vector<StoredHighlight>
+    highlightsPage(const std::string& userId, const std::optional<PageCursor>& after, int limit) = 0;
 };
 
 } // namespace lumiquill::server

@@ -109,6 +109,7 @@ GroupCommit<sqlite::Connection>::Hooks groupCommitHooks() {
 
 SqliteStore::SqliteStore(const std::string& path, int connections)
     : path_(path)
+    , fileLock_(path + ".lock")
     , captures_(groupCommitHooks()) {
     auto first = std::make_unique<Connection>(path);
     // WAL lets readers proceed while one writer commits; the mode is stored in the file.
@@ -165,14 +166,17 @@ InsertResult SqliteStore::insertHighlight(const std::string& userId, const NewHi
             result = {InsertOutcome::Created, std::move(stored)};
         },
         [this] { return acquire(); });
+    if (result.outcome == InsertOutcome::Created) {
+        highlightChanges_.bump(userId);
+    }
     return result;
 }
 
 std::vector<StoredHighlight> SqliteStore::highlightsCreatedIn(const std::string& userId, TimeRange range) {
     Connection& db = reader();
     auto query = db.prepare(std::string(kHighlightColumns) +
-                                  "WHERE user_id = ?1 AND created_at >= ?2 AND created_at < ?3 "
-                                  "ORDER BY created_at DESC, received_at DESC, id");
+                            "WHERE user_id = ?1 AND created_at >= ?2 AND created_at < ?3 "
+                            "ORDER BY created_at DESC, received_at DESC, id");
     query.bind(1, userId).bind(2, range.begin).bind(3, range.end);
     std::vector<StoredHighlight> result;
     while (query.step()) {
@@ -213,7 +217,11 @@ bool SqliteStore::deleteHighlight(const std::string& userId, const std::string& 
     auto lease = acquire();
     Connection& db = *lease;
     db.prepare("DELETE FROM highlights WHERE user_id = ?1 AND id = ?2").bind(1, userId).bind(2, id).step();
-    return db.changes() > 0;
+    if (db.changes() == 0) {
+        return false;
+    }
+    highlightChanges_.bump(userId);
+    return true;
 }
 
 FamilyTotals SqliteStore::highlightTotals(const std::string& userId) {
@@ -236,8 +244,7 @@ FamilyTotals SqliteStore::highlightTotals(const std::string& userId) {
 
 DailyUsage SqliteStore::dailyUsage(const std::string& userId, const std::string& day) {
     Connection& db = reader();
-    auto query =
-        db.prepare("SELECT highlights, summaries FROM daily_usage WHERE user_id = ?1 AND day = ?2");
+    auto query = db.prepare("SELECT highlights, summaries FROM daily_usage WHERE user_id = ?1 AND day = ?2");
     query.bind(1, userId).bind(2, day);
     if (!query.step()) {
         return {};
@@ -279,6 +286,7 @@ void SqliteStore::deleteAccount(const std::string& userId, const std::string& to
         statement.step();
     }
     tx.commit();
+    highlightChanges_.bump(userId);
 }
 
 } // namespace lumiquill::server

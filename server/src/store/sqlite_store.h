@@ -1,8 +1,12 @@
 #pragma once
 // Store on an SQLite database file in WAL mode. Writes take turns on a small pool of connections;
 // reads of the request handlers run on a connection of the calling thread's own, beside any writer.
+// One store, in one process, has the file at a time (a lock file beside it), so it sees every change
+// and can say when a user's highlights last changed.
 
+#include "store/change_counters.h"
 #include "store/connection_pool.h"
+#include "store/exclusive_file_lock.h"
 #include "store/group_commit.h"
 #include "store/store.h"
 
@@ -31,13 +35,19 @@ public:
     std::optional<StoredHighlight> findHighlight(const std::string& userId, const std::string& id) override;
     bool deleteHighlight(const std::string& userId, const std::string& id) override;
     FamilyTotals highlightTotals(const std::string& userId) override;
+    std::optional<std::uint64_t> highlightsVersion(const std::string& userId) const override {
+        return highlightChanges_.current(userId);
+    }
     DailyUsage dailyUsage(const std::string& userId, const std::string& day) override;
     std::optional<NotificationSettings> notificationSettings(const std::string& userId) override;
-    NotificationSettings saveNotificationSettings(const std::string& userId, const NotificationSettings& settings,
+    NotificationSettings saveNotificationSettings(const std::string& userId,
+                                                  const NotificationSettings& settings,
                                                   bool addressVerified) override;
     ConfirmationRequestOutcome requestEmailConfirmation(const std::string& userId, const std::string& email,
-                                                        UtcMillis now, const ConfirmationLimits& limits) override;
-    std::optional<EmailConfirmation> emailConfirmation(const std::string& userId, const std::string& id) override;
+                                                        UtcMillis now,
+                                                        const ConfirmationLimits& limits) override;
+    std::optional<EmailConfirmation> emailConfirmation(const std::string& userId,
+                                                       const std::string& id) override;
     void addConfirmationToken(const EmailConfirmation& confirmation, const std::string& tokenHash,
                               UtcMillis expiresAt) override;
     ConfirmOutcome confirmEmail(const std::string& tokenHash, UtcMillis now) override;
@@ -48,10 +58,10 @@ public:
                                         const DailyAllowance& allowance, UtcMillis now) override;
     std::vector<StoredSummary> summaries(const std::string& userId, const SummaryQuery& query) override;
     std::optional<StoredSummary> findSummary(const std::string& userId, const std::string& id) override;
-    std::vector<StoredHighlight> highlightsPage(const std::string& userId, const std::optional<PageCursor>& after,
-                                                int limit) override;
-    std::vector<StoredSummary> summariesPage(const std::string& userId, const std::optional<PageCursor>& after,
-                                             int limit) override;
+    std::vector<StoredHighlight> highlightsPage(const std::string& userId,
+                                                const std::optional<PageCursor>& after, int limit) override;
+    std::vector<StoredSummary> summariesPage(const std::string& userId,
+                                             const std::optional<PageCursor>& after, int limit) override;
     std::optional<ClaimedJob> claimJob(const std::string& owner, UtcMillis now,
                                        UtcMillis leaseMillis) override;
     bool renewLease(const std::string& jobId, const std::string& owner, UtcMillis until) override;
@@ -83,6 +93,8 @@ private:
     sqlite::Connection& reader();
 
     std::string path_;
+    ExclusiveFileLock fileLock_;
+    ChangeCounters highlightChanges_;
     ConnectionPool<sqlite::Connection> pool_;
     std::mutex readersMutex_;
     std::unordered_map<std::thread::id, std::unique_ptr<sqlite::Connection>> readers_;

@@ -53,6 +53,25 @@ TEST_F(ApiTest, CapturedHighlightReadsBackInTheClientsShape) {
               (json{{"productivity", 1}, {"technology", 1}, {"learning", 0}, {"business", 0}, {"total", 1}}));
 }
 
+// The day's list is kept between reads; every change to the user's highlights shows in the next read,
+// and another user's change or another day's read leaves it alone.
+TEST_F(ApiTest, DayListFollowsEveryChange) {
+    const auto day = [this](const std::string& user) {
+        return bodyOf(call("GET", "/api/v1/highlights?date=2024-03-05", user)).size();
+    };
+    EXPECT_EQ(day("alice"), 0u);
+    const std::string id = bodyOf(call("POST", "/api/v1/highlights", "alice", kCapture))["id"];
+    EXPECT_EQ(day("alice"), 1u);
+    call("POST", "/api/v1/highlights", "bob", kCapture);
+    EXPECT_EQ(day("alice"), 1u);
+    EXPECT_EQ(day("bob"), 1u);
+    EXPECT_EQ(call("DELETE", "/api/v1/highlights/" + id, "alice").status, 204);
+    EXPECT_EQ(day("alice"), 0u);
+    EXPECT_EQ(day("bob"), 1u);
+    EXPECT_EQ(call("DELETE", "/api/v1/account", "bob").status, 200);
+    EXPECT_EQ(day("bob"), 0u);
+}
+
 TEST_F(ApiTest, RetriedCaptureAnswers201WithTheSameHighlight) {
     const std::string first = bodyOf(call("POST", "/api/v1/highlights", "alice", kCapture))["id"];
     const HttpResponse again = call("POST", "/api/v1/highlights", "alice", kCapture);
@@ -190,8 +209,10 @@ TEST_F(ApiTest, NotificationSettingsAre404UntilStoredThenReadBack) {
 // confirmed at once; any other gets one confirmation mail queued, not one per save.
 TEST_F(ApiTest, NotificationAddressNeedsConfirmationUnlessItIsTheVerifiedOne) {
     const auto save = [&](const std::string& user, const std::string& email, bool enabled) {
-        const json body = {
-            {"email", email}, {"frequency", "DAILY"}, {"startDate", "2024-05-01T19:00:00"}, {"enabled", enabled}};
+        const json body = {{"email", email},
+                           {"frequency", "DAILY"},
+                           {"startDate", "2024-05-01T19:00:00"},
+                           {"enabled", enabled}};
         return bodyOf(call("PUT", "/api/v1/notifications/settings", user, body.dump()))["emailConfirmed"];
     };
     EXPECT_EQ(save("alice/Alice@Example.com", "alice@example.com", true), true);

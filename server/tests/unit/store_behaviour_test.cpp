@@ -238,7 +238,8 @@ TEST_P(StoreBehaviourTest, NotificationAddressIsConfirmedOnceByItsTokenAndAgainA
               ConfirmationRequestOutcome::OverLimit);
     const auto newJob = store_->claimJob("me", kNoon + 2000, 60'000);
     ASSERT_TRUE(newJob);
-    store_->addConfirmationToken(*store_->emailConfirmation("alice", newJob->targetId), "hash-new", kNoon + 10'000);
+    store_->addConfirmationToken(*store_->emailConfirmation("alice", newJob->targetId), "hash-new",
+                                 kNoon + 10'000);
     EXPECT_EQ(store_->confirmEmail("hash-new", kNoon + 3000), ConfirmOutcome::Stale)
         << "the link of an address no longer in the settings confirms nothing";
     EXPECT_FALSE(store_->notificationSettings("alice")->emailConfirmed);
@@ -280,6 +281,42 @@ TEST(SqliteStoreTest, ReopeningKeepsDataAndSchemaVersion) {
     SqliteStore reopened(path);
     EXPECT_EQ(reopened.schemaVersion(), 3);
     EXPECT_TRUE(reopened.findHighlight("alice", id));
+}
+
+// A second store on the same file would change highlights the first cannot see, behind the answers it
+// keeps: it is refused while the first is open.
+TEST(SqliteStoreTest, OneStoreAtATimeOnAFile) {
+    TempDir dir;
+    const std::string path = (dir.path() / "store.db").string();
+    {
+        SqliteStore store(path);
+        EXPECT_THROW(SqliteStore{path}, StoreError);
+    }
+    EXPECT_NO_THROW(SqliteStore{path});
+}
+
+// The version moves with every committed change of the user's highlights, and only then.
+TEST(SqliteStoreTest, HighlightsVersionMovesWithChanges) {
+    TempDir dir;
+    SqliteStore store((dir.path() / "store.db").string());
+    auto version = [&] { return store.highlightsVersion("alice").value(); };
+    std::uint64_t last = version();
+    auto moved = [&] {
+        const std::uint64_t now = version();
+        return std::exchange(last, now) != now;
+    };
+    const std::string id = store.insertHighlight("alice", capture("one", kNoon), kUnlimited).highlight->id;
+    EXPECT_TRUE(moved()) << "insert";
+    store.insertHighlight("alice", capture("one", kNoon), kUnlimited);
+    EXPECT_FALSE(moved()) << "a retried capture changes nothing";
+    store.insertHighlight("alice", capture("two", kNoon), DailyAllowance{"2024-03-05", 0});
+    EXPECT_FALSE(moved()) << "over the allowance";
+    EXPECT_FALSE(store.deleteHighlight("alice", "no-such-id"));
+    EXPECT_FALSE(moved()) << "deleting nothing";
+    EXPECT_TRUE(store.deleteHighlight("alice", id));
+    EXPECT_TRUE(moved()) << "delete";
+    store.deleteAccount("alice", "2024-03-05");
+    EXPECT_TRUE(moved()) << "account deleted";
 }
 
 TEST(SqliteStoreTest, UnusablePathIsAStoreError) {

@@ -156,6 +156,11 @@ HttpResponse readFailure(const beast::error_code& error, int refusal) {
     return errorResponse(badRequest("bad_request", "The request could not be read"));
 }
 
+std::string peerAddress(const tcp::socket& socket) {
+    beast::error_code ignored;
+    return socket.remote_endpoint(ignored).address().to_string();
+}
+
 } // namespace
 
 // The open connections, shared with each of them so that a connection ending late (its last handler
@@ -220,7 +225,8 @@ public:
         : server_(server)
         , registry_(server.registry)
         , stream_(std::move(socket))
-        , counted_(counted) {}
+        , counted_(counted)
+        , remoteAddress_(peerAddress(stream_.socket())) {}
     ~Connection() { unregister(); }
 
     void start() {
@@ -339,8 +345,7 @@ private:
         const bool readable = completeRequest(request, parser_->target());
         keepAlive_ = parser_->keep_alive() && !server_.stopping;
         head_ = request.method == "HEAD";
-        beast::error_code ignored;
-        request.remoteAddress = stream_.socket().remote_endpoint(ignored).address().to_string();
+        request.remoteAddress = remoteAddress_;
         method_ = request.method;
         path_ = request.path;
         parser_.reset();
@@ -516,6 +521,8 @@ private:
     std::string method_;
     std::string path_ = "-";
     int status_ = 0;
+    // Asked once: the system call per request showed in the profile of a busy keep-alive connection.
+    const std::string remoteAddress_;
     std::array<char, 4096> drainBuffer_{};
 };
 

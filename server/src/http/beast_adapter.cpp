@@ -29,6 +29,11 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+// Each connection's handlers run in order on its strand; naming the executor's type (instead of the
+// type-erased default) spares a dynamic dispatch and a shared count on every operation.
+using ConnectionExecutor = asio::strand<asio::io_context::executor_type>;
+using Socket = asio::basic_stream_socket<tcp, ConnectionExecutor>;
+using Stream = beast::basic_stream<tcp, ConnectionExecutor>;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kMaxHeaderBytes = 16 * 1024; // request line and every header line together
@@ -156,7 +161,7 @@ HttpResponse readFailure(const beast::error_code& error, int refusal) {
     return errorResponse(badRequest("bad_request", "The request could not be read"));
 }
 
-std::string peerAddress(const tcp::socket& socket) {
+std::string peerAddress(const Socket& socket) {
     beast::error_code ignored;
     return socket.remote_endpoint(ignored).address().to_string();
 }
@@ -208,7 +213,7 @@ struct HttpServer::Impl {
     }
 
     void accept();
-    void onAccepted(const beast::error_code& error, tcp::socket socket);
+    void onAccepted(const beast::error_code& error, Socket socket);
     void beginStop();
     template <typename Action>
     void forEachConnection(Action action);
@@ -221,7 +226,7 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
 public:
     enum class State { Waiting, Reading, Handling, Writing, Closing };
 
-    Connection(Impl& server, tcp::socket socket, bool counted)
+    Connection(Impl& server, Socket socket, bool counted)
         : server_(server)
         , registry_(server.registry)
         , stream_(std::move(socket))
@@ -505,7 +510,7 @@ private:
 
     Impl& server_;
     std::shared_ptr<ConnectionRegistry> registry_;
-    beast::tcp_stream stream_;
+    Stream stream_;
     bool counted_;
     bool registered_ = true;
     beast::flat_buffer buffer_{kReadBufferBytes};
@@ -527,12 +532,12 @@ private:
 };
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code error, Socket socket) {
         onAccepted(error, std::move(socket));
     });
 }
 
-void HttpServer::Impl::onAccepted(const beast::error_code& error, tcp::socket socket) {
+void HttpServer::Impl::onAccepted(const beast::error_code& error, Socket socket) {
     if (stopping || !acceptor.is_open()) {
         return;
     }

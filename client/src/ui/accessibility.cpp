@@ -5,6 +5,7 @@
 #include "ui/card.h"
 #include "ui/chip.h"
 #include "ui/message_bar_view.h"
+#include "ui/painted_text_card.h"
 #include "ui/spinner.h"
 
 #include <QAccessibleWidget>
@@ -168,6 +169,80 @@ public:
         : QAccessibleWidget(card, QAccessible::Grouping) {}
 };
 
+// One painted text of a card, read like a label. The card's interface creates and owns these.
+class PaintedTextAccessible : public QAccessibleInterface {
+public:
+    PaintedTextAccessible(PaintedTextCard* card, int index)
+        : card_(card)
+        , index_(index) {}
+
+    bool isValid() const override { return card_ && index_ < card_->paintedTextCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return card_ ? card_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(card_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return isValid() && t == QAccessible::Name ? card_->paintedText(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect r = card_->paintedTextRect(index_);
+        return {card_->mapToGlobal(r.topLeft()), r.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.invalid = !isValid();
+        s.invisible = !card_ || !card_->isVisible();
+        s.selectableText = true;
+        return s;
+    }
+
+private:
+    QPointer<PaintedTextCard> card_;
+    int index_;
+};
+
+// A card that paints its texts: a grouping of those texts, then its child widgets.
+class PaintedTextCardAccessible : public QAccessibleWidget {
+public:
+    explicit PaintedTextCardAccessible(PaintedTextCard* card)
+        : QAccessibleWidget(card, QAccessible::Grouping) {}
+    ~PaintedTextCardAccessible() override {
+        for (QAccessible::Id id : ids_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return texts() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (index >= texts())
+            return QAccessibleWidget::child(index - texts());
+        while (int(ids_.size()) <= index)
+            ids_.push_back(QAccessible::registerAccessibleInterface(
+                new PaintedTextAccessible(card(), int(ids_.size()))));
+        return QAccessible::accessibleInterface(ids_[size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (size_t i = 0; i < ids_.size(); ++i)
+            if (QAccessible::accessibleInterface(ids_[i]) == child)
+                return int(i);
+        const int widget = QAccessibleWidget::indexOfChild(child);
+        return widget < 0 ? -1 : texts() + widget;
+    }
+
+private:
+    PaintedTextCard* card() const { return static_cast<PaintedTextCard*>(widget()); }
+    int texts() const { return card()->paintedTextCount(); }
+    mutable std::vector<QAccessible::Id> ids_;
+};
+
 class AppBarAccessible : public QAccessibleWidget {
 public:
     explicit AppBarAccessible(AppBar* bar)
@@ -226,6 +301,8 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
         return new NavBarAccessible(static_cast<BottomNavBar*>(object));
     if (className == QLatin1String("ui::Chip"))
         return new ChipAccessible(static_cast<Chip*>(object));
+    if (className == QLatin1String("ui::PaintedTextCard"))
+        return new PaintedTextCardAccessible(static_cast<PaintedTextCard*>(object));
     if (className == QLatin1String("ui::Card"))
         return new CardAccessible(static_cast<QWidget*>(object));
     if (className == QLatin1String("ui::AppBar"))

@@ -6,34 +6,6 @@
 
 namespace ui {
 
-namespace {
-
-struct RoleLook {
-    int size;
-    bool bold;
-    QRgb colour;
-};
-
-RoleLook lookOf(TextRole role) {
-    switch (role) {
-    case TextRole::Headline:
-        return {tokens::TextTitle + 2, true, tokens::OnSurface};
-    case TextRole::Title:
-        return {tokens::TextTitle, true, tokens::OnSurface};
-    case TextRole::Body:
-        return {tokens::TextBody + 1, false, tokens::OnSurface};
-    case TextRole::Secondary:
-        return {tokens::TextBody, false, tokens::SecondaryText};
-    case TextRole::Small:
-        return {tokens::TextSmall, false, tokens::SecondaryText};
-    case TextRole::Note:
-        return {tokens::TextSmall + 1, false, tokens::SecondaryText};
-    }
-    return {tokens::TextBody, false, tokens::OnSurface};
-}
-
-} // namespace
-
 TextLabel::TextLabel(const QString& text, TextRole role, QWidget* parent)
     : QLabel(text, parent)
     , role_(role) {
@@ -44,12 +16,11 @@ TextLabel::TextLabel(const QString& text, TextRole role, QWidget* parent)
 
 void TextLabel::setRole(TextRole role) {
     role_ = role;
-    const RoleLook look = lookOf(role);
-    QFont font = textFont(look.size, look.bold);
-    font.setItalic(role == TextRole::Note || this->font().italic());
+    QFont font = roleFont(role);
+    font.setItalic(font.italic() || this->font().italic());
     setFont(font);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, color(look.colour));
+    palette.setColor(QPalette::WindowText, roleColour(role));
     setPalette(palette);
     const int padding = role == TextRole::Note ? tokens::SpaceS + tokens::SpaceXS : 0;
     setContentsMargins(padding, role == TextRole::Note ? tokens::SpaceS : 0, padding,

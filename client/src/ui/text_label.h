@@ -1,18 +1,10 @@
 #pragma once
 
+#include "ui/text_role.h"
+
 #include <QLabel>
 
 namespace ui {
-
-// The kinds of text on the screens, each with its size, weight and colour from the theme.
-enum class TextRole {
-    Headline,  // screen and section headings
-    Title,     // card titles, field headings
-    Body,      // content
-    Secondary, // grey body text
-    Small,     // chips' neighbours, tags, sources
-    Note,      // a comment: small italics in a lightly shaded box
-};
 
 // A plain-text label in one of the theme's text roles. Text is never read as rich text, so content
 // from the user or the server cannot inject markup.

@@ -6,33 +6,33 @@
 #include "ui/icon_button.h"
 #include "ui/navigation.h"
 #include "ui/spinner.h"
-#include "ui/text_label.h"
 #include "ui/theme.h"
-
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 namespace {
 
 constexpr int kMaxTextLength = 1024;
+constexpr int kButtonSize = 28;
 constexpr int kSpinnerSize = 18;
+constexpr int kSpacing = ui::tokens::SpaceS;
+constexpr int kMinTitleWidth = 48;
 
 } // namespace
 
 SummaryCard::SummaryCard(const Summary& summary, Action onView, QWidget* parent)
-    : ui::Card(parent)
+    : ui::PaintedTextCard(parent)
     , summary_(summary)
-    , title_(new ui::TextLabel(summary_texts::title(summary), ui::TextRole::Title, this))
-    , text_(nullptr)
-    , date_(new ui::TextLabel(summary_texts::dateLine(summary), ui::TextRole::Small, this))
     , view_(new ui::IconButton(QStringLiteral("visibility"), tr("View Summary"), this)) {
-    setAccessibleName(title_->text());
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(contentMargins());
-    column->setSpacing(ui::tokens::SpaceS);
+    addText(summary_texts::title(summary), ui::TextRole::Title);
+    if (summary.processed)
+        addText(truncateWithEllipsis(summary.summaryText, kMaxTextLength), ui::TextRole::Body);
+    else
+        addText(tr("This summary is being written. It will appear here when it is ready."),
+                ui::TextRole::Secondary);
+    addText(summary_texts::dateLine(summary), ui::TextRole::Small);
+    setAccessibleName(titleText());
 
     ui::IconButtonStyle compact = ui::IconButtonStyle::defaults();
-    compact.size = 28;
+    compact.size = kButtonSize;
     compact.iconSize = 18;
     view_->setButtonStyle(compact);
     view_->setAccessibleName(tr("View Summary"));
@@ -40,34 +40,14 @@ SummaryCard::SummaryCard(const Summary& summary, Action onView, QWidget* parent)
         if (onView)
             onView(*this);
     });
-    title_->setSelectable(true);
-    auto* top = new QHBoxLayout;
-    top->addWidget(title_, 1);
-    top->addWidget(view_, 0, Qt::AlignTop);
-    column->addLayout(top);
-
-    if (summary.processed) {
-        text_ = new ui::TextLabel(truncateWithEllipsis(summary.summaryText, kMaxTextLength),
-                                  ui::TextRole::Body, this);
-        column->addWidget(text_);
-    } else {
-        text_ = new ui::TextLabel(tr("This summary is being written. It will appear here when it is ready."),
-                                  ui::TextRole::Secondary, this);
-        auto* spinner = new ui::Spinner(this);
+    if (!summary.processed) {
+        spinner_ = new ui::Spinner(this);
         ui::SpinnerStyle small = ui::SpinnerStyle::defaults();
         small.size = kSpinnerSize;
         small.stroke = 2;
-        spinner->setSpinnerStyle(small);
-        spinner->setAccessibleName(tr("Being written"));
-        auto* row = new QHBoxLayout;
-        row->setSpacing(ui::tokens::SpaceS);
-        row->addWidget(spinner, 0, Qt::AlignVCenter);
-        row->addWidget(text_, 1);
-        column->addLayout(row);
+        spinner_->setSpinnerStyle(small);
+        spinner_->setAccessibleName(tr("Being written"));
     }
-    text_->setSelectable(true);
-    date_->setSelectable(true);
-    column->addWidget(date_);
 }
 
 SummaryCard* SummaryCard::forList(ScreenContext& context, const Summary& summary, QWidget* parent) {
@@ -78,4 +58,48 @@ SummaryCard* SummaryCard::forList(ScreenContext& context, const Summary& summary
             navigation::openOverWindow(&card, new SummaryDetailScreen(context, id));
         },
         parent);
+}
+
+// Layout: a column of rows kSpacing apart. The title beside the button (the title centred on the
+// button's height when it is one line), the text (after the spinner, centred on it, while the summary is
+// being written), the date line.
+int SummaryCard::arrange(int width) {
+    const QRect column = columnRect(width);
+    const int left = column.left();
+    int y = column.top();
+
+    const int titleWidth = std::max(1, column.width() - kButtonSize - kSpacing);
+    const int titleHeight = block(kTitle).layout(titleWidth);
+    const int topHeight = std::max(titleHeight, kButtonSize);
+    place(kTitle, {left, y + (topHeight - titleHeight) / 2}, {left, y, titleWidth, topHeight});
+    viewRect_ = {column.right() + 1 - kButtonSize, y, kButtonSize, kButtonSize};
+    y += topHeight + kSpacing;
+
+    const int textLeft = spinner_ ? left + kSpinnerSize + kSpacing : left;
+    const int textWidth = column.right() + 1 - textLeft;
+    const int textHeight = block(kBody).layout(textWidth);
+    const int rowHeight = spinner_ ? std::max(textHeight, kSpinnerSize) : textHeight;
+    place(kBody, {textLeft, y + (rowHeight - textHeight) / 2}, {textLeft, y, textWidth, rowHeight});
+    spinnerRect_ = {left, y + (rowHeight - kSpinnerSize) / 2, kSpinnerSize, kSpinnerSize};
+    y += rowHeight + kSpacing;
+
+    const int dateHeight = block(kDate).layout(column.width());
+    place(kDate, {left, y}, {left, y, column.width(), dateHeight});
+    y += dateHeight;
+    return y + cardStyle().padding + contentsMargins().bottom();
+}
+
+QSize SummaryCard::minimumSizeHint() const {
+    const QMargins shadow = contentsMargins();
+    return {shadow.left() + shadow.right() + 2 * cardStyle().padding + kMinTitleWidth + kSpacing +
+                kButtonSize,
+            0};
+}
+
+void SummaryCard::resizeEvent(QResizeEvent* event) {
+    ui::PaintedTextCard::resizeEvent(event);
+    ensureArranged();
+    view_->setGeometry(viewRect_);
+    if (spinner_)
+        spinner_->setGeometry(spinnerRect_);
 }

@@ -2,21 +2,23 @@
 
 #include "core/entities.h"
 #include "screens/screen_context.h"
-#include "ui/card.h"
+#include "ui/painted_text_card.h"
 
 #include <functional>
 
 namespace ui {
 class IconButton;
 class Spinner;
-class TextLabel;
 } // namespace ui
 
 // One summary in the Summaries list: its title on one line, its text as written (Markdown marks are not
 // rendered here) cut at 1024 UTF-16 units, and its date line, all selectable; a "View Summary" button in
 // the top right corner. A summary the server is still writing says so, with a spinner, instead of an
 // empty text.
-class SummaryCard : public ui::Card {
+//
+// The list holds up to a thousand of these, so the card paints its three texts itself; the button and
+// the spinner are its only child widgets.
+class SummaryCard : public ui::PaintedTextCard {
     Q_OBJECT
 public:
     using Action = std::function<void(SummaryCard&)>;
@@ -28,15 +30,26 @@ public:
 
     const Summary& summary() const { return summary_; }
     bool isBeingWritten() const { return !summary_.processed; }
-    ui::TextLabel* titleLabel() const { return title_; }
-    ui::TextLabel* textLabel() const { return text_; }
-    ui::TextLabel* dateLabel() const { return date_; }
+    // The texts as shown; the painted texts are these, in this order.
+    QString titleText() const { return paintedText(kTitle); }
+    QString bodyText() const { return paintedText(kBody); }
+    QString dateText() const { return paintedText(kDate); }
     ui::IconButton* viewButton() const { return view_; }
 
+    QSize minimumSizeHint() const override;
+
+protected:
+    int arrange(int width) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr int kTitle = 0;
+    static constexpr int kBody = 1;
+    static constexpr int kDate = 2;
+
     Summary summary_;
-    ui::TextLabel* title_;
-    ui::TextLabel* text_;
-    ui::TextLabel* date_;
     ui::IconButton* view_;
+    ui::Spinner* spinner_ = nullptr;
+    QRect viewRect_;
+    QRect spinnerRect_;
 };

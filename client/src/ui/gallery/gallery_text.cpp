@@ -2,6 +2,7 @@
 #include "ui/flow_layout.h"
 #include "ui/gallery/gallery_section.h"
 #include "ui/gallery/gallery_sections.h"
+#include "ui/painted_text_card.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
@@ -37,7 +38,18 @@ QWidget* textSection() {
     flow->addWidget(new ui::TextLabel(QStringLiteral("strategy, focus"), ui::TextRole::Small));
     column->addWidget(caption(QStringLiteral("flow layout: chips wrap onto the next row")));
     column->addWidget(chips);
-    return section(QStringLiteral("Text roles, flow layout"), column);
+
+    // What list items use instead of labels: the same roles, painted by the card.
+    auto* painted = new ui::PaintedTextCard;
+    painted->addText(QStringLiteral("Title: Weekly summary"), ui::TextRole::Title);
+    painted->addText(QStringLiteral("Body: every text can be selected with the pointer, a word with a double "
+                                    "click, and copied with Ctrl+C or the context menu."),
+                     ui::TextRole::Body);
+    painted->addText(QStringLiteral("Small: 📅 2024-05-01-2024-05-07"), ui::TextRole::Small);
+    painted->setMaximumWidth(360);
+    column->addWidget(caption(QStringLiteral("painted text card: texts without a label each")));
+    column->addWidget(painted);
+    return section(QStringLiteral("Text roles, flow layout, painted texts"), column);
 }
 
 } // namespace gallery

@@ -216,15 +216,15 @@ void TestSummariesE2e::requestedSummaryIsWrittenAndShownInFull() {
 
     // Being written at once, then done without a click.
     QTRY_VERIFY_WITH_TIMEOUT(newestCard() && newestCard()->isBeingWritten(), kTimeoutMs);
-    QVERIFY(newestCard()->textLabel()->text().contains(QStringLiteral("being written")));
+    QVERIFY(newestCard()->bodyText().contains(QStringLiteral("being written")));
     QTRY_COMPARE_WITH_TIMEOUT(chat_.heldCount(), 1, kTimeoutMs);
     const Json answer{
         {"choices", Json::array({Json{{"message", Json{{"content", kWritten.toStdString()}}}}})}};
     QVERIFY(chat_.answerHeld(FakeResponse::json(200, QByteArray::fromStdString(answer.dump()))));
     QTRY_VERIFY_WITH_TIMEOUT(newestCard() && !newestCard()->isBeingWritten(), kTimeoutMs);
     QCOMPARE(page()->cards().size(), 1);
-    QCOMPARE(newestCard()->textLabel()->text(), kWritten);
-    QCOMPARE(newestCard()->dateLabel()->text(), QStringLiteral("📅 %1-%2").arg(first, last));
+    QCOMPARE(newestCard()->bodyText(), kWritten);
+    QCOMPARE(newestCard()->dateText(), QStringLiteral("📅 %1-%2").arg(first, last));
     QTRY_VERIFY_WITH_TIMEOUT(expiredAfter >= 0, kTimeoutMs);
     QVERIFY2(expiredAfter >= remaining - 50,
              qPrintable(QStringLiteral("%1 of %2").arg(expiredAfter).arg(remaining)));

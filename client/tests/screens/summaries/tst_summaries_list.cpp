@@ -16,12 +16,15 @@
 #include "ui/icon_button.h"
 #include "ui/lazy_column.h"
 #include "ui/navigation_stack.h"
+#include "ui/spinner.h"
 #include "ui/state_view.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -75,6 +78,7 @@ private slots:
     void searchWaitsForAPauseInTyping();
     void cardTexts_data();
     void cardTexts();
+    void cardTextsSelectAndCopy();
     void cardButtonsOpenScreens();
 
 private:
@@ -300,8 +304,8 @@ void TestSummariesList::unprocessedSummaryPollsUntilDone() {
     QTRY_COMPARE(page()->cards().size(), 2);
     SummaryCard* writing = page()->cards()[0];
     QVERIFY(writing->isBeingWritten());
-    QVERIFY(writing->textLabel()->text().contains(QStringLiteral("being written")));
-    QCOMPARE(writing->titleLabel()->text(), QStringLiteral("Tasks summary"));
+    QVERIFY(writing->bodyText().contains(QStringLiteral("being written")));
+    QCOMPARE(writing->titleText(), QStringLiteral("Tasks summary"));
     QVERIFY(page()->poll()->isActive());
 
     QList<State> seen;
@@ -312,7 +316,7 @@ void TestSummariesList::unprocessedSummaryPollsUntilDone() {
     QCOMPARE(lastArguments(), requests().first().arguments);
     answerLast({summary("new", true, QStringLiteral("Finished text")), summary("old")});
     QTRY_VERIFY(!page()->poll()->isActive());
-    QCOMPARE(page()->cards()[0]->textLabel()->text(), QStringLiteral("Finished text"));
+    QCOMPARE(page()->cards()[0]->bodyText(), QStringLiteral("Finished text"));
     QVERIFY(!seen.contains(State::Loading));
     QTest::qWait(60);
     QCOMPARE(requests().size(), 3);
@@ -415,11 +419,57 @@ void TestSummariesList::cardTexts() {
     const Summary s(QStringLiteral("s1"), QStringLiteral("AUTO"), {}, title, text, start.toUtc(), end.toUtc(),
                     {}, true, QStringLiteral("u"), QStringLiteral("MANUAL"));
     SummaryCard card(s, {});
-    QTEST(card.titleLabel()->text(), "shownTitle");
-    QTEST(card.textLabel()->text(), "shownText");
-    QTEST(card.dateLabel()->text(), "dateLine");
+    QTEST(card.titleText(), "shownTitle");
+    QTEST(card.bodyText(), "shownText");
+    QTEST(card.dateText(), "dateLine");
     QCOMPARE(card.viewButton()->toolTip(), QStringLiteral("View Summary"));
     QCOMPARE(card.viewButton()->accessibleName(), QStringLiteral("View Summary"));
+
+    // Painted, each text is still a static text of the card (named after its title); the button follows.
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&card);
+    QCOMPARE(a11y->text(QAccessible::Name), card.titleText());
+    QCOMPARE(a11y->childCount(), 4);
+    const QStringList texts{card.titleText(), card.bodyText(), card.dateText()};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(a11y->child(i)->role(), QAccessible::StaticText);
+        QCOMPARE(a11y->child(i)->text(QAccessible::Name), texts[i]);
+    }
+    QCOMPARE(a11y->child(3)->text(QAccessible::Name), QStringLiteral("View Summary"));
+}
+
+// Each painted text is selected with the pointer and copied as a label's was; the title keeps clear of
+// the button, and the line of a summary being written follows its spinner.
+void TestSummariesList::cardTextsSelectAndCopy() {
+    SummaryCard card(summary(QStringLiteral("s1"), true, QStringLiteral("Plan the\nweek")), {});
+    card.resize(500, card.heightForWidth(500));
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(card.paintedTextRect(0).right() < card.viewButton()->geometry().left());
+    const QRect body = card.paintedTextRect(1);
+    QCOMPARE(body.height(), 2 * QFontMetrics(ui::roleFont(ui::TextRole::Body)).height());
+    const QPoint start(body.left() + 1, body.top() + 2);
+    const QPoint end(body.right(), body.bottom() - 2);
+    QTest::mousePress(&card, Qt::LeftButton, {}, start);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(end), card.mapToGlobal(QPointF(end)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(&card, &drag);
+    QTest::mouseRelease(&card, Qt::LeftButton, {}, end);
+    QCOMPARE(card.selectedText(), QStringLiteral("Plan the\nweek"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(&card, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Plan the\nweek"));
+    const QRect title = card.paintedTextRect(0);
+    QTest::mouseDClick(&card, Qt::LeftButton, {}, QPoint(title.left() + 2, title.center().y()));
+    QCOMPARE(card.selectedText(), QStringLiteral("Title"));
+
+    SummaryCard writing(summary(QStringLiteral("s2"), false), {});
+    writing.resize(500, writing.heightForWidth(500));
+    writing.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&writing));
+    auto* spinner = writing.findChild<ui::Spinner*>();
+    QVERIFY(spinner && spinner->isVisible());
+    QVERIFY(spinner->geometry().right() < writing.paintedTextRect(1).left());
+    QVERIFY(writing.paintedTextRect(1).bottom() < writing.paintedTextRect(2).top());
 }
 
 // The eye opens the summary, the round button the request form, both over the window.

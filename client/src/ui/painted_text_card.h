@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ui/card.h"
+#include "ui/text_block.h"
+#include "ui/text_role.h"
+
+#include <QClipboard>
+#include <vector>
+
+class QPainter;
+
+namespace ui {
+
+// A card that paints its texts itself (each laid out once per width) instead of holding a label for
+// each: light enough for lists of hundreds. The texts still behave like selectable labels: the pointer
+// selects within one text at a time (a drag, or a double click on a word), Ctrl+C and the context menu
+// copy, and assistive technology sees each as a static text inside the card, before its child widgets.
+//
+// On its own the card stacks its texts in a column. A card with more to place (buttons beside a text,
+// chips in rows) overrides arrange() and places each text with place(); child widgets it keeps (buttons)
+// it positions in resizeEvent from what arrange() worked out.
+class PaintedTextCard : public Card {
+    Q_OBJECT
+public:
+    explicit PaintedTextCard(QWidget* parent = nullptr);
+    ~PaintedTextCard() override;
+
+    // Appends a text in a role's font and colour, or in its own; its index. Reading order is this order.
+    int addText(const QString& text, TextRole role, TextBlock::Wrap wrap = TextBlock::Wrap::Lines);
+    int addText(const QString& text, const QFont& font, const QColor& colour, TextBlock::Wrap wrap);
+    // Replaces a text, dropping a selection in it; the card grows or shrinks as the new text needs.
+    void setText(int index, const QString& text);
+
+    // The painted texts and where each is (its box: the text's area, or the shape drawn around it).
+    int paintedTextCount() const { return int(texts_.size()); }
+    QString paintedText(int index) const;
+    QRect paintedTextRect(int index) const;
+    // The text the pointer has selected (empty when none).
+    QString selectedText() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    // Places every text for a card `width` pixels wide and returns the card's height. Called again only
+    // when the width or a text changed.
+    virtual int arrange(int width);
+    // Makes sure the texts are placed for the current width.
+    void ensureArranged() const;
+    TextBlock& block(int index) { return texts_[size_t(index)].block; }
+    const TextBlock& block(int index) const { return texts_[size_t(index)].block; }
+    // Where text `index` is drawn (its top left corner) and the box the pointer hits it in.
+    void place(int index, const QPoint& origin, const QRect& box);
+    const QRect& boxOf(int index) const { return texts_[size_t(index)].box; }
+    // The room inside the shadow and the padding.
+    QRect columnRect(int width) const;
+    // Draws what lies under a text (a chip's fill, a shaded box); nothing by default.
+    virtual void paintBehindText(QPainter& painter, int index) const;
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    struct Text {
+        QColor colour;
+        TextBlock block;
+        QPoint origin;
+        QRect box;
+    };
+
+    void arrangeFor(int width) const;
+    int textAt(const QPoint& point) const;
+    int positionIn(int text, const QPoint& point) const;
+    void select(int text, int start, int end);
+    void selectAll(int text);
+    void copySelection(QClipboard::Mode mode) const;
+
+    std::vector<Text> texts_;
+    mutable int arrangedWidth_ = -1;
+    mutable int arrangedHeight_ = 0;
+    int selected_ = -1;
+    int anchor_ = 0;
+    int cursor_ = 0;
+    bool selecting_ = false;
+};
+
+} // namespace ui

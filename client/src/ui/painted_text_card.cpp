@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
 
 namespace ui {
 
@@ -108,12 +109,14 @@ void PaintedTextCard::place(int index, const QPoint& origin, const QRect& box) {
 }
 
 int PaintedTextCard::heightForWidth(int width) const {
-    arrangeFor(width);
+    // A box layout asks at its own width even when the card can never be that wide.
+    arrangeFor(std::min(width, maximumWidth()));
     return arrangedHeight_;
 }
 
 QSize PaintedTextCard::sizeHint() const {
-    return {kHintWidth, heightForWidth(kHintWidth)};
+    const int width = std::min(kHintWidth, maximumWidth());
+    return {width, heightForWidth(width)};
 }
 
 void PaintedTextCard::paintBehindText(QPainter&, int) const {}

@@ -30,7 +30,6 @@ QWidget* textSection() {
     column->addWidget(noSource);
 
     auto* chips = new QWidget;
-    chips->setMaximumWidth(360);
     auto* flow = new ui::FlowLayout(chips, ui::tokens::SpaceS, ui::tokens::SpaceXS);
     for (const char* label : {"Strategy & Planning", "Productivity", "Deep Work", "Learning & Education",
                               "Technology", "Leadership"})
@@ -46,7 +45,6 @@ QWidget* textSection() {
                                     "click, and copied with Ctrl+C or the context menu."),
                      ui::TextRole::Body);
     painted->addText(QStringLiteral("Small: 📅 2024-05-01-2024-05-07"), ui::TextRole::Small);
-    painted->setMaximumWidth(360);
     column->addWidget(caption(QStringLiteral("painted text card: texts without a label each")));
     column->addWidget(painted);
     return section(QStringLiteral("Text roles, flow layout, painted texts"), column);

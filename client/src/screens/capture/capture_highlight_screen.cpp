@@ -2,7 +2,6 @@
 
 #include "core/helper_date.h"
 #include "core/helper_text.h"
-#include "screens/session/app_auth.h"
 #include "screens/session/sign_in_paywall.h"
 #include "service/backend.h"
 #include "service/highlight_rest_service.h"
@@ -179,25 +178,22 @@ void CaptureHighlightForm::save() {
 CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, QWidget* parent)
     : QWidget(parent)
     , context_(context) {
-    auto* content = new QWidget;
-    auto* bar = new ui::AppBar(tr("New Highlight"), content);
-    bar->setBackButtonVisible(true);
-    cancel_ = new ui::Button(tr("Cancel"), ui::ButtonKind::Text, bar);
-    save_ = new ui::Button(tr("Save"), ui::ButtonKind::Text, bar);
-    QFont bold = save_->font();
-    bold.setBold(true);
-    save_->setFont(bold);
-    bar->addActionWidget(cancel_);
-    bar->addActionWidget(save_);
-    connect(bar, &ui::AppBar::backClicked, this, &CaptureHighlightScreen::close);
-    connect(cancel_, &QAbstractButton::clicked, this, &CaptureHighlightScreen::close);
-    connect(save_, &QAbstractButton::clicked, this, [this] {
-        if (form_)
-            form_->save();
-    });
-
-    auto* paywall = new SignInPaywall(
-        context_,
+    const auto addActions = [this](ui::AppBar& bar) {
+        cancel_ = new ui::Button(tr("Cancel"), ui::ButtonKind::Text, &bar);
+        save_ = new ui::Button(tr("Save"), ui::ButtonKind::Text, &bar);
+        ui::ButtonStyle bold = ui::ButtonStyle::defaults(ui::ButtonKind::Text);
+        bold.bold = true;
+        save_->setButtonStyle(bold);
+        bar.addActionWidget(cancel_);
+        bar.addActionWidget(save_);
+        connect(cancel_, &QAbstractButton::clicked, this, &CaptureHighlightScreen::close);
+        connect(save_, &QAbstractButton::clicked, this, [this] {
+            if (form_)
+                form_->save();
+        });
+    };
+    frameGuardedScreen(
+        *this, context_, tr("New Highlight"),
         [this] {
             auto* scroll = new QScrollArea;
             scroll->setWidgetResizable(true);
@@ -216,16 +212,7 @@ CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, QWidget* 
                     [this](bool saving) { save_->setEnabled(!saving); });
             return scroll;
         },
-        content);
-
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(bar);
-    column->addWidget(paywall, 1);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new AppAuth(context_, content, this));
+        addActions);
 }
 
 void CaptureHighlightScreen::close() {

@@ -3,16 +3,12 @@
 #include "core/helper_date.h"
 #include "core/helper_text.h"
 #include "identity/identity_client.h"
-#include "screens/session/app_auth.h"
 #include "screens/session/sign_in_paywall.h"
 #include "service/backend.h"
-#include "ui/app_bar.h"
 #include "ui/card.h"
 #include "ui/chip.h"
 #include "ui/flow_layout.h"
 #include "ui/markdown_view.h"
-#include "ui/navigation.h"
-#include "ui/navigation_stack.h"
 #include "ui/state_view.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -60,25 +56,8 @@ std::optional<QString> present(const std::optional<QString>& text) {
 HighlightDetailScreen::HighlightDetailScreen(ScreenContext& context, const QString& id, QWidget* parent)
     : QWidget(parent)
     , id_(id) {
-    auto* page = new QWidget;
-    auto* scope = new AppAuth(context, page, this);
-    auto* bar = new ui::AppBar(tr("Highlight Details"), page);
-    bar->setBackButtonVisible(true);
-    connect(bar, &ui::AppBar::backClicked, this, [this] {
-        if (auto* stack = navigation::nearestStack(this))
-            stack->pop();
-    });
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(bar);
-    column->addWidget(new SignInPaywall(
-                          context, [&context, id] { return new HighlightDetailView(context, id); }, page),
-                      1);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scope);
+    frameGuardedScreen(*this, context, tr("Highlight Details"),
+                       [&context, id] { return new HighlightDetailView(context, id); });
 }
 
 HighlightDetailView::HighlightDetailView(ScreenContext& context, const QString& id, QWidget* parent)

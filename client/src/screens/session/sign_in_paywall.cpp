@@ -4,6 +4,7 @@
 #include "screens/session/app_auth.h"
 #include "screens/session/login_screen.h"
 #include "ui/alert_dialog.h"
+#include "ui/app_bar.h"
 #include "ui/navigation.h"
 #include "ui/navigation_stack.h"
 #include "ui/state_view.h"
@@ -34,6 +35,31 @@ SignInPaywall::SignInPaywall(ScreenContext& context, ContentFactory content, QWi
     if (client_)
         connect(client_, &identity::IdentityClient::changed, this, &SignInPaywall::render);
     render();
+}
+
+GuardedScreen frameGuardedScreen(QWidget& screen, ScreenContext& context, const QString& title,
+                                 SignInPaywall::ContentFactory content,
+                                 const std::function<void(ui::AppBar&)>& addActions) {
+    auto* page = new QWidget;
+    auto* scope = new AppAuth(context, page, &screen);
+    auto* bar = new ui::AppBar(title, page);
+    bar->setBackButtonVisible(true);
+    QObject::connect(bar, &ui::AppBar::backClicked, &screen, [&screen] {
+        if (auto* stack = navigation::nearestStack(&screen))
+            stack->pop();
+    });
+    if (addActions)
+        addActions(*bar);
+    auto* paywall = new SignInPaywall(context, std::move(content), page);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar);
+    column->addWidget(paywall, 1);
+    auto* outer = new QVBoxLayout(&screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scope);
+    return {bar, paywall};
 }
 
 void SignInPaywall::render() {

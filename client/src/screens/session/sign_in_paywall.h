@@ -9,8 +9,9 @@
 #include <functional>
 
 namespace ui {
+class AppBar;
 class StateView;
-}
+} // namespace ui
 
 // Stands in front of a screen that needs a signed-in user. Without an active session it shows a spinner
 // instead of the guarded content (which is built only once a session exists) and, after its first frame,
@@ -41,6 +42,20 @@ private:
     QPointer<ui::AlertDialog> dialog_;
     bool checked_ = false;
 };
+
+// A screen opened over the window for signed-in users only, as laid out by frameGuardedScreen().
+struct GuardedScreen {
+    ui::AppBar* bar;
+    SignInPaywall* paywall;
+};
+
+// Fills `screen` with the frame such a screen has: an app bar titled `title` whose back button pops the
+// nearest navigation stack, over a SignInPaywall guarding what `content` builds, inside an AppAuth
+// scope. `addActions` fills the bar first: the paywall builds its content at once when a session exists,
+// and the content may use the bar's buttons.
+GuardedScreen frameGuardedScreen(QWidget& screen, ScreenContext& context, const QString& title,
+                                 SignInPaywall::ContentFactory content,
+                                 const std::function<void(ui::AppBar&)>& addActions = {});
 
 // The "Not Logged In" dialog, parented to `from` (so that it belongs to the window's top-level stack).
 // "Sign In": back to the first screen, then the sign-in screen over the window. "Cancel": back to the

@@ -1,7 +1,6 @@
 #include "screens/summaries/summarization_form_screen.h"
 
 #include "core/helper_date.h"
-#include "screens/session/app_auth.h"
 #include "screens/session/sign_in_paywall.h"
 #include "screens/summaries/summary_request_options.h"
 #include "service/backend.h"
@@ -187,25 +186,22 @@ void SummarizationForm::request() {
 SummarizationFormScreen::SummarizationFormScreen(ScreenContext& context, QWidget* parent)
     : QWidget(parent)
     , context_(context) {
-    auto* content = new QWidget;
-    auto* bar = new ui::AppBar(tr("New Summary"), content);
-    bar->setBackButtonVisible(true);
-    cancel_ = new ui::Button(tr("Cancel"), ui::ButtonKind::Text, bar);
-    request_ = new ui::Button(tr("Request"), ui::ButtonKind::Text, bar);
-    QFont bold = request_->font();
-    bold.setBold(true);
-    request_->setFont(bold);
-    bar->addActionWidget(cancel_);
-    bar->addActionWidget(request_);
-    connect(bar, &ui::AppBar::backClicked, this, &SummarizationFormScreen::close);
-    connect(cancel_, &QAbstractButton::clicked, this, &SummarizationFormScreen::close);
-    connect(request_, &QAbstractButton::clicked, this, [this] {
-        if (form_)
-            form_->request();
-    });
-
-    auto* paywall = new SignInPaywall(
-        context_,
+    const auto addActions = [this](ui::AppBar& bar) {
+        cancel_ = new ui::Button(tr("Cancel"), ui::ButtonKind::Text, &bar);
+        request_ = new ui::Button(tr("Request"), ui::ButtonKind::Text, &bar);
+        ui::ButtonStyle bold = ui::ButtonStyle::defaults(ui::ButtonKind::Text);
+        bold.bold = true;
+        request_->setButtonStyle(bold);
+        bar.addActionWidget(cancel_);
+        bar.addActionWidget(request_);
+        connect(cancel_, &QAbstractButton::clicked, this, &SummarizationFormScreen::close);
+        connect(request_, &QAbstractButton::clicked, this, [this] {
+            if (form_)
+                form_->request();
+        });
+    };
+    frameGuardedScreen(
+        *this, context_, tr("New Summary"),
         [this] {
             auto* scroll = new QScrollArea;
             scroll->setWidgetResizable(true);
@@ -222,16 +218,7 @@ SummarizationFormScreen::SummarizationFormScreen(ScreenContext& context, QWidget
                     [this](bool requesting) { request_->setEnabled(!requesting); });
             return scroll;
         },
-        content);
-
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(bar);
-    column->addWidget(paywall, 1);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new AppAuth(context_, content, this));
+        addActions);
 }
 
 void SummarizationFormScreen::close() {

@@ -3,12 +3,10 @@
 #include "core/helper_text.h"
 #include "identity/identity_client.h"
 #include "screens/highlights/highlight_detail_screen.h"
-#include "screens/session/app_auth.h"
 #include "screens/session/sign_in_paywall.h"
 #include "screens/summaries/processing_poll.h"
 #include "screens/summaries/summary_texts.h"
 #include "service/backend.h"
-#include "ui/app_bar.h"
 #include "ui/card.h"
 #include "ui/icon_text_row.h"
 #include "ui/markdown_view.h"
@@ -46,24 +44,8 @@ ui::TextLabel* heading(const QString& text, QWidget* parent) {
 SummaryDetailScreen::SummaryDetailScreen(ScreenContext& context, const QString& id, QWidget* parent)
     : QWidget(parent)
     , id_(id) {
-    auto* page = new QWidget;
-    auto* scope = new AppAuth(context, page, this);
-    auto* bar = new ui::AppBar(tr("Summary Details"), page);
-    bar->setBackButtonVisible(true);
-    connect(bar, &ui::AppBar::backClicked, this, [this] {
-        if (auto* stack = navigation::nearestStack(this))
-            stack->pop();
-    });
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(bar);
-    column->addWidget(new SignInPaywall(
-                          context, [&context, id] { return new SummaryDetailView(context, id); }, page),
-                      1);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scope);
+    frameGuardedScreen(*this, context, tr("Summary Details"),
+                       [&context, id] { return new SummaryDetailView(context, id); });
 }
 
 SummaryDetailView::SummaryDetailView(ScreenContext& context, const QString& id, QWidget* parent)

@@ -1,6 +1,5 @@
 #include "screens/support/support_screens.h"
 
-#include "screens/session/app_auth.h"
 #include "screens/session/sign_in_paywall.h"
 #include "screens/support/support_forms.h"
 #include "ui/app_bar.h"
@@ -64,34 +63,23 @@ SupportScreen::SupportScreen(ScreenContext& context, const QString& title, std::
     : QWidget(parent)
     , context_(context)
     , title_(title) {
-    auto* content = new QWidget;
-    auto* scope = new AppAuth(context, content, this);
-    bar_ = new ui::AppBar(title, content);
-    bar_->setBackButtonVisible(true);
-    cancel_ = new ui::Button(tr("Cancel"), ui::ButtonKind::Text, bar_);
-    submit_ = new ui::Button(tr("Submit"), ui::ButtonKind::Text, bar_);
-    ui::ButtonStyle bold = ui::ButtonStyle::defaults(ui::ButtonKind::Text);
-    bold.bold = true;
-    submit_->setButtonStyle(bold);
-    cancel_->setAccessibleName(tr("Cancel"));
-    submit_->setAccessibleName(tr("Submit"));
-    bar_->addActionWidget(cancel_);
-    bar_->addActionWidget(submit_);
-    connect(bar_, &ui::AppBar::backClicked, this, &SupportScreen::close);
-    connect(cancel_, &QAbstractButton::clicked, this, &SupportScreen::close);
-    connect(submit_, &QAbstractButton::clicked, this, &SupportScreen::submit);
-
-    paywall_ = new SignInPaywall(
-        context, [form = std::move(form)]() -> QWidget* { return framed(form()); }, content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(bar_);
-    column->addWidget(paywall_, 1);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scope);
+    const GuardedScreen frame = frameGuardedScreen(
+        *this, context, title, [form = std::move(form)]() -> QWidget* { return framed(form()); },
+        [this](ui::AppBar& bar) {
+            cancel_ = new ui::Button(tr("Cancel"), ui::ButtonKind::Text, &bar);
+            submit_ = new ui::Button(tr("Submit"), ui::ButtonKind::Text, &bar);
+            ui::ButtonStyle bold = ui::ButtonStyle::defaults(ui::ButtonKind::Text);
+            bold.bold = true;
+            submit_->setButtonStyle(bold);
+            cancel_->setAccessibleName(tr("Cancel"));
+            submit_->setAccessibleName(tr("Submit"));
+            bar.addActionWidget(cancel_);
+            bar.addActionWidget(submit_);
+            connect(cancel_, &QAbstractButton::clicked, this, &SupportScreen::close);
+            connect(submit_, &QAbstractButton::clicked, this, &SupportScreen::submit);
+        });
+    bar_ = frame.bar;
+    paywall_ = frame.paywall;
 }
 
 SupportForm* SupportScreen::form() const {

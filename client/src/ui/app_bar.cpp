@@ -1,6 +1,7 @@
 #include "ui/app_bar.h"
 
 #include "ui/accessibility.h"
+#include "ui/button.h"
 #include "ui/icon_button.h"
 #include "ui/theme.h"
 
@@ -58,6 +59,18 @@ void AppBar::setLogo(const QPixmap& logo) {
 
 void AppBar::addActionWidget(QWidget* widget) {
     actions_->addWidget(widget);
+}
+
+Button* AppBar::addTextAction(const QString& text, TextAction kind) {
+    auto* button = new Button(text, ButtonKind::Text, this);
+    if (kind == TextAction::Main) {
+        ButtonStyle bold = ButtonStyle::defaults(ButtonKind::Text);
+        bold.bold = true;
+        button->setButtonStyle(bold);
+    }
+    button->setAccessibleName(text);
+    addActionWidget(button);
+    return button;
 }
 
 void AppBar::setBarStyle(const AppBarStyle& style) {

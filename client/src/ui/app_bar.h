@@ -9,6 +9,7 @@ class QLabel;
 
 namespace ui {
 
+class Button;
 class IconButton;
 
 // The bar across the top of a screen: an optional back arrow, an optional logo, the title and, at the
@@ -25,6 +26,9 @@ public:
     void setLogo(const QPixmap& logo);
     // Appends a widget to the actions at the right end.
     void addActionWidget(QWidget* widget);
+    // Appends a text button named `text`; the screen's main action (Save, Submit) is drawn bold.
+    enum class TextAction { Plain, Main };
+    Button* addTextAction(const QString& text, TextAction kind = TextAction::Plain);
     void setBarStyle(const AppBarStyle& style);
 
 signals:

@@ -179,13 +179,8 @@ CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, QWidget* 
     : QWidget(parent)
     , context_(context) {
     const auto addActions = [this](ui::AppBar& bar) {
-        cancel_ = new ui::Button(tr("Cancel"), ui::ButtonKind::Text, &bar);
-        save_ = new ui::Button(tr("Save"), ui::ButtonKind::Text, &bar);
-        ui::ButtonStyle bold = ui::ButtonStyle::defaults(ui::ButtonKind::Text);
-        bold.bold = true;
-        save_->setButtonStyle(bold);
-        bar.addActionWidget(cancel_);
-        bar.addActionWidget(save_);
+        cancel_ = bar.addTextAction(tr("Cancel"));
+        save_ = bar.addTextAction(tr("Save"), ui::AppBar::TextAction::Main);
         connect(cancel_, &QAbstractButton::clicked, this, &CaptureHighlightScreen::close);
         connect(save_, &QAbstractButton::clicked, this, [this] {
             if (form_)

@@ -187,13 +187,8 @@ SummarizationFormScreen::SummarizationFormScreen(ScreenContext& context, QWidget
     : QWidget(parent)
     , context_(context) {
     const auto addActions = [this](ui::AppBar& bar) {
-        cancel_ = new ui::Button(tr("Cancel"), ui::ButtonKind::Text, &bar);
-        request_ = new ui::Button(tr("Request"), ui::ButtonKind::Text, &bar);
-        ui::ButtonStyle bold = ui::ButtonStyle::defaults(ui::ButtonKind::Text);
-        bold.bold = true;
-        request_->setButtonStyle(bold);
-        bar.addActionWidget(cancel_);
-        bar.addActionWidget(request_);
+        cancel_ = bar.addTextAction(tr("Cancel"));
+        request_ = bar.addTextAction(tr("Request"), ui::AppBar::TextAction::Main);
         connect(cancel_, &QAbstractButton::clicked, this, &SummarizationFormScreen::close);
         connect(request_, &QAbstractButton::clicked, this, [this] {
             if (form_)

@@ -66,15 +66,8 @@ SupportScreen::SupportScreen(ScreenContext& context, const QString& title, std::
     const GuardedScreen frame = frameGuardedScreen(
         *this, context, title, [form = std::move(form)]() -> QWidget* { return framed(form()); },
         [this](ui::AppBar& bar) {
-            cancel_ = new ui::Button(tr("Cancel"), ui::ButtonKind::Text, &bar);
-            submit_ = new ui::Button(tr("Submit"), ui::ButtonKind::Text, &bar);
-            ui::ButtonStyle bold = ui::ButtonStyle::defaults(ui::ButtonKind::Text);
-            bold.bold = true;
-            submit_->setButtonStyle(bold);
-            cancel_->setAccessibleName(tr("Cancel"));
-            submit_->setAccessibleName(tr("Submit"));
-            bar.addActionWidget(cancel_);
-            bar.addActionWidget(submit_);
+            cancel_ = bar.addTextAction(tr("Cancel"));
+            submit_ = bar.addTextAction(tr("Submit"), ui::AppBar::TextAction::Main);
             connect(cancel_, &QAbstractButton::clicked, this, &SupportScreen::close);
             connect(submit_, &QAbstractButton::clicked, this, &SupportScreen::submit);
         });

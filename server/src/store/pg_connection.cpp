@@ -3,6 +3,8 @@
 #include "store/store.h"
 
 #include <libpq-fe.h>
+#include <optional>
+#include <utility>
 
 namespace lumiquill::server::pg {
 namespace {
@@ -52,6 +54,20 @@ std::string withoutPassword(std::string message, const std::string& password) {
         message.replace(at, password.size(), "***");
     }
     return message;
+}
+
+// libpq's view of the parameters, which must outlive the call.
+std::vector<const char*> parameterValues(const Params& params) {
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const Param& p : params) {
+        // libpq reads a parameter up to its first NUL: refuse rather than store a cut-off text.
+        if (p && p->find('\0') != std::string::npos) {
+            throw StoreError("postgres: text with a NUL character cannot be stored");
+        }
+        values.push_back(p ? p->c_str() : nullptr);
+    }
+    return values;
 }
 
 } // namespace
@@ -119,35 +135,111 @@ Connection::~Connection() {
     PQfinish(conn_);
 }
 
+void Connection::begin(std::string_view begin) {
+    pendingBegin_ = begin;
+}
+
 void Connection::exec(std::string_view sql) {
+    if (!pendingBegin_.empty()) {
+        const std::string begin = std::exchange(pendingBegin_, {});
+        if (sql == "COMMIT" || sql == "ROLLBACK") {
+            return; // nothing ran in the transaction, so there is nothing to end
+        }
+        // One simple-protocol message may hold several statements; the BEGIN opens a block that
+        // outlives the message.
+        std::string both = begin;
+        both.append(";\n").append(sql);
+        checked(PQexec(conn_, both.c_str()), conn_);
+        return;
+    }
     checked(PQexec(conn_, std::string(sql).c_str()), conn_);
 }
 
-Result Connection::run(const std::string& sql, const Params& params) {
+const std::string& Connection::prepared(const std::string& sql, std::size_t paramCount) {
     auto found = prepared_.find(sql);
     if (found == prepared_.end()) {
-        const std::string name = "s" + std::to_string(prepared_.size() + 1);
-        checked(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr), conn_);
+        std::string name = std::to_string(prepared_.size() + 1);
+        name.insert(0, 1, 's');
+        checked(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(paramCount), nullptr), conn_);
         found = prepared_.emplace(sql, name).first;
     }
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const Param& p : params) {
-        // libpq reads a parameter up to its first NUL: refuse rather than store a cut-off text.
-        if (p && p->find('\0') != std::string::npos) {
-            throw StoreError("postgres: text with a NUL character cannot be stored");
-        }
-        values.push_back(p ? p->c_str() : nullptr);
+    return found->second;
+}
+
+Result Connection::run(const std::string& sql, const Params& params) {
+    if (!pendingBegin_.empty()) {
+        return pipelined(sql, params, false);
     }
-    return checked(PQexecPrepared(conn_, found->second.c_str(), static_cast<int>(values.size()),
-                                  values.data(), nullptr, nullptr, 0),
+    const std::vector<const char*> values = parameterValues(params);
+    return checked(PQexecPrepared(conn_, prepared(sql, params.size()).c_str(),
+                                  static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0),
                    conn_);
 }
 
-void Connection::resetIfBroken() {
-    if (PQstatus(conn_) == CONNECTION_OK) {
-        return;
+Result Connection::runAndCommit(const std::string& sql, const Params& params) {
+    return pipelined(sql, params, true);
+}
+
+// Sends the pending BEGIN (if any), the statement and the COMMIT (if asked) in one pipeline and
+// reads every answer before returning, so the connection is idle again whatever happened.
+Result Connection::pipelined(const std::string& sql, const Params& params, bool commit) {
+    const std::string& name = prepared(sql, params.size()); // its own round trip, once per connection
+    const std::vector<const char*> values = parameterValues(params);
+    const std::string begin = std::exchange(pendingBegin_, {});
+    if (PQenterPipelineMode(conn_) != 1) {
+        throw StoreError("postgres: " + trimmed(PQerrorMessage(conn_)));
     }
+    const auto sendFixed = [this](const std::string& text) {
+        return PQsendQueryParams(conn_, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    };
+    const bool sent = (begin.empty() || sendFixed(begin)) &&
+                      PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(),
+                                          nullptr, nullptr, 0) == 1 &&
+                      (!commit || sendFixed("COMMIT")) && PQpipelineSync(conn_) == 1;
+    if (!sent) {
+        // Only a broken connection refuses to queue; whatever was queued goes with it.
+        const std::string message = "postgres: " + trimmed(PQerrorMessage(conn_));
+        reconnect();
+        throw StoreError(message);
+    }
+    const int sentCount = (begin.empty() ? 0 : 1) + 1 + (commit ? 1 : 0);
+    const int statementAt = begin.empty() ? 0 : 1;
+    std::optional<Result> statement;
+    std::optional<std::string> failure;
+    for (int i = 0; i < sentCount; ++i) {
+        PGresult* answer = PQgetResult(conn_);
+        while (PGresult* rest = answer ? PQgetResult(conn_) : nullptr) {
+            PQclear(rest);
+        }
+        try {
+            Result ok = checked(answer, conn_);
+            if (i == statementAt) {
+                statement.emplace(std::move(ok));
+            }
+        } catch (const StoreError& error) {
+            failure = failure.value_or(error.what()); // the first failure; later ones only say "aborted"
+        }
+    }
+    PQclear(PQgetResult(conn_)); // the sync point
+    if (PQexitPipelineMode(conn_) != 1) {
+        // Answers left unread would be taken for the next statement's: start afresh instead.
+        failure = failure.value_or("postgres: " + trimmed(PQerrorMessage(conn_)));
+        reconnect();
+    }
+    if (failure) {
+        throw StoreError(*failure);
+    }
+    return std::move(*statement);
+}
+
+void Connection::resetIfBroken() {
+    pendingBegin_.clear();
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        reconnect();
+    }
+}
+
+void Connection::reconnect() {
     prepared_.clear();
     PQreset(conn_);
     if (PQstatus(conn_) == CONNECTION_OK) {

@@ -44,22 +44,35 @@ private:
 
 class Connection {
 public:
+    using Params = pg::Params;
+
     // Connects with a libpq connection string or postgresql:// URL. Throws StoreError.
     explicit Connection(const std::string& url);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // Starts a transaction with `begin` ("BEGIN ..."). It travels with the next statement instead of
+    // costing a round trip of its own; a transaction that ends before any statement sends nothing.
+    void begin(std::string_view begin);
     // Runs fixed SQL without parameters (may hold several statements).
     void exec(std::string_view sql);
     // Prepares the statement on first use on this connection, then runs it. Throws StoreError.
     Result run(const std::string& sql, const Params& params = {});
+    // Runs the transaction's last statement and its COMMIT in one round trip. When either fails the
+    // transaction is not committed and StoreError is thrown; the owner then rolls back as usual.
+    Result runAndCommit(const std::string& sql, const Params& params = {});
     // Reconnects when the server dropped the connection; prepared statements are lost with it.
     void resetIfBroken();
 
 private:
+    const std::string& prepared(const std::string& sql, std::size_t paramCount);
+    Result pipelined(const std::string& sql, const Params& params, bool commit);
+    void reconnect();
+
     pg_conn* conn_ = nullptr;
     std::map<std::string, std::string> prepared_; // SQL -> statement name
+    std::string pendingBegin_;                    // a begun transaction not yet sent
 };
 
 using Transaction = TransactionOf<Connection>;

@@ -40,8 +40,8 @@ std::optional<StoredHighlight> findByDedupeKey(Connection& db, const std::string
 }
 
 struct LockedDay {
-    int counted = 0;                          // highlights counted on the day so far
-    std::optional<StoredHighlight> existing;  // the user's highlight with the capture's dedupe key
+    int counted = 0;                         // highlights counted on the day so far
+    std::optional<StoredHighlight> existing; // the user's highlight with the capture's dedupe key
 };
 
 // Creates the user's counter row for the day if needed and locks it until the transaction ends, so
@@ -81,18 +81,20 @@ std::string textArray(const std::vector<std::string>& items) {
 }
 
 // Inserts the highlight with its categories and counts it on the day's counter (locked by the
-// caller), all in one statement, so a capture costs one round trip here instead of one per row.
-// Returns nullopt, having changed nothing, when a concurrent request stored the same capture first
-// (on another day's counter, so the lock did not order the two).
-std::optional<StoredHighlight> insertNew(Connection& db, const std::string& userId, const NewHighlight& h,
-                                         const std::string& key, const std::string& day) {
+// caller), all in one statement sent with the COMMIT, so a capture costs one round trip here instead
+// of one per row and another for the commit. Returns nullopt, having stored no highlight, when a
+// concurrent request stored the same capture first (on another day's counter, so the lock did not
+// order the two); the day's counter row may then stay, at the count it had.
+std::optional<StoredHighlight> insertNewAndCommit(Transaction& tx, const std::string& userId,
+                                                  const NewHighlight& h, const std::string& key,
+                                                  const std::string& day) {
     StoredHighlight stored{newUuidV4(), h.content, h.createdAt, h.source, h.comment, {}, h.tags, h.processed};
     std::vector<std::string> families;
     for (const auto& category : h.categories) {
         stored.categories.push_back(category.code);
         families.push_back(category.family);
     }
-    const Result inserted = db.run(
+    const Result inserted = tx.runAndCommit(
         "WITH stored AS ("
         "  INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
         "  processed, received_at, dedupe_key) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, $9::boolean, "
@@ -147,8 +149,8 @@ InsertResult PostgresStore::insertHighlight(const std::string& userId, const New
     requireStorableText(highlight);
     const std::string key = dedupeKey(highlight);
     // Read committed with the day's counter row locked: the duplicate check, the allowance check and
-    // the insert see one consistent state for this user and day. Only a Created outcome commits, so
-    // the other outcomes change nothing, not even an empty counter row.
+    // the insert see one consistent state for this user and day. A stored duplicate and a capture
+    // over the allowance roll back, so they change nothing, not even an empty counter row.
     Transaction tx(db);
     LockedDay day = lockDayAndFindDuplicate(db, userId, allowance.day, key);
     if (day.existing) {
@@ -157,11 +159,10 @@ InsertResult PostgresStore::insertHighlight(const std::string& userId, const New
     if (allowance.max >= 0 && day.counted >= allowance.max) {
         return {InsertOutcome::OverLimit, std::nullopt};
     }
-    std::optional<StoredHighlight> stored = insertNew(db, userId, highlight, key, allowance.day);
+    std::optional<StoredHighlight> stored = insertNewAndCommit(tx, userId, highlight, key, allowance.day);
     if (!stored) {
         return {InsertOutcome::AlreadyStored, findByDedupeKey(db, userId, key)};
     }
-    tx.commit();
     return {InsertOutcome::Created, std::move(stored)};
 }
 
@@ -179,15 +180,14 @@ std::vector<StoredHighlight> PostgresStore::highlightsCreatedIn(const std::strin
     return result;
 }
 
-std::vector<StoredHighlight> PostgresStore::highlightsPage(const std::string& userId,
-                                                           const std::optional<PageCursor>& after, int limit) {
+std::vector<StoredHighlight>
+PostgresStore::highlightsPage(const std::string& userId, const std::optional<PageCursor>& after, int limit) {
     auto lease = acquire();
     // Byte order on the id, as SQLite compares text. Without a cursor every row comes first.
     const Result rows = (*lease).run(
-        kHighlightColumns +
-            "WHERE user_id = $1 AND ($2::bigint IS NULL OR created_at < $2::bigint OR "
-            "(created_at = $2::bigint AND id COLLATE \"C\" < $3)) "
-            "ORDER BY created_at DESC, id COLLATE \"C\" DESC LIMIT $4::integer",
+        kHighlightColumns + "WHERE user_id = $1 AND ($2::bigint IS NULL OR created_at < $2::bigint OR "
+                            "(created_at = $2::bigint AND id COLLATE \"C\" < $3)) "
+                            "ORDER BY created_at DESC, id COLLATE \"C\" DESC LIMIT $4::integer",
         {userId, after ? param(after->createdAt) : std::nullopt,
          after ? std::optional<std::string>(after->id) : std::nullopt, param(std::int64_t{limit})});
     std::vector<StoredHighlight> result;

@@ -1,11 +1,12 @@
 #pragma once
 // One database transaction, for both stores: begun on construction, rolled back at scope exit unless
 // committed, so an exception or an early return leaves nothing half done. The connection type gives
-// exec(sql), which throws StoreError; each store says how to begin (SQLite takes the write lock up
-// front with "BEGIN IMMEDIATE"; PostgreSQL may name an isolation level).
+// begin(sql) and exec(sql), which throw StoreError; each store says how to begin (SQLite takes the
+// write lock up front with "BEGIN IMMEDIATE"; PostgreSQL may name an isolation level).
 
 #include "store/store_error.h"
 
+#include <string>
 #include <string_view>
 
 namespace lumiquill::server {
@@ -15,7 +16,7 @@ class TransactionOf {
 public:
     explicit TransactionOf(Connection& connection, std::string_view begin = "BEGIN")
         : connection_(connection) {
-        connection_.exec(begin);
+        connection_.begin(begin);
     }
     ~TransactionOf() {
         if (open_) {
@@ -33,6 +34,14 @@ public:
     void commit() {
         connection_.exec("COMMIT");
         open_ = false;
+    }
+
+    // Runs the last statement and commits, in one round trip where the connection can send both.
+    template <typename C = Connection>
+    auto runAndCommit(const std::string& sql, const typename C::Params& params = {}) {
+        auto result = connection_.runAndCommit(sql, params);
+        open_ = false;
+        return result;
     }
 
 private:

@@ -46,37 +46,32 @@ std::optional<std::string> AccountExport::next() {
 }
 
 std::string AccountExport::highlightPiece() {
-    const auto page = store_.highlightsPage(userId_, after_, kPageRows);
-    std::string piece;
-    for (const StoredHighlight& highlight : page) {
-        piece += firstInArray_ ? "" : ",";
-        firstInArray_ = false;
-        piece += dumped(highlightToJson(highlight));
-    }
-    if (static_cast<int>(page.size()) == kPageRows) {
-        after_ = PageCursor{page.back().createdAt, page.back().id};
-        return piece;
-    }
-    stage_ = Stage::Summaries;
-    after_.reset();
-    firstInArray_ = true;
-    return piece + "],\"summaries\":[";
+    return arrayPiece(store_.highlightsPage(userId_, after_, kPageRows), highlightToJson, Stage::Summaries,
+                      "],\"summaries\":[");
 }
 
 std::string AccountExport::summaryPiece() {
-    const auto page = store_.summariesPage(userId_, after_, kPageRows);
+    return arrayPiece(store_.summariesPage(userId_, after_, kPageRows), summaryToJson, Stage::Settings, "],");
+}
+
+template <typename Record, typename ToJson>
+std::string AccountExport::arrayPiece(const std::vector<Record>& page, ToJson toJson, Stage next,
+                                      const char* closing) {
     std::string piece;
-    for (const StoredSummary& summary : page) {
+    for (const Record& record : page) {
         piece += firstInArray_ ? "" : ",";
         firstInArray_ = false;
-        piece += dumped(summaryToJson(summary));
+        piece += dumped(toJson(record));
     }
     if (static_cast<int>(page.size()) == kPageRows) {
         after_ = PageCursor{page.back().createdAt, page.back().id};
         return piece;
     }
-    stage_ = Stage::Settings;
-    return piece + "],";
+    // A short page is the array's last.
+    stage_ = next;
+    after_.reset();
+    firstInArray_ = true;
+    return piece + closing;
 }
 
 } // namespace lumiquill::server

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumiquill::server {
 
@@ -29,6 +30,9 @@ private:
 
     std::string highlightPiece();
     std::string summaryPiece();
+    // One page of the current array, then `closing` and the next stage after its last page.
+    template <typename Record, typename ToJson>
+    std::string arrayPiece(const std::vector<Record>& page, ToJson toJson, Stage next, const char* closing);
 
     Store& store_;
     std::string userId_;

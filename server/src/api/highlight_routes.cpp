@@ -91,20 +91,20 @@ HttpResponse listHighlightsOfDay(const ApiServices& services, AnswerCache& kept,
     }
     // Read before the highlights, so a change committed meanwhile makes the kept answer look old.
     const std::optional<std::uint64_t> version = services.store.highlightsVersion(user.userId);
+    HttpResponse response;
+    if (!version) {
+        response.body = highlightsJsonText(services.store.highlightsCreatedIn(user.userId, *range));
+        return response;
+    }
     // The id's length first: no two users, days and zones give one key.
     const std::string key =
         std::to_string(user.userId.size()) + ':' + user.userId + *dateText + '\n' + zone.value_or("");
-    HttpResponse response;
-    if (version) {
-        if (auto body = kept.find(key, *version)) {
-            response.body = std::move(*body);
-            return response;
-        }
+    if (auto body = kept.find(key, *version)) {
+        response.body = std::move(*body);
+        return response;
     }
     response.body = highlightsJsonText(services.store.highlightsCreatedIn(user.userId, *range));
-    if (version) {
-        kept.keep(key, *version, response.body);
-    }
+    kept.keep(key, *version, response.body);
     return response;
 }
 

@@ -5,6 +5,7 @@
 // and of the new window. Either way the capture window must take the keyboard focus by itself.
 #include "identity/identity_client.h"
 #include "platform/memory_secure_store.h"
+#include "x11_desktop.h"
 
 #include <QDate>
 #include <QDirIterator>
@@ -19,41 +20,17 @@
 #include <nlohmann/json.hpp>
 
 using Json = nlohmann::ordered_json;
+using X11Desktop::stop;
+using X11Desktop::toolOutput;
+using X11Desktop::visibleWindowsNamed;
+using X11Desktop::windowManagerRuns;
 
 namespace {
 
 const QString kPassword = QStringLiteral("capture-e2e-Password-1");
 
-QString run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(program, args);
-    if (!input.isNull()) {
-        p.write(input);
-        p.closeWriteChannel();
-    }
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// Window ids whose name is exactly `title`.
-QStringList windowsNamed(const QString& title) {
-    return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 QStringList captureWindows() {
-    return windowsNamed(QStringLiteral("Highlight Form"));
-}
-
-// Whether a window manager runs: the window it names on the root window exists and names itself (EWMH).
-// A window manager that ended may leave the root's property behind.
-bool windowManagerRuns() {
-    const auto checkWindow = [](const QStringList& where) {
-        const QString line = run(QStringLiteral("xprop"), where + QStringList{"_NET_SUPPORTING_WM_CHECK"});
-        return QRegularExpression(QStringLiteral("window id # (0x[0-9a-f]+)")).match(line).captured(1);
-    };
-    const QString window = checkWindow({"-root"});
-    return !window.isEmpty() && checkWindow({"-id", window}) == window;
+    return visibleWindowsNamed(QStringLiteral("Highlight Form"));
 }
 
 quint16 freePort() {
@@ -149,11 +126,7 @@ void TestCaptureEndToEnd::initTestCase() {
         if (QStandardPaths::findExecutable(windowManager).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(windowManager)));
         QVERIFY2(!windowManagerRuns(), "another window manager runs on this display");
-        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_windowManager.start(windowManager,
-                              windowManager == u"openbox" ? QStringList{"--sm-disable"} : QStringList{});
-        QVERIFY(m_windowManager.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(windowManagerRuns(), 10000);
+        QVERIFY(X11Desktop::startWindowManager(m_windowManager, windowManager));
     }
 
     m_server = std::make_unique<Server>(m_home.filePath(QStringLiteral("server")));
@@ -178,7 +151,8 @@ void TestCaptureEndToEnd::initTestCase() {
     QVERIFY(!waitForOutput(QStringLiteral("E2E signed in")).isEmpty());
     QVERIFY(!waitForOutput(QStringLiteral("🔑 Initial keybind: Alt + Shift + 1")).isEmpty());
     QStringList mainWindows;
-    QTRY_VERIFY_WITH_TIMEOUT(!(mainWindows = windowsNamed(QStringLiteral("Lumiquill"))).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(mainWindows = visibleWindowsNamed(QStringLiteral("Lumiquill"))).isEmpty(),
+                             10000);
     m_mainWindow = mainWindows.first();
 
     // The test's own session as the same user, to read what the server holds.
@@ -192,19 +166,9 @@ void TestCaptureEndToEnd::initTestCase() {
 }
 
 void TestCaptureEndToEnd::cleanupTestCase() {
-    if (m_app.state() != QProcess::NotRunning) {
-        m_app.terminate();
-        if (!m_app.waitForFinished(5000))
-            m_app.kill();
-        m_app.waitForFinished(5000);
-    }
+    stop(m_app);
     // Later tests share the display and expect no window manager on it.
-    if (m_windowManager.state() != QProcess::NotRunning) {
-        m_windowManager.terminate();
-        if (!m_windowManager.waitForFinished(5000))
-            m_windowManager.kill();
-        m_windowManager.waitForFinished(5000);
-    }
+    stop(m_windowManager);
 }
 
 QString TestCaptureEndToEnd::waitForOutput(const QString& text, int timeoutMs) {
@@ -251,18 +215,18 @@ QList<Json> TestCaptureEndToEnd::highlightsOfToday() {
 }
 
 void TestCaptureEndToEnd::captureWith(const QString& keys, const QString& clipboard) {
-    run(QStringLiteral("xclip"), {"-selection", "clipboard"}, clipboard.toUtf8());
+    toolOutput(QStringLiteral("xclip"), {"-selection", "clipboard"}, clipboard.toUtf8());
     // The user was busy in the main window just before the press: a window manager that prevents focus
     // stealing compares that key's time with the capture window's.
-    run(QStringLiteral("xdotool"), {"windowfocus", "--sync", m_mainWindow});
-    run(QStringLiteral("xdotool"), {"key", "shift", keys});
+    toolOutput(QStringLiteral("xdotool"), {"windowfocus", "--sync", m_mainWindow});
+    toolOutput(QStringLiteral("xdotool"), {"key", "shift", keys});
     QStringList windows;
     QTRY_VERIFY_WITH_TIMEOUT(!(windows = captureWindows()).isEmpty(), 15000);
     const QString id = windows.last();
 
     // 400 x 450, centred on the 1280 x 800 screen: exactly without a window manager, give or take the
     // frame the window manager puts around it.
-    const QString info = run(QStringLiteral("xwininfo"), {"-id", id});
+    const QString info = toolOutput(QStringLiteral("xwininfo"), {"-id", id});
     const auto value = [&info](const char* name) {
         const auto m =
             QRegularExpression(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(name))).match(info);
@@ -270,7 +234,7 @@ void TestCaptureEndToEnd::captureWith(const QString& keys, const QString& clipbo
     };
     QTRY_COMPARE_WITH_TIMEOUT(value("Width"), 400, 5000);
     QCOMPARE(value("Height"), 450);
-    const QString root = run(QStringLiteral("xwininfo"), {"-root"});
+    const QString root = toolOutput(QStringLiteral("xwininfo"), {"-root"});
     const int screenW = QRegularExpression("Width:\\s+(\\d+)").match(root).captured(1).toInt();
     const int screenH = QRegularExpression("Height:\\s+(\\d+)").match(root).captured(1).toInt();
     const int tolerance = m_windowManager.state() == QProcess::Running ? 40 : 1;
@@ -278,12 +242,12 @@ void TestCaptureEndToEnd::captureWith(const QString& keys, const QString& clipbo
     QVERIFY2(qAbs(value("Absolute upper-left Y") - (screenH - 450) / 2) <= tolerance, qPrintable(info));
 
     // The window took the keyboard focus by itself, and the window manager calls it the active one.
-    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {"getwindowfocus"}), id, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(toolOutput(QStringLiteral("xdotool"), {"getwindowfocus"}), id, 5000);
     if (m_windowManager.state() == QProcess::Running)
-        QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {"getactivewindow"}), id, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(toolOutput(QStringLiteral("xdotool"), {"getactivewindow"}), id, 5000);
     // Save has the focus: Enter saves; the main window then closes the capture window.
     QTest::qWait(300);
-    run(QStringLiteral("xdotool"), {"key", "Return"});
+    toolOutput(QStringLiteral("xdotool"), {"key", "Return"});
     QTRY_VERIFY_WITH_TIMEOUT(!captureWindows().contains(id), 10000);
 }
 
@@ -300,7 +264,7 @@ void TestCaptureEndToEnd::newCombinationReplacesTheOld() {
     m_app.write("keybind Ctrl + Alt + 2\n");
     QVERIFY(!waitForOutput(QStringLiteral("🔑 New keybind: Ctrl + Alt + 2")).isEmpty());
 
-    run(QStringLiteral("xdotool"), {"key", "alt+shift+1"});
+    toolOutput(QStringLiteral("xdotool"), {"key", "alt+shift+1"});
     QTest::qWait(1500);
     QVERIFY(captureWindows().isEmpty());
 

@@ -3,6 +3,8 @@
 // one; a second start ends at once and brings the window back; `--capture` opens the running program's
 // capture window with the clipboard's text, and starts the program in the tray when none runs. Drives
 // lumiquill_e2e_app (the real entry point) against an address where no server listens.
+#include "x11_desktop.h"
+
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -10,48 +12,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using X11Desktop::stop;
+using X11Desktop::toolOutput;
+using X11Desktop::visibleWindowsNamed;
+using X11Desktop::windowManagerRuns;
+
 namespace {
 
-QString run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(program, args);
-    if (!input.isNull()) {
-        p.write(input);
-        p.closeWriteChannel();
-    }
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QStringList visibleWindows(const QString& title) {
-    return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 QStringList mainWindows() {
-    return visibleWindows(QStringLiteral("Lumiquill"));
+    return visibleWindowsNamed(QStringLiteral("Lumiquill"));
 }
 
 QStringList captureWindows() {
-    return visibleWindows(QStringLiteral("Highlight Form"));
-}
-
-bool windowManagerRuns() {
-    const auto checkWindow = [](const QStringList& where) {
-        const QString line = run(QStringLiteral("xprop"), where + QStringList{"_NET_SUPPORTING_WM_CHECK"});
-        return QRegularExpression(QStringLiteral("window id # (0x[0-9a-f]+)")).match(line).captured(1);
-    };
-    const QString window = checkWindow({"-root"});
-    return !window.isEmpty() && checkWindow({"-id", window}) == window;
-}
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000))
-        process.kill();
-    process.waitForFinished(5000);
+    return visibleWindowsNamed(QStringLiteral("Highlight Form"));
 }
 
 } // namespace
@@ -89,10 +62,7 @@ void TestTrayX11::initTestCase() {
     QVERIFY2(!qEnvironmentVariable("DISPLAY").isEmpty(), "needs an X server (DISPLAY)");
     QVERIFY2(!windowManagerRuns(), "another window manager runs on this display");
 
-    windowManager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    windowManager_.start(QStringLiteral("openbox"), {"--sm-disable"});
-    QVERIFY(windowManager_.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(windowManagerRuns(), 10000);
+    QVERIFY(X11Desktop::startWindowManager(windowManager_, QStringLiteral("openbox")));
 
     const QString runtime = home_.filePath(QStringLiteral("runtime"));
     QVERIFY(QDir().mkpath(runtime));
@@ -137,9 +107,10 @@ bool TestTrayX11::waitForOutput(const QByteArray& text, int timeoutMs) {
 void TestTrayX11::saveCaptureAndFindInOutbox(const QString& text) {
     QStringList windows;
     QTRY_VERIFY_WITH_TIMEOUT(!(windows = captureWindows()).isEmpty(), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {"getwindowfocus"}), windows.last(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(toolOutput(QStringLiteral("xdotool"), {"getwindowfocus"}), windows.last(),
+                              5000);
     QTest::qWait(300);
-    run(QStringLiteral("xdotool"), {"key", "Return"});
+    toolOutput(QStringLiteral("xdotool"), {"key", "Return"});
     QTRY_VERIFY_WITH_TIMEOUT(captureWindows().isEmpty(), 10000);
     // Without a server the capture stays in the outbox, as written.
     const auto outboxHolds = [this, &text] {
@@ -160,8 +131,8 @@ void TestTrayX11::withoutTrayClosingQuits() {
     QVERIFY(waitForOutput("Initial keybind"));
     QStringList windows;
     QTRY_VERIFY_WITH_TIMEOUT(!(windows = mainWindows()).isEmpty(), 10000);
-    run(QStringLiteral("xdotool"), {"windowactivate", "--sync", windows.first()});
-    run(QStringLiteral("xdotool"), {"key", "alt+F4"});
+    toolOutput(QStringLiteral("xdotool"), {"windowactivate", "--sync", windows.first()});
+    toolOutput(QStringLiteral("xdotool"), {"key", "alt+F4"});
     QVERIFY(app_.waitForFinished(10000));
     QCOMPARE(app_.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app_.exitCode(), 0);
@@ -172,20 +143,20 @@ void TestTrayX11::withTrayClosingKeepsTheKeyCombination() {
     tray_.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
                                            "--width", "120", "--height", "24"});
     QVERIFY(tray_.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(!run(QStringLiteral("xdotool"), {"search", "--classname", "trayer"}).isEmpty(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !toolOutput(QStringLiteral("xdotool"), {"search", "--classname", "trayer"}).isEmpty(), 10000);
 
     startApp();
     QVERIFY(waitForOutput("Initial keybind"));
     QStringList windows;
     QTRY_VERIFY_WITH_TIMEOUT(!(windows = mainWindows()).isEmpty(), 10000);
-    run(QStringLiteral("xdotool"), {"windowactivate", "--sync", windows.first()});
-    run(QStringLiteral("xdotool"), {"key", "alt+F4"});
+    toolOutput(QStringLiteral("xdotool"), {"windowactivate", "--sync", windows.first()});
+    toolOutput(QStringLiteral("xdotool"), {"key", "alt+F4"});
     QTRY_VERIFY_WITH_TIMEOUT(mainWindows().isEmpty(), 10000);
     QVERIFY(!app_.waitForFinished(1000));
 
-    run(QStringLiteral("xclip"), {"-selection", "clipboard"}, "Pressed while in the tray");
-    run(QStringLiteral("xdotool"), {"key", "alt+shift+1"});
+    toolOutput(QStringLiteral("xclip"), {"-selection", "clipboard"}, "Pressed while in the tray");
+    toolOutput(QStringLiteral("xdotool"), {"key", "alt+shift+1"});
     saveCaptureAndFindInOutbox(QStringLiteral("Pressed while in the tray"));
     QCOMPARE(app_.state(), QProcess::Running);
 }
@@ -202,12 +173,13 @@ void TestTrayX11::secondStartEndsAndRaisesTheWindow() {
     QStringList windows;
     QTRY_VERIFY_WITH_TIMEOUT(!(windows = mainWindows()).isEmpty(), 10000);
     QCOMPARE(windows.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {"getactivewindow"}), windows.first(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(toolOutput(QStringLiteral("xdotool"), {"getactivewindow"}), windows.first(),
+                              5000);
     QCOMPARE(app_.state(), QProcess::Running);
 }
 
 void TestTrayX11::captureCommandOpensTheRunningProgramsCaptureWindow() {
-    run(QStringLiteral("xclip"), {"-selection", "clipboard"}, "Captured by command");
+    toolOutput(QStringLiteral("xclip"), {"-selection", "clipboard"}, "Captured by command");
     QProcess command;
     command.setProcessEnvironment(env_);
     command.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -221,7 +193,7 @@ void TestTrayX11::captureCommandOpensTheRunningProgramsCaptureWindow() {
 void TestTrayX11::captureCommandStartsTheProgramInTheTray() {
     stop(app_);
     QTRY_VERIFY_WITH_TIMEOUT(mainWindows().isEmpty(), 5000);
-    run(QStringLiteral("xclip"), {"-selection", "clipboard"}, "Captured at start");
+    toolOutput(QStringLiteral("xclip"), {"-selection", "clipboard"}, "Captured at start");
     startApp({"--capture"});
     saveCaptureAndFindInOutbox(QStringLiteral("Captured at start"));
     QCOMPARE(app_.state(), QProcess::Running);

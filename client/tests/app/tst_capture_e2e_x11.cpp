@@ -63,14 +63,7 @@ public:
         }
         return false;
     }
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    void stop() { X11Desktop::stop(m_process, 10000); }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     QString publishableKey() const {
         const QByteArray host = QStringLiteral("127.0.0.1:%1$").arg(m_port).toLatin1();

@@ -47,12 +47,12 @@ inline bool startWindowManager(QProcess& process, const QString& program) {
     return process.waitForStarted(10000) && QTest::qWaitFor(windowManagerRuns, 10000);
 }
 
-// Asks a child program to end, then ends it.
-inline void stop(QProcess& process) {
+// Asks a child program to end, and ends it when it has not within `graceMs`.
+inline void stop(QProcess& process, int graceMs = 5000) {
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
-    if (!process.waitForFinished(5000))
+    if (!process.waitForFinished(graceMs))
         process.kill();
     process.waitForFinished(5000);
 }

@@ -171,7 +171,10 @@ class Journey:
             exported = {}
         check([h.get("content") for h in exported.get("highlights", [])] == [PASSAGE],
               "the exported file holds the highlight")
-        check(len(exported.get("summaries", [])) == 1, "the exported file holds the summary")
+        # Switching the e-mails on after today's time also writes that occurrence's summary, so only the
+        # requested one is counted.
+        requested = [s for s in exported.get("summaries", []) if s.get("source") == "MANUAL"]
+        check(len(requested) == 1, "the exported file holds the requested summary")
         self.shots.take("exported")
 
     def delete_account(self):

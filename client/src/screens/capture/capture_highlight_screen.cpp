@@ -8,6 +8,7 @@
 #include "ui/app_bar.h"
 #include "ui/button.h"
 #include "ui/card.h"
+#include "ui/centred_scroll.h"
 #include "ui/chip.h"
 #include "ui/flow_layout.h"
 #include "ui/icon_button.h"
@@ -190,18 +191,8 @@ CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, QWidget* 
     frameGuardedScreen(
         *this, context_, tr("New Highlight"),
         [this] {
-            auto* scroll = new QScrollArea;
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            auto* page = new QWidget;
-            auto* centre = new QHBoxLayout(page);
-            form_ = new CaptureHighlightForm(context_, page);
-            form_->setMinimumWidth(kMinWidth);
-            form_->setMaximumWidth(kMaxWidth);
-            centre->addStretch(0);
-            centre->addWidget(form_, 1);
-            centre->addStretch(0);
-            scroll->setWidget(page);
+            form_ = new CaptureHighlightForm(context_);
+            QScrollArea* scroll = ui::centredScroll(form_, kMinWidth, kMaxWidth, ui::tokens::SpaceS);
             connect(form_, &CaptureHighlightForm::closeRequested, this, &CaptureHighlightScreen::close);
             connect(form_, &CaptureHighlightForm::savingChanged, save_,
                     [this](bool saving) { save_->setEnabled(!saving); });

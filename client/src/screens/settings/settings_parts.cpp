@@ -2,10 +2,10 @@
 
 #include "identity/identity_client.h"
 #include "ui/card.h"
+#include "ui/centred_scroll.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
-#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -47,21 +47,9 @@ QVBoxLayout* cardColumn(ui::Card* card) {
 }
 
 void placeCentred(QWidget* body, QWidget* page) {
-    auto* scroll = new QScrollArea(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* holder = new QWidget;
-    auto* centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
-    page->setMinimumWidth(kMinPageWidth);
-    page->setMaximumWidth(kMaxPageWidth);
-    centre->addStretch(0);
-    centre->addWidget(page, 1);
-    centre->addStretch(0);
-    scroll->setWidget(holder);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(scroll);
+    column->addWidget(ui::centredScroll(page, kMinPageWidth, kMaxPageWidth));
 }
 
 } // namespace settings_parts

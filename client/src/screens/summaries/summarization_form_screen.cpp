@@ -10,6 +10,7 @@
 #include "ui/app_bar.h"
 #include "ui/button.h"
 #include "ui/card.h"
+#include "ui/centred_scroll.h"
 #include "ui/date_picker.h"
 #include "ui/message_bar.h"
 #include "ui/navigation.h"
@@ -19,7 +20,6 @@
 #include "ui/theme.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -198,16 +198,8 @@ SummarizationFormScreen::SummarizationFormScreen(ScreenContext& context, QWidget
     frameGuardedScreen(
         *this, context_, tr("New Summary"),
         [this] {
-            auto* scroll = new QScrollArea;
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            auto* page = new QWidget;
-            auto* centre = new QHBoxLayout(page);
-            form_ = new SummarizationForm(context_, page);
-            form_->setMinimumWidth(kMinWidth);
-            form_->setMaximumWidth(kMaxWidth);
-            centre->addWidget(form_, 1);
-            scroll->setWidget(page);
+            form_ = new SummarizationForm(context_);
+            QScrollArea* scroll = ui::centredScroll(form_, kMinWidth, kMaxWidth, ui::tokens::SpaceS);
             connect(form_, &SummarizationForm::closeRequested, this, &SummarizationFormScreen::close);
             connect(form_, &SummarizationForm::requestingChanged, request_,
                     [this](bool requesting) { request_->setEnabled(!requesting); });

@@ -139,15 +139,27 @@ void Connection::begin(std::string_view begin) {
     pendingBegin_ = begin;
 }
 
+void Connection::commit() {
+    endTransaction("COMMIT");
+}
+
+void Connection::rollback() {
+    endTransaction("ROLLBACK");
+}
+
+void Connection::endTransaction(std::string_view end) {
+    if (!pendingBegin_.empty()) {
+        pendingBegin_.clear(); // nothing ran in the transaction, so there is nothing to end
+        return;
+    }
+    exec(end);
+}
+
 void Connection::exec(std::string_view sql) {
     if (!pendingBegin_.empty()) {
-        const std::string begin = std::exchange(pendingBegin_, {});
-        if (sql == "COMMIT" || sql == "ROLLBACK") {
-            return; // nothing ran in the transaction, so there is nothing to end
-        }
         // One simple-protocol message may hold several statements; the BEGIN opens a block that
         // outlives the message.
-        std::string both = begin;
+        std::string both = std::exchange(pendingBegin_, {});
         both.append(";\n").append(sql);
         checked(PQexec(conn_, both.c_str()), conn_);
         return;

@@ -55,6 +55,8 @@ public:
     // Starts a transaction with `begin` ("BEGIN ..."). It travels with the next statement instead of
     // costing a round trip of its own; a transaction that ends before any statement sends nothing.
     void begin(std::string_view begin);
+    void commit();
+    void rollback();
     // Runs fixed SQL without parameters (may hold several statements).
     void exec(std::string_view sql);
     // Prepares the statement on first use on this connection, then runs it. Throws StoreError.
@@ -68,6 +70,7 @@ public:
 private:
     const std::string& prepared(const std::string& sql, std::size_t paramCount);
     Result pipelined(const std::string& sql, const Params& params, bool commit);
+    void endTransaction(std::string_view end);
     void reconnect();
 
     pg_conn* conn_ = nullptr;

@@ -53,6 +53,8 @@ public:
 
     void exec(std::string_view sql); // for fixed SQL without parameters
     void begin(std::string_view sql) { exec(sql); }
+    void commit() { exec("COMMIT"); }
+    void rollback() { exec("ROLLBACK"); }
     // Each SQL text is compiled once per connection and kept (the texts are the program's own, a
     // bounded set); a text still in use by an outer statement is compiled anew for the inner one.
     Statement prepare(std::string_view sql);

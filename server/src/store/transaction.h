@@ -1,8 +1,8 @@
 #pragma once
 // One database transaction, for both stores: begun on construction, rolled back at scope exit unless
 // committed, so an exception or an early return leaves nothing half done. The connection type gives
-// begin(sql) and exec(sql), which throw StoreError; each store says how to begin (SQLite takes the
-// write lock up front with "BEGIN IMMEDIATE"; PostgreSQL may name an isolation level).
+// begin(sql), commit() and rollback(), which throw StoreError; each store says how to begin (SQLite
+// takes the write lock up front with "BEGIN IMMEDIATE"; PostgreSQL may name an isolation level).
 
 #include "store/store_error.h"
 
@@ -21,7 +21,7 @@ public:
     ~TransactionOf() {
         if (open_) {
             try {
-                connection_.exec("ROLLBACK");
+                connection_.rollback();
             } catch (const StoreError&) {
                 // Already gone: SQLite rolls back by itself on some errors, and a lost PostgreSQL
                 // connection takes its transaction along.
@@ -32,7 +32,7 @@ public:
     TransactionOf& operator=(const TransactionOf&) = delete;
 
     void commit() {
-        connection_.exec("COMMIT");
+        connection_.commit();
         open_ = false;
     }
 

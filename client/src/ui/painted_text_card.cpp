@@ -74,8 +74,17 @@ QRect PaintedTextCard::paintedTextRect(int index) const {
 QRect PaintedTextCard::columnRect(int width) const {
     const QMargins shadow = contentsMargins();
     const int padding = cardStyle().padding;
-    return {shadow.left() + padding, shadow.top() + padding,
-            std::max(kMinTextWidth, width - shadow.left() - shadow.right() - 2 * padding), 0};
+    return {shadow.left() + padding, shadow.top() + padding, std::max(kMinTextWidth, width - widthAround(0)),
+            0};
+}
+
+int PaintedTextCard::heightBelow(int columnBottom) const {
+    return columnBottom + cardStyle().padding + contentsMargins().bottom();
+}
+
+int PaintedTextCard::widthAround(int columnWidth) const {
+    const QMargins shadow = contentsMargins();
+    return shadow.left() + shadow.right() + 2 * cardStyle().padding + columnWidth;
 }
 
 int PaintedTextCard::arrange(int width) {
@@ -88,7 +97,7 @@ int PaintedTextCard::arrange(int width) {
         place(i, {column.left(), y}, {column.left(), y, column.width(), height});
         y += height;
     }
-    return y + cardStyle().padding + contentsMargins().bottom();
+    return heightBelow(y);
 }
 
 void PaintedTextCard::arrangeFor(int width) const {

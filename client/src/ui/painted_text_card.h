@@ -55,6 +55,10 @@ protected:
     const QRect& boxOf(int index) const { return texts_[size_t(index)].box; }
     // The room inside the shadow and the padding.
     QRect columnRect(int width) const;
+    // The card's height when its column ends at `columnBottom`, and its width around a column
+    // `columnWidth` wide (the padding and the shadow added).
+    int heightBelow(int columnBottom) const;
+    int widthAround(int columnWidth) const;
     // Draws what lies under a text (a chip's fill, a shaded box); nothing by default.
     virtual void paintBehindText(QPainter& painter, int index) const;
 

@@ -185,7 +185,7 @@ int HighlightCard::arrange(int width) {
     const QPoint ageOrigin(left + columnWidth - ageWidth, y + rowHeight - ageHeight);
     place(age, ageOrigin, {ageOrigin, QSize(ageWidth, ageHeight)});
     y += rowHeight;
-    return y + cardStyle().padding + contentsMargins().bottom();
+    return heightBelow(y);
 }
 
 int HighlightCard::arrangeTopRow(int left, int top, int width) {
@@ -217,10 +217,7 @@ int HighlightCard::arrangeTopRow(int left, int top, int width) {
 }
 
 QSize HighlightCard::minimumSizeHint() const {
-    const QMargins shadow = contentsMargins();
-    const int width = shadow.left() + shadow.right() + 2 * cardStyle().padding +
-                      2 * (kButtonSize + kButtonSpacing) + kMinTextWidth;
-    return {width, 0};
+    return {widthAround(2 * (kButtonSize + kButtonSpacing) + kMinTextWidth), 0};
 }
 
 void HighlightCard::resizeEvent(QResizeEvent* event) {

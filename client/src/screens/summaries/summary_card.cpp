@@ -86,14 +86,11 @@ int SummaryCard::arrange(int width) {
     const int dateHeight = block(kDate).layout(column.width());
     place(kDate, {left, y}, {left, y, column.width(), dateHeight});
     y += dateHeight;
-    return y + cardStyle().padding + contentsMargins().bottom();
+    return heightBelow(y);
 }
 
 QSize SummaryCard::minimumSizeHint() const {
-    const QMargins shadow = contentsMargins();
-    return {shadow.left() + shadow.right() + 2 * cardStyle().padding + kMinTitleWidth + kSpacing +
-                kButtonSize,
-            0};
+    return {widthAround(kMinTitleWidth + kSpacing + kButtonSize), 0};
 }
 
 void SummaryCard::resizeEvent(QResizeEvent* event) {

@@ -37,6 +37,11 @@ bool openOnNearestStack(const QWidget* from, QWidget* screen) {
     return pushOn(nearestStack(from), screen);
 }
 
+void closeScreen(const QWidget* screen) {
+    if (auto* stack = nearestStack(screen))
+        stack->pop();
+}
+
 void backToFirstScreen(const QWidget* from) {
     if (auto* stack = nearestStack(from))
         stack->popToFirst();

@@ -23,6 +23,8 @@ ui::NavigationStack* nearestStack(const QWidget* widget);
 bool openOverWindow(const QWidget* from, QWidget* screen);
 bool openOnNearestStack(const QWidget* from, QWidget* screen);
 
+// Closes `screen`, opened on a stack, by popping the nearest stack around it.
+void closeScreen(const QWidget* screen);
 // Pops the nearest stack of `from` until only its first screen is left.
 void backToFirstScreen(const QWidget* from);
 

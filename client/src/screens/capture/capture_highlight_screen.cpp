@@ -14,7 +14,6 @@
 #include "ui/icon_button.h"
 #include "ui/message_bar.h"
 #include "ui/navigation.h"
-#include "ui/navigation_stack.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -202,6 +201,5 @@ CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, QWidget* 
 }
 
 void CaptureHighlightScreen::close() {
-    if (auto* stack = navigation::nearestStack(this))
-        stack->pop();
+    navigation::closeScreen(this);
 }

@@ -4,7 +4,6 @@
 #include "screens/session/app_auth.h"
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
-#include "ui/navigation_stack.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
@@ -21,10 +20,7 @@ LegalScreen::LegalScreen(ScreenContext& context, const LegalText& text, QWidget*
     auto* scope = new AppAuth(context, content, this);
     bar_ = new ui::AppBar(text.title, content);
     bar_->setBackButtonVisible(true);
-    connect(bar_, &ui::AppBar::backClicked, this, [this] {
-        if (auto* stack = navigation::nearestStack(this))
-            stack->pop();
-    });
+    connect(bar_, &ui::AppBar::backClicked, this, [this] { navigation::closeScreen(this); });
 
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);

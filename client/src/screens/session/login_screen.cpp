@@ -29,10 +29,7 @@ LoginScreen::LoginScreen(ScreenContext& context, QWidget* parent)
     , signInView_(new SignInView(client_, this)) {
     auto* bar = new ui::AppBar(QString(), signInPage_);
     bar->setBackButtonVisible(true);
-    connect(bar, &ui::AppBar::backClicked, this, [this] {
-        if (auto* stack = navigation::nearestStack(this))
-            stack->pop();
-    });
+    connect(bar, &ui::AppBar::backClicked, this, [this] { navigation::closeScreen(this); });
 
     auto* body = new QWidget;
     auto* bodyLayout = new QHBoxLayout(body);

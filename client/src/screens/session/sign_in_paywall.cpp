@@ -44,10 +44,7 @@ GuardedScreen frameGuardedScreen(QWidget& screen, ScreenContext& context, const 
     auto* scope = new AppAuth(context, page, &screen);
     auto* bar = new ui::AppBar(title, page);
     bar->setBackButtonVisible(true);
-    QObject::connect(bar, &ui::AppBar::backClicked, &screen, [&screen] {
-        if (auto* stack = navigation::nearestStack(&screen))
-            stack->pop();
-    });
+    QObject::connect(bar, &ui::AppBar::backClicked, &screen, [&screen] { navigation::closeScreen(&screen); });
     if (addActions)
         addActions(*bar);
     auto* paywall = new SignInPaywall(context, std::move(content), page);

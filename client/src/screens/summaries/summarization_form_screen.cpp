@@ -14,7 +14,6 @@
 #include "ui/date_picker.h"
 #include "ui/message_bar.h"
 #include "ui/navigation.h"
-#include "ui/navigation_stack.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -209,6 +208,5 @@ SummarizationFormScreen::SummarizationFormScreen(ScreenContext& context, QWidget
 }
 
 void SummarizationFormScreen::close() {
-    if (auto* stack = navigation::nearestStack(this))
-        stack->pop();
+    navigation::closeScreen(this);
 }

@@ -7,7 +7,6 @@
 #include "ui/card.h"
 #include "ui/message_bar.h"
 #include "ui/navigation.h"
-#include "ui/navigation_stack.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 
@@ -81,8 +80,7 @@ SupportForm* SupportScreen::form() const {
 }
 
 void SupportScreen::close() {
-    if (auto* stack = navigation::nearestStack(this))
-        stack->pop();
+    navigation::closeScreen(this);
 }
 
 void SupportScreen::submit() {

@@ -1,5 +1,6 @@
 // The highlight card and the age it keeps current.
 #include "fake_backend.h"
+#include "pointer_drag.h"
 #include "screens/highlights/highlight_card.h"
 #include "screens/highlights/time_ago_widget.h"
 #include "ui/animation.h"
@@ -207,11 +208,7 @@ private slots:
         QCOMPARE(area.height(), 2 * QFontMetrics(ui::textFont(ui::tokens::TextBody + 1)).height());
         const QPoint start(area.left() + 1, area.top() + 2);
         const QPoint end(area.right(), area.bottom() - 2);
-        QTest::mousePress(&card, Qt::LeftButton, {}, start);
-        QMouseEvent drag(QEvent::MouseMove, QPointF(end), card.mapToGlobal(QPointF(end)), Qt::NoButton,
-                         Qt::LeftButton, {});
-        QApplication::sendEvent(&card, &drag);
-        QTest::mouseRelease(&card, Qt::LeftButton, {}, end);
+        dragWithLeftButton(card, start, end);
         QCOMPARE(card.selectedText(), content);
         QGuiApplication::clipboard()->clear();
         QTest::keySequence(&card, QKeySequence::Copy);

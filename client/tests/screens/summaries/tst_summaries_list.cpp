@@ -2,6 +2,7 @@
 // which answer is shown when loads overlap, the error state and "Retry", summaries still being written
 // (the card says so and the list polls quietly until they are done), the search pause, and the cards.
 #include "fake_backend.h"
+#include "pointer_drag.h"
 #include "screens/summaries/empty_summaries_list_container.h"
 #include "screens/summaries/processing_poll.h"
 #include "screens/summaries/summarization_form_screen.h"
@@ -449,11 +450,7 @@ void TestSummariesList::cardTextsSelectAndCopy() {
     QCOMPARE(body.height(), 2 * QFontMetrics(ui::roleFont(ui::TextRole::Body)).height());
     const QPoint start(body.left() + 1, body.top() + 2);
     const QPoint end(body.right(), body.bottom() - 2);
-    QTest::mousePress(&card, Qt::LeftButton, {}, start);
-    QMouseEvent drag(QEvent::MouseMove, QPointF(end), card.mapToGlobal(QPointF(end)), Qt::NoButton,
-                     Qt::LeftButton, {});
-    QApplication::sendEvent(&card, &drag);
-    QTest::mouseRelease(&card, Qt::LeftButton, {}, end);
+    dragWithLeftButton(card, start, end);
     QCOMPARE(card.selectedText(), QStringLiteral("Plan the\nweek"));
     QGuiApplication::clipboard()->clear();
     QTest::keySequence(&card, QKeySequence::Copy);

@@ -45,7 +45,7 @@ constexpr int kTimeoutMs = 30000;
 constexpr int kSettingsTab = 3;
 constexpr int kHighlights = 2000;
 constexpr int kDays = 4;
-constexpr int kSpacingSeconds = kDays * 24 * 3600 / kHighlights;
+constexpr qint64 kSpanSeconds = qint64(kDays) * 24 * 3600;
 constexpr int kSummaries = 20;
 
 // The main window tree as the program builds it, opened on the Settings tab, its file dialogs answered
@@ -186,7 +186,8 @@ void TestExportEndToEnd::exportToJsonAndMarkdown() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     std::vector<Json> highlights;
     for (int i = 0; i < kHighlights; ++i) {
-        const QDateTime at = now.addSecs(-kSpacingSeconds * i - 1);
+        // Spread over the whole span, the oldest a full four days back, whatever the time of day.
+        const QDateTime at = now.addSecs(-kSpanSeconds * i / (kHighlights - 1) - 1);
         Json body = {{"content", QStringLiteral("Passage %1: \"müßig\" 📚 ends here.").arg(i).toStdString()},
                      {"createdDate", at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString()}};
         if (i % 3 == 0)

@@ -89,18 +89,42 @@ void handToPostgresUser(const fs::path& path) {
     }
 }
 
+// A private folder for a new cluster, handed to the postgres user when running as root.
+fs::path newRoot() {
+    std::random_device random;
+    const fs::path root = fs::temp_directory_path() / ("lumiquill-pg-" + std::to_string(random()));
+    fs::create_directories(root);
+    try {
+        fs::permissions(root, fs::perms::owner_all);
+        if (runningAsRoot()) {
+            handToPostgresUser(root);
+        }
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+        throw;
+    }
+    return root;
+}
+
 } // namespace
 
 PostgresCluster::PostgresCluster(DiskSync sync)
-    : bin_(serverBinDir()) {
-    std::random_device random;
-    root_ = fs::temp_directory_path() / ("lumiquill-pg-" + std::to_string(random()));
-    fs::create_directories(root_);
+    : PostgresCluster(newRoot(), 0) {
+    ownership_ = Ownership::Owned;
+    // PostgreSQL's own default of connections: two instances with their default pools fit.
+    start(sync, 100);
+}
+
+PostgresCluster::PostgresCluster(fs::path root, int port)
+    : root_(std::move(root))
+    , bin_(serverBinDir())
+    , port_(port)
+    , running_(port != 0)
+    , ownership_(Ownership::Attached) {}
+
+void PostgresCluster::start(DiskSync sync, int maxConnections) {
     try {
-        fs::permissions(root_, fs::perms::owner_all);
-        if (runningAsRoot()) {
-            handToPostgresUser(root_);
-        }
         const fs::path data = root_ / "data";
         run({(bin_ / "initdb").string(), "-D", data.string(), "-U", "postgres", "--auth=trust", "-E", "UTF8",
              "--locale=C", "--no-sync"},
@@ -108,9 +132,9 @@ PostgresCluster::PostgresCluster(DiskSync sync)
         // Another program may take the port between choosing and binding it: try a few.
         for (int attempt = 0;; ++attempt) {
             port_ = freeLoopbackPort();
-            // PostgreSQL's own default of connections: two instances with their default pools fit.
             const std::string options = "-c listen_addresses=127.0.0.1 -k " + root_.string() + " -p " +
-                                        std::to_string(port_) + " -c max_connections=100" +
+                                        std::to_string(port_) +
+                                        " -c max_connections=" + std::to_string(maxConnections) +
                                         (sync == DiskSync::Skip ? " -c fsync=off" : "");
             try {
                 run({(bin_ / "pg_ctl").string(), "-D", data.string(), "-w", "-t", "60", "-l",
@@ -133,8 +157,48 @@ PostgresCluster::PostgresCluster(DiskSync sync)
     }
 }
 
+void PostgresCluster::startShared(const fs::path& noteFile) {
+    if (fs::exists(noteFile)) {
+        stopShared(noteFile);
+    }
+    PostgresCluster cluster(newRoot(), 0);
+    cluster.ownership_ = Ownership::Owned; // until the note is written
+    // Several test programs at once, each server with its own pool.
+    cluster.start(DiskSync::Skip, 300);
+    std::ofstream note(noteFile, std::ios::trunc);
+    note << cluster.root_.string() << '\n' << cluster.port_ << '\n';
+    note.close();
+    if (!note) {
+        throw std::runtime_error("cannot write " + noteFile.string());
+    }
+    cluster.ownership_ = Ownership::Attached;
+}
+
+void PostgresCluster::stopShared(const fs::path& noteFile) {
+    try {
+        attach(noteFile)->ownership_ = Ownership::Owned; // stopped as it goes
+    } catch (const std::runtime_error&) {
+        // Nothing runs there: only the note is left to remove.
+    }
+    std::error_code ignored;
+    fs::remove(noteFile, ignored);
+}
+
+std::unique_ptr<PostgresCluster> PostgresCluster::attach(const fs::path& noteFile) {
+    std::ifstream note(noteFile);
+    std::string root;
+    int port = 0;
+    if (!std::getline(note, root) || !(note >> port) || port <= 0 || !fs::exists(fs::path(root) / "data")) {
+        throw std::runtime_error("no shared PostgreSQL cluster is noted in " + noteFile.string() +
+                                 " (start it with: lumiquill_test_postgres start " + noteFile.string() + ")");
+    }
+    return std::unique_ptr<PostgresCluster>(new PostgresCluster(root, port));
+}
+
 PostgresCluster::~PostgresCluster() {
-    stop();
+    if (ownership_ == Ownership::Owned) {
+        stop();
+    }
 }
 
 void PostgresCluster::stop() noexcept {
@@ -153,7 +217,8 @@ void PostgresCluster::stop() noexcept {
 }
 
 std::string PostgresCluster::createDatabase() {
-    const std::string name = "lumiquill_test_" + std::to_string(++databases_);
+    const std::string name =
+        "lumiquill_test_" + std::to_string(getpid()) + "_" + std::to_string(++databases_);
     run({(bin_ / "createdb").string(), "-h", root_.string(), "-p", std::to_string(port_), "-U", "postgres",
          name},
         root_ / "createdb.log");

@@ -1,9 +1,10 @@
-// The test program's one cluster, owned by a gtest environment so that it is stopped when the tests
-// end, failed ones included. Kept apart from the cluster itself so that programs without gtest can
+// The test program's one cluster, held by a gtest environment so that one of its own is stopped when the
+// tests end, failed ones included. Kept apart from the cluster itself so that programs without gtest can
 // start a cluster of their own.
 
 #include "postgres_cluster.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -14,7 +15,8 @@ class SharedClusterEnvironment : public ::testing::Environment {
 public:
     PostgresCluster& cluster() {
         if (!cluster_) {
-            cluster_ = std::make_unique<PostgresCluster>();
+            const char* note = std::getenv("LUMIQUILL_TEST_POSTGRES");
+            cluster_ = note && *note ? PostgresCluster::attach(note) : std::make_unique<PostgresCluster>();
         }
         return *cluster_;
     }

@@ -28,8 +28,13 @@ QString desktopExecLine(const QString& program, const QStringList& arguments) {
     QStringList parts{execArgument(program)};
     for (const QString& argument : arguments)
         parts << execArgument(argument);
-    // A string value escapes its backslashes once more.
-    return parts.join(QLatin1Char(' ')).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    // A string value escapes its backslashes once more, and its line breaks and tabs, which would
+    // otherwise end the line or be taken as blanks.
+    return parts.join(QLatin1Char(' '))
+        .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+        .replace(QLatin1Char('\t'), QStringLiteral("\\t"))
+        .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
 }
 
 XdgAutostart::XdgAutostart(QString entryPath, QString program)

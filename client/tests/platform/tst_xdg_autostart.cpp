@@ -1,10 +1,11 @@
 // Start at login through the XDG autostart entry: the entry written and removed, and its Exec line for
-// program paths that need quoting.
+// program paths that need quoting or escaping.
 #include "platform/xdg_autostart.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 class TestXdgAutostart : public QObject {
     Q_OBJECT
@@ -61,12 +62,31 @@ void TestXdgAutostart::execLineQuotes_data() {
     // Inside quotes ", `, $ and \ take a backslash; the string value then doubles every backslash.
     QTest::newRow("shell characters") << "/opt/a\"b`c$d\\e/lumiquill"
                                       << "\"/opt/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e/lumiquill\" --tray";
+    // A line break would end the Exec line and start a key of its own; the value spells it, and a tab,
+    // as an escape, inside quotes as they are reserved characters.
+    QTest::newRow("line break") << "/opt/a\nTerminal=true/lumiquill"
+                                << "\"/opt/a\\nTerminal=true/lumiquill\" --tray";
+    QTest::newRow("tab and return") << "/opt/a\tb\rc/lumiquill"
+                                    << "\"/opt/a\\tb\\rc/lumiquill\" --tray";
 }
 
 void TestXdgAutostart::execLineQuotes() {
     QFETCH(QString, program);
     QFETCH(QString, exec);
     QCOMPARE(desktopExecLine(program, {QStringLiteral("--tray")}), exec);
+
+    // The entry keeps its keys, one a line, whatever the path holds.
+    QTemporaryDir dir;
+    const QString entry = dir.filePath(QStringLiteral("lumiquill.desktop"));
+    QVERIFY(XdgAutostart(entry, program).setEnabled(true));
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QVERIFY(lines.contains("Exec=" + exec.toUtf8()));
+    QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                           [](const QByteArray& line) { return line.startsWith("Terminal="); }),
+             1);
+    QCOMPARE(lines.size(), 9); // the header and seven keys, ending in a line break
 }
 
 QTEST_GUILESS_MAIN(TestXdgAutostart)

@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QKeySequence>
@@ -122,13 +124,29 @@ void PortalGlobalHotkeyService::createSession() {
         return;
     creatingSession_ = true;
     const QString token = nextToken();
-    // Listens for the answer before asking, so it cannot come first.
-    bus_.connect(kService, requestPath(token), kRequestInterface, QStringLiteral("Response"), this,
-                 SLOT(sessionCreated(uint, QVariantMap)));
     QDBusMessage call = portalCall(QStringLiteral("CreateSession"));
     call << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("session_handle_token"), nextToken()}};
-    bus_.asyncCall(call);
+    callWithRequest(call, token, SLOT(sessionCreated(uint, QVariantMap)));
+}
+
+void PortalGlobalHotkeyService::callWithRequest(const QDBusMessage& call, const QString& token,
+                                                const char* responseSlot) {
+    // Listens where the portal puts the request for `token` before asking, so the answer cannot come
+    // first; the reply names the request the portal made, which is the one to listen to where it differs.
+    const QString predicted = requestPath(token);
+    bus_.connect(kService, predicted, kRequestInterface, QStringLiteral("Response"), this, responseSlot);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, predicted, responseSlot] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        if (reply.isError() || reply.value().path() == predicted)
+            return;
+        bus_.disconnect(kService, predicted, kRequestInterface, QStringLiteral("Response"), this,
+                        responseSlot);
+        bus_.connect(kService, reply.value().path(), kRequestInterface, QStringLiteral("Response"), this,
+                     responseSlot);
+    });
 }
 
 void PortalGlobalHotkeyService::sessionCreated(uint response, const QVariantMap& results) {
@@ -155,12 +173,10 @@ void PortalGlobalHotkeyService::bind() {
             {{QStringLiteral("description"), QStringLiteral("Capture a highlight")},
              {QStringLiteral("preferred_trigger"), portalTrigger(entry.hotkey.key, entry.hotkey.modifiers)}}};
     const QString token = nextToken();
-    bus_.connect(kService, requestPath(token), kRequestInterface, QStringLiteral("Response"), this,
-                 SLOT(shortcutsBound(uint, QVariantMap)));
     QDBusMessage call = portalCall(QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(shortcuts) << QString()
          << QVariantMap{{QStringLiteral("handle_token"), token}};
-    bus_.asyncCall(call);
+    callWithRequest(call, token, SLOT(shortcutsBound(uint, QVariantMap)));
 }
 
 void PortalGlobalHotkeyService::shortcutsBound(uint response, const QVariantMap&) {

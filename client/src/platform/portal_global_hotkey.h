@@ -41,7 +41,10 @@ private:
 
     void createSession();
     void bind();
-    // The path of the portal's Request object for `token`, whose Response signal answers a call.
+    // Makes a portal call whose options carry `token` as "handle_token"; its answer, the Request
+    // object's Response signal, goes to `responseSlot`.
+    void callWithRequest(const QDBusMessage& call, const QString& token, const char* responseSlot);
+    // The path the portal gives its Request object for `token`, by the portal's rule.
     QString requestPath(const QString& token) const;
     QString nextToken();
 

@@ -2,6 +2,8 @@
 // org.freedesktop.portal.Desktop on the session bus, answers CreateSession and BindShortcuts as the
 // portal does (a reply with the request's path, then the request's Response signal), and reports each
 // binding on standard output as "bound <id> <trigger>". "press <id>" on standard input sends Activated.
+// With --own-request-paths it names each request itself instead of by the caller's handle_token, as
+// older portals do, and sends the Response a moment after the reply, to the caller alone.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -10,6 +12,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <unistd.h>
 
@@ -25,6 +28,9 @@ void say(const QString& line) {
 
 class FakePortal : public QDBusVirtualObject {
 public:
+    explicit FakePortal(bool ownRequestPaths)
+        : ownRequestPaths_(ownRequestPaths) {}
+
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
@@ -39,7 +45,9 @@ public:
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
         const QString request =
             QStringLiteral("%1/request/%2/%3")
-                .arg(kPath, sender, options.value(QStringLiteral("handle_token")).toString());
+                .arg(kPath, sender,
+                     ownRequestPaths_ ? QStringLiteral("portal%1").arg(++requests_)
+                                      : options.value(QStringLiteral("handle_token")).toString());
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
 
         QVariantMap results;
@@ -62,10 +70,17 @@ public:
             }
             list.endArray();
         }
-        QDBusMessage response = QDBusMessage::createSignal(
-            request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        QDBusMessage response =
+            ownRequestPaths_
+                ? QDBusMessage::createTargetedSignal(message.service(), request,
+                                                     QStringLiteral("org.freedesktop.portal.Request"),
+                                                     QStringLiteral("Response"))
+                : QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                             QStringLiteral("Response"));
         response << 0u << results;
-        connection.send(response);
+        // The caller learns an unforeseen path from the reply; it needs the moment to listen there.
+        QTimer::singleShot(ownRequestPaths_ ? 300 : 0,
+                           [connection, response] { QDBusConnection(connection).send(response); });
         return true;
     }
 
@@ -76,6 +91,8 @@ public:
     }
 
 private:
+    bool ownRequestPaths_;
+    int requests_ = 0;
     QString session_;
 };
 
@@ -84,7 +101,7 @@ private:
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    FakePortal portal;
+    FakePortal portal(app.arguments().contains(QStringLiteral("--own-request-paths")));
     if (!bus.registerVirtualObject(kPath, &portal) ||
         !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
         std::fprintf(stderr, "helper_fake_portal: cannot take the portal's name on the session bus\n");

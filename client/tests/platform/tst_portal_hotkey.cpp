@@ -1,6 +1,7 @@
 // Global key combinations through the desktop portal, against a fake portal on a private session bus
 // (the test runs under dbus-run-session): the combination is bound once the portal session is there,
-// presses reach the callback, an unregistered id's presses do not; and the trigger spelling.
+// also where the portal answers at request paths of its own choosing; presses reach the callback, an
+// unregistered id's presses do not; and the trigger spelling.
 #include "platform/portal_global_hotkey.h"
 
 #include <QDBusConnection>
@@ -14,11 +15,13 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void noPortalNoService();
+    void bindsAndDeliversPresses_data();
     void bindsAndDeliversPresses();
     void trigger_data();
     void trigger();
 
 private:
+    void stopPortal();
     bool waitForLine(const QByteArray& line);
 
     QProcess portal_;
@@ -31,9 +34,17 @@ void TestPortalHotkey::initTestCase() {
 }
 
 void TestPortalHotkey::cleanupTestCase() {
+    stopPortal();
+}
+
+void TestPortalHotkey::stopPortal() {
+    if (portal_.state() == QProcess::NotRunning)
+        return;
     portal_.closeWriteChannel();
-    if (!portal_.waitForFinished(5000))
+    if (!portal_.waitForFinished(5000)) {
         portal_.kill();
+        portal_.waitForFinished();
+    }
 }
 
 bool TestPortalHotkey::waitForLine(const QByteArray& line) {
@@ -52,9 +63,19 @@ void TestPortalHotkey::noPortalNoService() {
     QVERIFY(!PortalGlobalHotkeyService::isAvailable(QDBusConnection::sessionBus()));
 }
 
+void TestPortalHotkey::bindsAndDeliversPresses_data() {
+    QTest::addColumn<QStringList>("portalArguments");
+    QTest::newRow("requests where the token puts them") << QStringList();
+    // The reply's request path, not the one the token foretells, is where the answer comes.
+    QTest::newRow("requests the portal names itself") << QStringList{"--own-request-paths"};
+}
+
 void TestPortalHotkey::bindsAndDeliversPresses() {
+    QFETCH(QStringList, portalArguments);
+    stopPortal(); // the row before's
+    portalOutput_.clear();
     portal_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    portal_.start(QStringLiteral(HELPER_FAKE_PORTAL), {});
+    portal_.start(QStringLiteral(HELPER_FAKE_PORTAL), portalArguments);
     QVERIFY(waitForLine("ready"));
     QVERIFY(PortalGlobalHotkeyService::isAvailable(QDBusConnection::sessionBus()));
 

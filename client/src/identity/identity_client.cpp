@@ -83,7 +83,7 @@ IdentityClient::IdentityClient(const QString& publishableKey, std::shared_ptr<Se
     QString problem;
     if (const auto baseUrl = frontendApiUrl(publishableKey, &problem)) {
         m_transport = new FapiTransport(*baseUrl, std::nullopt, this);
-        connect(m_transport, &FapiTransport::clientTokenChanged, this, &IdentityClient::persistClientToken);
+        connect(m_transport, &FapiTransport::clientTokenChanged, this, &IdentityClient::clientTokenChanged);
     } else {
         qWarning().noquote() << "Identity: staying signed out because" << problem;
     }
@@ -157,6 +157,7 @@ void IdentityClient::start() {
 }
 
 void IdentityClient::loadClient(std::optional<QString> clientToken) {
+    m_storedClientToken = clientToken;
     m_transport->setClientToken(std::move(clientToken));
     if (!m_transport->clientToken()) {
         createClient([this](std::optional<IdentityError> error) { finishStart(std::move(error)); });
@@ -206,12 +207,26 @@ void IdentityClient::dropClientToken() {
     persistClientToken();
 }
 
+void IdentityClient::clientTokenChanged() {
+    // A new token arrives with its answer, before the state that answer brings is applied: while signed
+    // out, applyState() decides once it knows whether the answer signed the user in.
+    if (!m_transport->clientToken() || isSignedIn())
+        persistClientToken();
+}
+
 void IdentityClient::persistClientToken() {
-    if (!m_store)
+    // The store (the desktop keyring) is touched only for something worth keeping: the token of a
+    // signed-in client, or its removal. A signed-out client's token is not worth it, and writing it can
+    // make the desktop ask for a new keyring's password while the user types into the sign-in form.
+    if (!m_store || !m_transport)
         return;
+    const std::optional<QString> keep = isSignedIn() ? m_transport->clientToken() : std::nullopt;
+    if (keep == m_storedClientToken)
+        return;
+    m_storedClientToken = keep;
     const QString key = clientTokenKey(m_publishableKey);
-    if (const auto& token = m_transport->clientToken())
-        m_store->write(key, *token);
+    if (keep)
+        m_store->write(key, *keep);
     else
         m_store->remove(key);
 }
@@ -260,6 +275,7 @@ bool IdentityClient::applyClientObject(const nlohmann::json& client, quint64 seq
 
 void IdentityClient::applyState(ClientState state) {
     m_state = std::move(state);
+    persistClientToken();
     scheduleRefresh();
     emit changed();
 }

@@ -116,6 +116,7 @@ private:
     void loadClient(std::optional<QString> clientToken);
     void finishStart(std::optional<IdentityError> error);
     void dropClientToken();
+    void clientTokenChanged();
     void persistClientToken();
 
     bool applyEnvelope(const FapiReply& reply);
@@ -137,6 +138,8 @@ private:
 
     QString m_publishableKey;
     std::shared_ptr<SecureStore> m_store;
+    // The client token the store holds, as far as this client knows.
+    std::optional<QString> m_storedClientToken;
     FapiTransport* m_transport = nullptr; // null when the key is unusable
     TokenRefresher* m_refresher = nullptr;
     ClientState m_state;

@@ -1,6 +1,6 @@
 // The identity client's requests and multi-step flows against a scripted Frontend API: what goes on the
-// wire, how the client token rotates into the store, and the e-mail code steps the stand-in does not use
-// by default.
+// wire, how the client token rotates into the store (and stays out of it until a sign-in completes), and
+// the e-mail code steps the stand-in does not use by default.
 #include "identity/identity_client.h"
 #include "platform/memory_secure_store.h"
 #include "scripted_fapi.h"
@@ -103,6 +103,20 @@ struct Waiter {
         result.reset();
         return [this](const IdentityResult<T>& r) { result = r; };
     }
+};
+
+// The keyring as the identity client uses it: each write and removal, in order.
+class RecordingStore : public MemorySecureStore {
+public:
+    void write(const QString& key, const QString& value, Done done = {}) override {
+        touches << QStringLiteral("write ") + value;
+        MemorySecureStore::write(key, value, std::move(done));
+    }
+    void remove(const QString& key, Done done = {}) override {
+        touches << QStringLiteral("remove");
+        MemorySecureStore::remove(key, std::move(done));
+    }
+    QStringList touches;
 };
 
 #define AWAIT_OK(waiter)                                                                                     \
@@ -233,7 +247,8 @@ void TestIdentityFlows::signUpWithEmailVerification() {
     fapi.answer("POST /v1/client/sign_ups/sua_1/attempt_verification",
                 envelope(signUpObject("complete", "sess_1"), client({session("sess_1")})));
 
-    auto c = startedClient(fapi, std::make_shared<MemorySecureStore>());
+    auto store = std::make_shared<RecordingStore>();
+    auto c = startedClient(fapi, store);
     QVERIFY(c);
     Waiter<SignUpAttempt> step;
     c->signUp(QStringLiteral("ada@example.com"), QStringLiteral("password1"), nullptr, step.callback());
@@ -244,8 +259,12 @@ void TestIdentityFlows::signUpWithEmailVerification() {
 
     c->prepareEmailVerification(nullptr, step.callback());
     AWAIT_OK(step);
+    // Until the sign-up completes the user is typing into the form: the keyring, which may open a prompt
+    // of its own, is left alone although the new client has its token.
+    QVERIFY(store->touches.isEmpty());
     c->attemptEmailVerification(QStringLiteral("123456"), nullptr, step.callback());
     AWAIT_OK(step);
+    QCOMPARE(store->touches, QStringList{QStringLiteral("write t1")});
     QCOMPARE(step.result->value.status, SignUpStatus::Complete);
     QCOMPARE(step.result->value.createdSessionId, QStringLiteral("sess_1"));
     QVERIFY(c->isSignedIn());

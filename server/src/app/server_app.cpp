@@ -66,6 +66,19 @@ void raiseDescriptorLimit() {
     }
 }
 
+BackgroundJobSettings backgroundJobSettings(const ServerConfig& config, const std::string& publicUrl) {
+    BackgroundJobSettings settings;
+    settings.summarizerUrl = config.summarizerUrl;
+    settings.summarizerModel = config.summarizerModel;
+    settings.mail = {config.smtpUrl, config.mailOutbox.empty() ? config.dataDir / "outbox" : config.mailOutbox,
+                     config.mailFrom};
+    settings.mailEnvironment = processEnvironment();
+    settings.publicUrl = publicUrl;
+    settings.jobLease = std::chrono::seconds(config.jobLeaseSeconds);
+    settings.schedulerTick = std::chrono::seconds(config.schedulerTickSeconds);
+    return settings;
+}
+
 ListenOptions listenOptions(const ServerConfig& config) {
     ListenOptions options;
     options.host = config.listenHost;
@@ -126,7 +139,7 @@ int runServer(const ServerConfig& config) {
         const SystemClock clock;
         IdentityWiring identity = wireIdentity(config, publicUrl);
 
-        BackgroundJobs jobs(config, *store, clock, publicUrl);
+        BackgroundJobs jobs(backgroundJobSettings(config, publicUrl), *store, clock);
 
         const auto closedAccounts = std::make_shared<auth::ClosedAccounts>(identity.verifier);
         Dispatcher dispatcher(closedAccounts);

@@ -1,6 +1,5 @@
 #include "jobs/background_jobs.h"
 
-#include "mail/mailer_setup.h"
 #include "summarizer/chat_summarizer.h"
 #include "summarizer/extractive_summarizer.h"
 #include "util/uuid.h"
@@ -10,20 +9,12 @@
 namespace lumiquill::server {
 namespace {
 
-std::unique_ptr<SummaryGenerator> makeGenerator(const ServerConfig& config) {
-    if (config.summarizerUrl.empty()) {
+std::unique_ptr<SummaryGenerator> makeGenerator(const BackgroundJobSettings& settings) {
+    if (settings.summarizerUrl.empty()) {
         return std::make_unique<ExtractiveSummarizer>();
     }
     return std::make_unique<ChatSummarizer>(
-        ChatSummarizerSettings{config.summarizerUrl, config.summarizerModel});
-}
-
-std::unique_ptr<Mailer> makeConfiguredMailer(const ServerConfig& config) {
-    MailSettings settings;
-    settings.smtpUrl = config.smtpUrl;
-    settings.outboxDir = config.mailOutbox.empty() ? config.dataDir / "outbox" : config.mailOutbox;
-    settings.from = config.mailFrom;
-    return makeMailer(settings, processEnvironment());
+        ChatSummarizerSettings{settings.summarizerUrl, settings.summarizerModel});
 }
 
 std::string withoutTrailingSlash(std::string url) {
@@ -35,16 +26,15 @@ std::string withoutTrailingSlash(std::string url) {
 
 } // namespace
 
-BackgroundJobs::BackgroundJobs(const ServerConfig& config, Store& store, const Clock& clock,
-                               const std::string& publicUrl)
-    : generator_(makeGenerator(config))
-    , mailer_(makeConfiguredMailer(config)) {
+BackgroundJobs::BackgroundJobs(const BackgroundJobSettings& settings, Store& store, const Clock& clock)
+    : generator_(makeGenerator(settings))
+    , mailer_(makeMailer(settings.mail, settings.mailEnvironment)) {
+    const auto leaseMs = std::chrono::duration_cast<std::chrono::milliseconds>(settings.jobLease).count();
     runner_ = std::make_unique<JobRunner>(store, clock, *generator_, *mailer_,
-                                          JobRunnerSettings{newUuidV4(), config.jobLeaseSeconds * 1000LL,
-                                                            withoutTrailingSlash(publicUrl)},
+                                          JobRunnerSettings{newUuidV4(), static_cast<UtcMillis>(leaseMs),
+                                                            withoutTrailingSlash(settings.publicUrl)},
                                           std::cerr);
-    worker_ = std::make_unique<JobWorker>(store, clock, *runner_,
-                                          std::chrono::seconds(config.schedulerTickSeconds), std::cerr);
+    worker_ = std::make_unique<JobWorker>(store, clock, *runner_, settings.schedulerTick, std::cerr);
 }
 
 BackgroundJobs::~BackgroundJobs() = default;

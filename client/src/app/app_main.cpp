@@ -9,6 +9,7 @@
 #include "app/tab_frame.h"
 #include "app/tray_presence.h"
 #include "app/window_geometry.h"
+#include "core/capture_message.h"
 #include "core/desktop_session.h"
 #include "core/environment.h"
 #include "core/start_request.h"
@@ -58,7 +59,7 @@ int runCaptureWindow(QApplication& app, const std::optional<QString>& highlight)
     });
     ChildWindowChannel pipe(&page);
     channel = &pipe;
-    // A window started ahead of time gets the text of its capture over the pipe, before it is shown.
+    // The text of the capture comes over the pipe, before the window is shown.
     pipe.setArgumentsHandler([&page](const QString& arguments) {
         try {
             const WindowMode mode = windowModeFromArguments({arguments});
@@ -86,7 +87,8 @@ int runMainWindow(QApplication& app, const StartHooks& hooks, StartRequest reque
 
     const std::unique_ptr<GlobalHotkeyService> hotkeys = createGlobalHotkeyService();
     setCaptureKeysThroughPortal(dynamic_cast<PortalGlobalHotkeyService*>(hotkeys.get()) != nullptr);
-    ProcessWindowService windows;
+    // The copied text goes to a capture window over its stdin, never on its command line.
+    ProcessWindowService windows(captureWindowArguments(std::nullopt));
     QtClipboard clipboard;
     CaptureOutbox outbox(CaptureOutbox::defaultDirectory(), highlightRestService(),
                          signedInSession(identity));
@@ -158,6 +160,9 @@ int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
         switch (instance->claim(startRequestMessage(request))) {
         case SingleInstance::Role::Secondary:
             return 0; // the running program has the request
+        case SingleInstance::Role::Busy:
+            std::fprintf(stderr, "Lumiquill: %s; try again in a moment\n", qPrintable(instance->error()));
+            return 1;
         case SingleInstance::Role::Alone:
             std::fprintf(stderr, "Lumiquill: %s; a second start will not find this one\n",
                          qPrintable(instance->error()));

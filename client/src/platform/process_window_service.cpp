@@ -51,9 +51,10 @@ private:
 
 } // namespace
 
-ProcessWindowService::ProcessWindowService(QObject* parent)
+ProcessWindowService::ProcessWindowService(QString launchArguments, QObject* parent)
     : QObject(parent)
-    , programPath(QCoreApplication::applicationFilePath()) {}
+    , programPath(QCoreApplication::applicationFilePath())
+    , launchArguments_(std::move(launchArguments)) {}
 
 ProcessWindowService::~ProcessWindowService() {
     // Closing stdin lets each child close its window and quit on its own. A child is given a moment for
@@ -77,8 +78,7 @@ ProcessWindowService::~ProcessWindowService() {
 std::shared_ptr<WindowController> ProcessWindowService::createWindow(const QString& argumentsText) {
     int windowId = takeReadyWindow();
     if (windowId != 0)
-        processes.value(windowId)->write(
-            WindowProtocol::encodeCommand({Command::Kind::SetArguments, {}, {}, argumentsText}));
+        sendArguments(*processes.value(windowId), argumentsText);
     else
         windowId = startProcess(argumentsText);
     scheduleReadyWindow();
@@ -101,7 +101,7 @@ int ProcessWindowService::startProcess(const QString& argumentsText) {
     const int windowId = nextWindowId++;
     auto* process = new QProcess(this);
     process->setProgram(programPath);
-    process->setArguments({argumentsText});
+    process->setArguments({launchArguments_});
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(process, &QProcess::readyReadStandardOutput, this,
             [this, windowId] { readMethodCalls(windowId); });
@@ -114,7 +114,14 @@ int ProcessWindowService::startProcess(const QString& argumentsText) {
     connect(process, &QProcess::finished, this, [this, windowId] { forgetProcess(windowId); });
     processes.insert(windowId, process);
     process->start();
+    sendArguments(*process, argumentsText);
     return windowId;
+}
+
+void ProcessWindowService::sendArguments(QProcess& process, const QString& argumentsText) {
+    // QProcess buffers what is written while the child is still starting.
+    if (process.isWritable())
+        process.write(WindowProtocol::encodeCommand({Command::Kind::SetArguments, {}, {}, argumentsText}));
 }
 
 int ProcessWindowService::takeReadyWindow() {

@@ -64,10 +64,21 @@ SingleInstance::Role SingleInstance::claim(const QString& message) {
     // Two starts at the same moment: the lock lets one of them listen and the other hand over. A lock left
     // by a process that died is taken over.
     lock_ = std::make_unique<QLockFile>(socketPath() + QStringLiteral(".lock"));
+    // Only a lock whose process died is taken over, not one held longer than Qt's default of 30 seconds.
+    lock_->setStaleLockTime(0);
     if (!lock_->tryLock(kLockMilliseconds)) {
-        error_ = QStringLiteral("%1 stays locked").arg(lock_->fileName());
+        if (lock_->error() != QLockFile::LockFailedError) {
+            error_ = QStringLiteral("cannot lock %1").arg(lock_->fileName());
+            lock_.reset();
+            return Role::Alone;
+        }
+        // A live process holds the lock: a first start on cold caches, not yet listening. It is the
+        // program; this start must not become a second one.
         lock_.reset();
-        return Role::Alone;
+        if (handOver(message))
+            return Role::Secondary;
+        error_ = QStringLiteral("another start of the program is still starting up");
+        return Role::Busy;
     }
     if (handOver(message)) {
         lock_.reset();

@@ -17,6 +17,7 @@ public:
         Primary,   // this process runs the program and receives messages
         Secondary, // another process runs it and has this start's message
         Alone,     // no safe place for the socket: this process runs without the guard
+        Busy,      // another start still starts up and takes no message yet: this process must end
     };
 
     // `directory` is created private to the user when missing; `name` is the socket's file name in it.
@@ -25,15 +26,17 @@ public:
 
     // Hands `message` (one line) to the program that runs (Secondary), or claims the socket for this
     // process (Primary: later starts wait until listen()). A socket left by a program that crashed does
-    // not count as running. Needs no application object, so a second start ends before it builds one;
-    // blocks for at most a few seconds.
+    // not count as running. A start that claimed the socket and is slower than the wait to listen is
+    // still the program: then the message goes to it if it listens by now, else this start is Busy.
+    // Needs no application object, so a second start ends before it builds one; blocks for at most a
+    // few seconds.
     Role claim(const QString& message);
     // After claim() gave Primary, once the application object exists: listens for later starts. False
     // (see error()) when it cannot; the process then runs alone.
     bool listen();
     // claim() and listen() in one.
     Role start(const QString& message);
-    // Why the process runs alone.
+    // Why the process runs alone, or ends as Busy.
     QString error() const { return error_; }
 
     // The program's folder in the user's runtime directory ($XDG_RUNTIME_DIR).

@@ -32,7 +32,7 @@ public:
         std::function<void(const QString& method, const QString& argument, int fromWindowId)>;
 
     virtual ~WindowService() = default;
-    // Starts a window that receives `argumentsText` as its last start argument.
+    // Starts a window that receives `argumentsText` as its window arguments.
     virtual std::shared_ptr<WindowController> createWindow(const QString& argumentsText) = 0;
     // From now on keeps one window started ahead of time, hidden, with `argumentsText`; createWindow()
     // takes it and hands it its own arguments, so the window opens without the program's start-up.

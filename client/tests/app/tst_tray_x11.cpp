@@ -1,7 +1,8 @@
 // The program on a real X desktop with openbox, with and without a system tray (trayer): closing the
 // window quits without a tray and leaves the program, its icon and its key combination running with
 // one; a second start ends at once and brings the window back; `--capture` opens the running program's
-// capture window with the clipboard's text, and starts the program in the tray when none runs. Drives
+// capture window with the clipboard's text, and starts the program in the tray when none runs, the text
+// kept off the capture window's command line however long it is. Drives
 // lumiquill_e2e_app (the real entry point) against an address where no server listens.
 #include "x11_desktop.h"
 
@@ -193,9 +194,18 @@ void TestTrayX11::captureCommandOpensTheRunningProgramsCaptureWindow() {
 void TestTrayX11::captureCommandStartsTheProgramInTheTray() {
     stop(app_);
     QTRY_VERIFY_WITH_TIMEOUT(mainWindows().isEmpty(), 5000);
-    toolOutput(QStringLiteral("xclip"), {"-selection", "clipboard"}, "Captured at start");
+    // No capture window is ready yet. The text is longer than the kernel allows a single start argument,
+    // and no other user may read it in the process list.
+    const QString text = QStringLiteral("Captured at start ") + QString(150 * 1024, QLatin1Char('w'));
+    toolOutput(QStringLiteral("xclip"), {"-selection", "clipboard"}, text.toUtf8());
     startApp({"--capture"});
-    saveCaptureAndFindInOutbox(QStringLiteral("Captured at start"));
+    QStringList windows;
+    QTRY_VERIFY_WITH_TIMEOUT(!(windows = captureWindows()).isEmpty(), 15000);
+    const QString pid = toolOutput(QStringLiteral("xdotool"), {"getwindowpid", windows.last()});
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    QVERIFY(!commandLine.readAll().contains("Captured at start"));
+    saveCaptureAndFindInOutbox(text);
     QCOMPARE(app_.state(), QProcess::Running);
     QVERIFY(mainWindows().isEmpty());
     // It runs in the tray with its key combination.

@@ -1,6 +1,5 @@
 // Test helper: a child window like the capture window, without its form. Once its window is painted
-// it tells the main window its arguments (the last handed over, else its last start argument), its
-// process id and its geometry.
+// it tells the main window its window arguments (the last handed over), its process id and its geometry.
 #include "platform/child_window_channel.h"
 
 #include <QApplication>
@@ -13,8 +12,7 @@ class ReportWhenPainted : public QObject {
 public:
     ReportWhenPainted(QWidget* window_, ChildWindowChannel* channel_)
         : window(window_)
-        , channel(channel_)
-        , arguments(QCoreApplication::arguments().last()) {
+        , channel(channel_) {
         channel->setArgumentsHandler([this](const QString& handed) { arguments = handed; });
     }
 

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     const QStringList arguments = app.arguments();
     if (arguments.size() < 3)
         return 2;
-    ProcessWindowService service;
+    ProcessWindowService service(QStringLiteral(R"({"type":"child"})"));
     service.setProgram(arguments[1]);
     service.setMethodHandler([](const QString& method, const QString&, int) {
         if (method == "mapped") {

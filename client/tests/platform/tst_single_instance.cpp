@@ -1,5 +1,5 @@
 // One running program per user and display: the hand-over between two starts, a socket left by a crash,
-// and a socket folder that is not safe to use.
+// a first start slower than a second one's wait, and a socket folder that is not safe to use.
 #include "platform/single_instance.h"
 
 #include <QCoreApplication>
@@ -27,9 +27,9 @@ std::future<SingleInstance::Role> startInThread(const QString& directory, const 
     });
 }
 
-// The second start's role once it has one; Alone when it is still waiting after ten seconds.
+// The second start's role once it has one; Alone when it is still waiting after twenty seconds.
 SingleInstance::Role waitFor(std::future<SingleInstance::Role>& role) {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(20000);
     while (role.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         if (deadline.hasExpired())
             return SingleInstance::Role::Alone;
@@ -46,6 +46,7 @@ class TestSingleInstance : public QObject {
 private slots:
     void secondStartHandsOverItsMessage();
     void socketLeftByACrashDoesNotBlock();
+    void slowFirstStartIsNotJoinedBySecond();
     void unsafeFolderRunsAlone_data();
     void unsafeFolderRunsAlone();
 };
@@ -87,6 +88,27 @@ void TestSingleInstance::socketLeftByACrashDoesNotBlock() {
     QCOMPARE(next.start(QStringLiteral("window")), SingleInstance::Role::Primary);
     auto second = startInThread(folder, QStringLiteral("window"));
     QCOMPARE(waitFor(second), SingleInstance::Role::Secondary);
+}
+
+void TestSingleInstance::slowFirstStartIsNotJoinedBySecond() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("lumiquill"));
+    // A first start on cold caches: it has claimed the socket, and listens only once its window is built.
+    SingleInstance first(folder, QStringLiteral("instance"));
+    QCOMPARE(first.claim(QStringLiteral("window")), SingleInstance::Role::Primary);
+
+    // A second start outwaits the lock, finds nobody to take its message, and ends: it never runs a
+    // program of its own next to the first.
+    auto second = startInThread(folder, QStringLiteral("capture"));
+    QCOMPARE(waitFor(second), SingleInstance::Role::Busy);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/instance")));
+
+    // Once the first listens, the next start hands over.
+    QVERIFY(first.listen());
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    auto third = startInThread(folder, QStringLiteral("capture"));
+    QCOMPARE(waitFor(third), SingleInstance::Role::Secondary);
+    QTRY_COMPARE(received.size(), 1);
 }
 
 void TestSingleInstance::unsafeFolderRunsAlone_data() {

@@ -12,6 +12,8 @@ using X11TestTools::windowGeometry;
 
 namespace {
 
+const QString kLaunchArguments = QStringLiteral(R"({"type":"child"})");
+
 struct ReceivedCall {
     QString method;
     QString argument;
@@ -30,6 +32,11 @@ bool processRuns(qint64 pid) {
     const QByteArray text = stat.readAll();
     const qsizetype state = text.lastIndexOf(')') + 2;
     return state < text.size() && text[state] != 'Z';
+}
+
+QByteArray commandLineOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QList<qint64> childrenOf(qint64 pid) {
@@ -53,6 +60,8 @@ private slots:
     void newHandlerReplacesOld();
     void readyWindowOpensWithItsArgumentsAndIsReplaced();
     void readyWindowThatEndedIsNotUsed();
+    void argumentsStayOffTheCommandLine_data();
+    void argumentsStayOffTheCommandLine();
     void childEndsWithKilledParent();
 
 private:
@@ -78,7 +87,7 @@ void TestWindowServiceX11::initTestCase() {
 
 void TestWindowServiceX11::opensCentredWindowAndClosesIt() {
     calls.clear();
-    ProcessWindowService service;
+    ProcessWindowService service(kLaunchArguments);
     service.setProgram(HELPER_WINDOW_CHILD);
     service.setMethodHandler(recorder());
     const QString arguments = R"({"type":"child","highlight":"A line \"quoted\""})";
@@ -106,7 +115,7 @@ void TestWindowServiceX11::opensCentredWindowAndClosesIt() {
 
 void TestWindowServiceX11::newHandlerReplacesOld() {
     calls.clear();
-    ProcessWindowService service;
+    ProcessWindowService service(kLaunchArguments);
     service.setProgram(HELPER_WINDOW_CHILD);
     int oldHandlerCalls = 0;
     service.setMethodHandler([&](const QString&, const QString&, int) { ++oldHandlerCalls; });
@@ -130,7 +139,7 @@ void TestWindowServiceX11::readyWindowOpensWithItsArgumentsAndIsReplaced() {
     qint64 readyPid = 0;
     qint64 nextPid = 0;
     {
-        ProcessWindowService service;
+        ProcessWindowService service(kLaunchArguments);
         service.setProgram(HELPER_WINDOW_CHILD);
         service.setMethodHandler(recorder());
         service.keepWindowReady(R"({"type":"child","highlight":""})");
@@ -161,7 +170,7 @@ void TestWindowServiceX11::readyWindowOpensWithItsArgumentsAndIsReplaced() {
 
 void TestWindowServiceX11::readyWindowThatEndedIsNotUsed() {
     calls.clear();
-    ProcessWindowService service;
+    ProcessWindowService service(kLaunchArguments);
     service.setProgram(HELPER_WINDOW_CHILD);
     service.setMethodHandler(recorder());
     service.keepWindowReady("{}");
@@ -177,6 +186,37 @@ void TestWindowServiceX11::readyWindowThatEndedIsNotUsed() {
     QTRY_VERIFY_WITH_TIMEOUT(!argumentOf("mapped", window->id()).isEmpty(), 15000);
     QCOMPARE(argumentOf("arguments", window->id()), arguments);
     QTRY_VERIFY_WITH_TIMEOUT(service.readyProcessId() != 0, 5000); // and another is kept ready again
+}
+
+void TestWindowServiceX11::argumentsStayOffTheCommandLine_data() {
+    QTest::addColumn<bool>("keptReady");
+    QTest::newRow("started for the window") << false;
+    QTest::newRow("kept ready") << true;
+}
+
+void TestWindowServiceX11::argumentsStayOffTheCommandLine() {
+    QFETCH(bool, keptReady);
+    calls.clear();
+    ProcessWindowService service(kLaunchArguments);
+    service.setProgram(HELPER_WINDOW_CHILD);
+    service.setMethodHandler(recorder());
+    if (keptReady)
+        service.keepWindowReady(R"({"type":"child","highlight":null})");
+    // Another local user can read a command line in the process list, and the kernel refuses a single
+    // argument over 128 KiB; a copied text may be both private and that long.
+    const QString secret = QStringLiteral("private passage ") + QString(200 * 1024, QLatin1Char('x'));
+    const QString arguments = QStringLiteral(R"({"type":"child","highlight":"%1"})").arg(secret);
+
+    const auto window = service.createWindow(arguments);
+    window->setTitle(uniqueTitle("Long"));
+    window->show(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!argumentOf("mapped", window->id()).isEmpty(), 15000);
+    QCOMPARE(argumentOf("arguments", window->id()), arguments);
+    const QByteArray commandLine = commandLineOf(argumentOf("pid", window->id()).toLongLong());
+    QVERIFY(commandLine.endsWith(kLaunchArguments.toUtf8() + '\0'));
+    QVERIFY(!commandLine.contains("private passage"));
+    window->close();
+    QTRY_COMPARE_WITH_TIMEOUT(service.openWindowCount(), 0, 10000);
 }
 
 void TestWindowServiceX11::childEndsWithKilledParent() {

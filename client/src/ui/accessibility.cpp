@@ -8,9 +8,11 @@
 #include "ui/painted_text_card.h"
 #include "ui/spinner.h"
 
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <vector>
 
@@ -169,8 +171,9 @@ public:
         : QAccessibleWidget(card, QAccessible::Grouping) {}
 };
 
-// One painted text of a card, read like a label. The card's interface creates and owns these.
-class PaintedTextAccessible : public QAccessibleInterface {
+// One painted text of a card, read like a label whose text the user can select: its text interface gives
+// the text as shown and the selection in it. The card's interface creates and owns these.
+class PaintedTextAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
 public:
     PaintedTextAccessible(PaintedTextCard* card, int index)
         : card_(card)
@@ -202,8 +205,52 @@ public:
         s.selectableText = true;
         return s;
     }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+    }
+
+    // QAccessibleTextInterface: one selection at most, in the text as shown.
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !selects())
+            return;
+        *startOffset = std::min(card_->selectionAnchor(), card_->selectionCursor());
+        *endOffset = std::max(card_->selectionAnchor(), card_->selectionCursor());
+    }
+    int selectionCount() const override {
+        return selects() && card_->selectionAnchor() != card_->selectionCursor() ? 1 : 0;
+    }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0 && selects())
+            card_->setSelection(index_, card_->selectionCursor(), card_->selectionCursor());
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex == 0 && isValid())
+            card_->setSelection(index_, startOffset, endOffset);
+    }
+    int cursorPosition() const override { return selects() ? card_->selectionCursor() : 0; }
+    void setCursorPosition(int position) override {
+        if (isValid())
+            card_->setSelection(index_, position, position);
+    }
+    QString text(int startOffset, int endOffset) const override {
+        return shown().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
 
 private:
+    bool selects() const { return isValid() && card_->selectionText() == index_; }
+    QString shown() const { return isValid() ? card_->shownText(index_) : QString(); }
+
     QPointer<PaintedTextCard> card_;
     int index_;
 };
@@ -294,7 +341,44 @@ public:
     }
 };
 
+// The program itself. Qt leaves popup windows out of the application's children, so an open menu (the
+// account menu, a card's context menu) would be missing from the tree exactly while the user is in it:
+// each menu that shows is listed after the program's windows, as toolkits that list their popups do.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return QAccessibleApplication::childCount() + int(openMenus().size()); }
+
+    QAccessibleInterface* child(int index) const override {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        const QList<QMenu*> menus = openMenus();
+        return index - windows < menus.size()
+                   ? QAccessible::queryAccessibleInterface(menus.at(index - windows))
+                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const int window = QAccessibleApplication::indexOfChild(child);
+        if (window >= 0 || !child)
+            return window;
+        const qsizetype menu = openMenus().indexOf(qobject_cast<QMenu*>(child->object()));
+        return menu < 0 ? -1 : QAccessibleApplication::childCount() + int(menu);
+    }
+
+private:
+    static QList<QMenu*> openMenus() {
+        QList<QMenu*> menus;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(window); menu && menu->isVisible())
+                menus << menu;
+        return menus;
+    }
+};
+
 QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
+    if (object == qApp && qobject_cast<QApplication*>(object))
+        return new ApplicationAccessible;
     // Matched on the exact class: queryAccessibleInterface walks from the most derived class upwards,
     // so a subclass (a screen's section built on a card) still finds its kit base here.
     if (className == QLatin1String("ui::BottomNavBar"))

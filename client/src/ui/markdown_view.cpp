@@ -78,6 +78,12 @@ void MarkdownView::setFitToContent(bool fit) {
     fitHeight();
 }
 
+void MarkdownView::setShrinkToContent(bool shrink) {
+    shrink_ = shrink;
+    setSizePolicy(QSizePolicy::Expanding, shrink ? QSizePolicy::Preferred : QSizePolicy::Expanding);
+    updateGeometry();
+}
+
 void MarkdownView::setTextSelectable(bool selectable) {
     // Without LinksAccessibleByMouse a link is only text: nothing reacts to a click on it.
     setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
@@ -90,7 +96,7 @@ bool MarkdownView::isTextSelectable() const {
 }
 
 QSize MarkdownView::sizeHint() const {
-    if (!fit_)
+    if (!fit_ && !shrink_)
         return QTextEdit::sizeHint();
     return {QTextEdit::sizeHint().width(), qCeil(document()->size().height()) + 2 * frameWidth()};
 }
@@ -101,6 +107,8 @@ void MarkdownView::resizeEvent(QResizeEvent* event) {
 }
 
 void MarkdownView::fitHeight() {
+    if (shrink_)
+        updateGeometry(); // the content's height is the height asked for
     if (!fit_)
         return;
     const int h = qCeil(document()->size().height()) + 2 * frameWidth();

@@ -15,6 +15,9 @@ public:
     QString markdown() const { return markdown_; }
     // Grows to the height of its content instead of scrolling (for use inside a scrolling page).
     void setFitToContent(bool fit);
+    // Asks for the height of its content and no more, so a short text leaves no empty band below it;
+    // given less, it scrolls.
+    void setShrinkToContent(bool shrink);
     // Off, the text only shows and scrolls: pointer and keyboard select nothing, there is no context
     // menu, and the pointer keeps its arrow. On by default.
     void setTextSelectable(bool selectable);
@@ -30,6 +33,7 @@ private:
 
     QString markdown_;
     bool fit_ = false;
+    bool shrink_ = false;
 };
 
 } // namespace ui

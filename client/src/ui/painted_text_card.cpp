@@ -21,7 +21,8 @@ constexpr int kMinTextWidth = 48;
 
 PaintedTextCard::PaintedTextCard(QWidget* parent)
     : Card(parent) {
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the card, as it reached a label whose text the keyboard selects.
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(true);
@@ -64,6 +65,13 @@ void PaintedTextCard::setText(int index, const QString& text) {
 
 QString PaintedTextCard::paintedText(int index) const {
     return index >= 0 && index < paintedTextCount() ? block(index).text() : QString();
+}
+
+QString PaintedTextCard::shownText(int index) const {
+    if (index < 0 || index >= paintedTextCount())
+        return {};
+    ensureArranged();
+    return block(index).shownText();
 }
 
 QRect PaintedTextCard::paintedTextRect(int index) const {
@@ -160,10 +168,29 @@ int PaintedTextCard::positionIn(int text, const QPoint& point) const {
 }
 
 void PaintedTextCard::select(int text, int start, int end) {
+    const bool changed = text != selected_ || start != anchor_ || end != cursor_;
     selected_ = text;
     anchor_ = start;
     cursor_ = end;
     update();
+    if (!changed || text < 0 || !QAccessible::isActive())
+        return;
+    // A screen reader reads what the user selects.
+    if (QAccessibleInterface* card = QAccessible::queryAccessibleInterface(this))
+        if (QAccessibleInterface* shown = card->child(text)) {
+            QAccessibleTextSelectionEvent event(shown, std::min(start, end), std::max(start, end));
+            event.setCursorPosition(end);
+            QAccessible::updateAccessibility(&event);
+        }
+}
+
+void PaintedTextCard::setSelection(int index, int anchor, int cursor) {
+    if (index < 0 || index >= paintedTextCount()) {
+        select(-1, 0, 0);
+        return;
+    }
+    const int length = int(shownText(index).size());
+    select(index, std::clamp(anchor, 0, length), std::clamp(cursor, 0, length));
 }
 
 void PaintedTextCard::selectAll(int text) {
@@ -264,11 +291,79 @@ void PaintedTextCard::keyPressEvent(QKeyEvent* event) {
         copySelection(QClipboard::Clipboard);
         return;
     }
-    if (event->matches(QKeySequence::SelectAll) && selected_ >= 0) {
-        selectAll(selected_);
+    if (event->matches(QKeySequence::SelectAll) && paintedTextCount() > 0) {
+        selectAll(std::max(selected_, 0));
         return;
     }
+    if (moveCursor(event))
+        return;
     Card::keyPressEvent(event);
+}
+
+bool PaintedTextCard::moveCursor(QKeyEvent* event) {
+    using Key = QKeySequence;
+    if (paintedTextCount() == 0)
+        return false;
+    const int text = std::max(selected_, 0);
+    const int at = selected_ >= 0 ? cursor_ : 0;
+    const int length = int(shownText(text).size());
+    const auto either = [event](Key::StandardKey move, Key::StandardKey extend) {
+        return event->matches(move) || event->matches(extend);
+    };
+    // Up and Down go to the text before or after; with Shift they select to the start or end of this one.
+    if (event->matches(Key::MoveToPreviousLine) || event->matches(Key::MoveToNextLine)) {
+        const int next = text + (event->matches(Key::MoveToNextLine) ? 1 : -1);
+        if (next >= 0 && next < paintedTextCount())
+            select(next, 0, 0);
+        return true;
+    }
+    int to = at;
+    if (either(Key::MoveToNextChar, Key::SelectNextChar))
+        to = std::min(at + 1, length);
+    else if (either(Key::MoveToPreviousChar, Key::SelectPreviousChar))
+        to = std::max(at - 1, 0);
+    else if (either(Key::MoveToNextWord, Key::SelectNextWord))
+        to = wordBoundary(text, at, 1);
+    else if (either(Key::MoveToPreviousWord, Key::SelectPreviousWord))
+        to = wordBoundary(text, at, -1);
+    else if (either(Key::MoveToStartOfLine, Key::SelectStartOfLine) ||
+             either(Key::MoveToStartOfDocument, Key::SelectStartOfDocument) ||
+             event->matches(Key::SelectPreviousLine))
+        to = 0;
+    else if (either(Key::MoveToEndOfLine, Key::SelectEndOfLine) ||
+             either(Key::MoveToEndOfDocument, Key::SelectEndOfDocument) ||
+             event->matches(Key::SelectNextLine))
+        to = length;
+    else
+        return false;
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    select(text, extend && selected_ >= 0 ? anchor_ : (extend ? at : to), to);
+    return true;
+}
+
+int PaintedTextCard::wordBoundary(int text, int from, int direction) const {
+    const QString shown = shownText(text);
+    int i = from;
+    if (direction > 0) {
+        while (i < shown.size() && !shown[i].isLetterOrNumber())
+            ++i;
+        while (i < shown.size() && shown[i].isLetterOrNumber())
+            ++i;
+    } else {
+        while (i > 0 && !shown[i - 1].isLetterOrNumber())
+            --i;
+        while (i > 0 && shown[i - 1].isLetterOrNumber())
+            --i;
+    }
+    return i;
+}
+
+void PaintedTextCard::focusInEvent(QFocusEvent* event) {
+    Card::focusInEvent(event);
+    // From the keyboard the cursor starts at the first text's start; a click places it itself.
+    if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) &&
+        selected_ < 0 && paintedTextCount() > 0)
+        select(0, 0, 0);
 }
 
 void PaintedTextCard::focusOutEvent(QFocusEvent* event) {

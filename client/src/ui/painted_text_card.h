@@ -13,8 +13,10 @@ namespace ui {
 
 // A card that paints its texts itself (each laid out once per width) instead of holding a label for
 // each: light enough for lists of hundreds. The texts still behave like selectable labels: the pointer
-// selects within one text at a time (a drag, or a double click on a word), Ctrl+C and the context menu
-// copy, and assistive technology sees each as a static text inside the card, before its child widgets.
+// selects within one text at a time (a drag, or a double click on a word), so does the keyboard (Tab
+// reaches the card; the arrows move between characters, words and texts, with Shift they select, Ctrl+A
+// selects a whole text), Ctrl+C and the context menu copy, and assistive technology sees each as a
+// static text inside the card, before its child widgets, whose selection it reads.
 //
 // On its own the card stacks its texts in a column. A card with more to place (buttons beside a text,
 // chips in rows) overrides arrange() and places each text with place(); child widgets it keeps (buttons)
@@ -35,8 +37,17 @@ public:
     int paintedTextCount() const { return int(texts_.size()); }
     QString paintedText(int index) const;
     QRect paintedTextRect(int index) const;
-    // The text the pointer has selected (empty when none).
+    // The text selected with the pointer or the keyboard (empty when none).
     QString selectedText() const;
+    // Where the selection is: in which text (-1: none), from where (the anchor) to where (the cursor),
+    // as positions in the text as shown.
+    int selectionText() const { return selected_; }
+    int selectionAnchor() const { return anchor_; }
+    int selectionCursor() const { return cursor_; }
+    // Selects [anchor, cursor) of text `index` (its cursor at `cursor`); -1 selects nothing.
+    void setSelection(int index, int anchor, int cursor);
+    // Text `index` as drawn at the current width (cut with an ellipsis where it does not fit).
+    QString shownText(int index) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -69,6 +80,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
@@ -84,6 +96,9 @@ private:
     int positionIn(int text, const QPoint& point) const;
     void select(int text, int start, int end);
     void selectAll(int text);
+    // The arrows and Home/End, with or without Shift; false for any other key.
+    bool moveCursor(QKeyEvent* event);
+    int wordBoundary(int text, int from, int direction) const;
     void copySelection(QClipboard::Mode mode) const;
 
     std::vector<Text> texts_;

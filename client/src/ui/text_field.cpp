@@ -163,12 +163,19 @@ void TextField::setLabel(const QString& label) {
     label_ = label;
     describeEditor();
     refreshHint();
+    placeEditor();
+    updateGeometry();
     update();
 }
 
 void TextField::setHint(const QString& hint) {
     hint_ = hint;
     refreshHint();
+}
+
+void TextField::setAccessibleLabel(const QString& name) {
+    accessibleLabel_ = name;
+    describeEditor();
 }
 
 void TextField::setPrefixIcon(const QString& iconName) {
@@ -200,9 +207,10 @@ void TextField::setErrorText(const QString& error) {
 }
 
 void TextField::describeEditor() {
-    editor()->setAccessibleName(label_);
+    const QString name = label_.isEmpty() ? accessibleLabel_ : label_;
+    editor()->setAccessibleName(name);
     if (comboLabel_)
-        comboLabel_->setText(label_);
+        comboLabel_->setText(name);
     editor()->setAccessibleDescription(error_);
 }
 
@@ -273,7 +281,11 @@ int TextField::editorHeight() const {
 }
 
 int TextField::topInset() const {
-    return variant_ == Variant::Outlined ? labelHeight() / 2 : labelHeight() + tokens::SpaceXS;
+    if (variant_ == Variant::Outlined)
+        return labelHeight() / 2;
+    // A borderless field has no room above it to keep free without a label: its text then lines up with
+    // a title beside it.
+    return label_.isEmpty() ? 0 : labelHeight() + tokens::SpaceXS;
 }
 
 int TextField::boxHeight() const {

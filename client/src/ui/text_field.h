@@ -19,7 +19,7 @@ class AnimatedValue;
 // field is empty, an optional prefix icon and an error text under it. One line wraps a QLineEdit
 // (Enter submits); more lines wrap a QPlainTextEdit whose height follows its text between the minimum
 // and maximum number of lines and scrolls beyond. Assistive technology finds the editor named by the
-// label and described by the error text.
+// label (or the accessible label) and described by the error text.
 class TextField : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +41,10 @@ public:
     void setLabel(const QString& label);
     QString hint() const { return hint_; }
     void setHint(const QString& hint);
+    // The editor's name for assistive technology where the field shows no label (a search box with a
+    // hint alone); a label, where there is one, is the name. The field itself is only a frame: a name
+    // given to it would not reach the editor that holds the text.
+    void setAccessibleLabel(const QString& name);
     void setPrefixIcon(const QString& iconName);
     // The label normally rests inside an empty, unfocused field; here it always stays above the text.
     void setLabelAlwaysFloating(bool always);
@@ -107,7 +111,7 @@ private:
     QPlainTextEdit* plain_ = nullptr;
     QComboBox* combo_ = nullptr;
     QLabel* comboLabel_ = nullptr; // never shown: names the drop-down to assistive technology
-    QString label_, hint_, icon_, error_;
+    QString label_, hint_, icon_, error_, accessibleLabel_;
     bool alwaysFloating_ = false;
     bool validateOnChange_ = false;
     bool settingText_ = false;

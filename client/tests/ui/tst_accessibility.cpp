@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
@@ -99,6 +100,7 @@ private slots:
     void describesEachWidget();
     void dropdownIsLabelled();
     void navBarItemsArePageTabs();
+    void openMenuIsInTheTree();
     void chipActions();
     void keyboardActivates_data();
     void keyboardActivates();
@@ -156,6 +158,17 @@ void TestAccessibility::describesEachWidget_data() {
     }) << int(QAccessible::EditableText) << "Email"
                                               << "Enter a valid e-mail address"
                                               << "" << QStringList{"editable"};
+    QTest::newRow("text field without a label: editor named by its accessible label")
+        << Make([](QWidget& h) {
+               auto* f = add(h, new TextField);
+               f->setHint("Search summaries...");
+               f->setAccessibleLabel("Search summaries");
+               f->setErrorText("Too long"); // describing the editor again keeps its name
+               return f->editor();
+           })
+        << int(QAccessible::EditableText) << "Search summaries"
+        << "Too long"
+        << "" << QStringList{"editable"};
     QTest::newRow("multi-line text field") << Make([](QWidget& h) {
         auto* f = add(h, new TextField(TextField::Variant::Borderless, 1, 3));
         f->setLabel("Comment (Optional)");
@@ -250,6 +263,39 @@ void TestAccessibility::dropdownIsLabelled() {
     const auto labels = combo->relations(QAccessible::Label);
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Frequency"));
+}
+
+// Qt lists no popup among the program's windows; an open menu must be in the tree all the same, with its
+// entries, for as long as it shows.
+void TestAccessibility::openMenuIsInTheTree() {
+    auto* button = add(*host_, new Button("Account", ButtonKind::Text));
+    host_->show();
+    QMenu menu(button);
+    for (const char* entry : {"Report a Bug", "Sign out"})
+        menu.addAction(QString::fromLatin1(entry));
+    QAccessibleInterface* program = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(program);
+    const auto openMenu = [program]() -> QAccessibleInterface* {
+        for (int i = 0; i < program->childCount(); ++i)
+            if (QAccessibleInterface* child = program->child(i);
+                child && child->role() == QAccessible::PopupMenu)
+                return child;
+        return nullptr;
+    };
+    QVERIFY(!openMenu());
+
+    menu.popup(button->mapToGlobal(QPoint(0, button->height())));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QAccessibleInterface* shown = openMenu();
+    QVERIFY(shown);
+    QCOMPARE(program->indexOfChild(shown), program->childCount() - 1);
+    QStringList entries;
+    for (int i = 0; i < shown->childCount(); ++i)
+        entries << shown->child(i)->text(QAccessible::Name);
+    QCOMPARE(entries, (QStringList{"Report a Bug", "Sign out"}));
+
+    menu.close();
+    QTRY_VERIFY(!openMenu());
 }
 
 void TestAccessibility::navBarItemsArePageTabs() {

@@ -1,6 +1,11 @@
 // The painted text card on its own, as the gallery and simple lists place it.
 #include "ui/painted_text_card.h"
+#include "ui/theme.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -28,6 +33,56 @@ private slots:
                  qPrintable(QStringLiteral("card %1 px high, last line ends at %2")
                                 .arg(card->height())
                                 .arg(last.bottom())));
+    }
+
+    // A keyboard user reaches the card with Tab, selects with Shift and the arrows or Ctrl+A and copies
+    // with Ctrl+C; assistive technology reads the selection in the painted text.
+    void keyboardSelectsAndCopies() {
+        ui::applyTheme(*qApp);
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        auto* before = new QLineEdit;
+        auto* card = new ui::PaintedTextCard;
+        card->addText(QStringLiteral("Title"), ui::TextRole::Title);
+        card->addText(QStringLiteral("Plan the week, then rest."), ui::TextRole::Body);
+        column->addWidget(before);
+        column->addWidget(card);
+        page.resize(500, page.heightForWidth(500));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(card->hasFocus());
+
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(card, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(card->selectedText(), QStringLiteral("Tit"));
+        QTest::keyClick(card, Qt::Key_Down); // the next text, nothing selected
+        QCOMPARE(card->selectedText(), QString());
+        QTest::keyClick(card, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(card, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(card->selectedText(), QStringLiteral("Plan the"));
+        QTest::keyClick(card, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(card->selectedText(), QStringLiteral("Plan th"));
+        QTest::keySequence(card, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Plan th"));
+
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(card)->child(1);
+        QVERIFY(text && text->textInterface());
+        int start = -1;
+        int end = -1;
+        text->textInterface()->selection(0, &start, &end);
+        QCOMPARE(text->textInterface()->text(start, end), QStringLiteral("Plan th"));
+        // And the other way round: a screen reader's selection is the card's.
+        text->textInterface()->setSelection(0, 9, 13);
+        QCOMPARE(card->selectedText(), QStringLiteral("week"));
+
+        QTest::keySequence(card, QKeySequence::SelectAll);
+        QCOMPARE(card->selectedText(), QStringLiteral("Plan the week, then rest."));
+        QCOMPARE(text->textInterface()->selectionCount(), 1);
+        QTest::keyClick(card, Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(card->selectedText(), QString());
+        QCOMPARE(text->textInterface()->selectionCount(), 0);
     }
 };
 

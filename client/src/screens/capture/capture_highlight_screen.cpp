@@ -94,7 +94,7 @@ QWidget* CaptureHighlightForm::buildTagsCard() {
     auto* row = new QHBoxLayout;
     tagInput_ = new ui::TextField(ui::TextField::Variant::Outlined, card);
     tagInput_->setHint(tr("Add a tag..."));
-    tagInput_->setAccessibleName(tr("Add a tag"));
+    tagInput_->setAccessibleLabel(tr("Add a tag"));
     addTag_ = new ui::IconButton(QStringLiteral("add"), tr("Add tag"), card);
     addTag_->setAccessibleName(tr("Add tag"));
     row->addWidget(tagInput_, 1);

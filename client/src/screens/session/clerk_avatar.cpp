@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 ClerkAvatar::ClerkAvatar(int size, const QString& file, QWidget* parent)
     : QWidget(parent)
@@ -21,6 +22,16 @@ void ClerkAvatar::setFile(const QString& file) {
     update();
 }
 
+void ClerkAvatar::setAccountName(const QString& name) {
+    initial_.clear();
+    for (const QChar c : name)
+        if (c.isLetterOrNumber()) {
+            initial_ = QString(c).toUpper();
+            break;
+        }
+    update();
+}
+
 void ClerkAvatar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -28,8 +39,15 @@ void ClerkAvatar::paintEvent(QPaintEvent*) {
     QPainterPath clip;
     clip.addEllipse(circle);
     p.fillPath(clip, ui::color(ui::tokens::Outline));
-    if (image_.isNull())
+    if (image_.isNull()) {
+        QFont font = this->font();
+        font.setPixelSize(std::max(1, size_ * 9 / 20));
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(ui::color(ui::tokens::Primary));
+        p.drawText(circle, Qt::AlignCenter, initial_);
         return;
+    }
     // Cover: scale so the shorter side fills the circle, centre the rest and clip it away.
     const QPixmap scaled =
         image_.scaled(size_, size_, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);

@@ -44,6 +44,9 @@ UserDropdownMenu::UserDropdownMenu(ScreenContext& context, const identity::Sessi
     setFixedSize(sizeHint());
     avatar_->move((width() - kAvatarSize) / 2, (height() - kAvatarSize) / 2);
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (session_.user)
+        avatar_->setAccountName(session_.user->firstName.isEmpty() ? session_.user->primaryEmailAddress()
+                                                                   : session_.user->firstName);
     connect(this, &QAbstractButton::clicked, this, &UserDropdownMenu::openMenu);
 }
 

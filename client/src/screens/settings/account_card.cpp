@@ -132,6 +132,7 @@ QStringList AccountCard::imageFilters() {
 void AccountCard::refreshUser() {
     const std::optional<SignedInUser> user = user_ ? user_() : std::nullopt;
     email_->setText(user ? user->email : QString());
+    avatar_->setAccountName(user ? user->email : QString());
 }
 
 void AccountCard::chooseImage() {

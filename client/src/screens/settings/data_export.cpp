@@ -66,7 +66,10 @@ void DataExport::save(const QByteArray& exportJson) {
         }
     }
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // The user's own reading, whatever the umask or an older export allowed others: set before a byte is
+    // written, on the temporary file that becomes the export.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
         emit finished(false, tr("Could not write %1: %2").arg(path_, file.errorString()));
         return;
     }

@@ -57,9 +57,12 @@ NotificationSettingsCard::NotificationSettingsCard(ScreenContext& context, Signe
     note_->setText(tr("Check this inbox: summaries start once the address is confirmed."));
 
     auto* frequencyTitle = new ui::TextLabel(tr("Frequency: "), ui::TextRole::Body, fields_);
-    frequencyField_->comboBox()->setAccessibleName(tr("Frequency"));
+    // Each title stays on one line beside its value.
+    frequencyTitle->setWordWrap(false);
+    frequencyField_->setAccessibleLabel(tr("Frequency"));
     fillFrequencies();
     auto* timeTitle = new ui::TextLabel(tr("Notification Time:"), ui::TextRole::Body, fields_);
+    timeTitle->setWordWrap(false);
     ui::ButtonStyle timeStyle = ui::ButtonStyle::defaults(ui::ButtonKind::Text);
     timeStyle.bold = true;
     timeButton_->setButtonStyle(timeStyle);
@@ -72,13 +75,14 @@ NotificationSettingsCard::NotificationSettingsCard(ScreenContext& context, Signe
     fieldColumn->addWidget(note_);
     auto* choices = new QHBoxLayout;
     choices->setSpacing(ui::tokens::SpaceXS);
-    choices->addWidget(frequencyTitle);
+    // Each title and its value share one middle line, whatever the heights of the value's widgets.
+    choices->addWidget(frequencyTitle, 0, Qt::AlignVCenter);
     frequencyField_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     frequencyField_->setFixedWidth(frequencyField_->sizeHint().width() + ui::tokens::SpaceL * 4);
-    choices->addWidget(frequencyField_);
+    choices->addWidget(frequencyField_, 0, Qt::AlignVCenter);
     choices->addStretch(1);
-    choices->addWidget(timeTitle);
-    choices->addWidget(timeButton_);
+    choices->addWidget(timeTitle, 0, Qt::AlignVCenter);
+    choices->addWidget(timeButton_, 0, Qt::AlignVCenter);
     fieldColumn->addLayout(choices);
     column->addWidget(fields_);
 

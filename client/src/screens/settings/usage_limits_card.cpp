@@ -13,11 +13,20 @@ QString ratio(qint64 count, qint64 max) {
     return QString::number(count) + QStringLiteral(" / ") + QString::number(max);
 }
 
+void showValue(ui::TextLabel* value, const QString& title, const QString& text) {
+    value->setText(text);
+    // Selectable from the keyboard, the value takes the focus and is read on its own: its name says
+    // both what it counts and how many.
+    value->setAccessibleName(title + QLatin1Char(' ') + text);
+}
+
 } // namespace
 
 UsageLimitsCard::UsageLimitsCard(ScreenContext& context, QWidget* parent)
     : ui::Card(parent)
     , context_(context)
+    , highlightsTitle_(tr("Daily Highlights:"))
+    , summariesTitle_(tr("Daily Manual Summaries:"))
     , highlights_(new ui::TextLabel(QString(), ui::TextRole::Title, this))
     , summaries_(new ui::TextLabel(QString(), ui::TextRole::Title, this)) {
     settings_parts::makeBordered(this);
@@ -30,14 +39,13 @@ UsageLimitsCard::UsageLimitsCard(ScreenContext& context, QWidget* parent)
         auto* label = new ui::TextLabel(title, ui::TextRole::Body, this);
         label->setSelectable(true);
         value->setSelectable(true);
-        value->setAccessibleName(title);
         row->addWidget(label);
         row->addWidget(value);
         row->addStretch(1);
         column->addLayout(row);
     };
-    addRow(tr("Daily Highlights:"), highlights_);
-    addRow(tr("Daily Manual Summaries:"), summaries_);
+    addRow(highlightsTitle_, highlights_);
+    addRow(summariesTitle_, summaries_);
     auto* plan = new ui::TextLabel(tr("Current Plan: Free Tier"), ui::TextRole::Secondary, this);
     plan->setItalic(true);
     plan->setSelectable(true);
@@ -64,6 +72,6 @@ QString UsageLimitsCard::summariesText() const {
 }
 
 void UsageLimitsCard::render() {
-    highlights_->setText(ratio(usage_.highlightsCount, usage_.highlightsMax));
-    summaries_->setText(ratio(usage_.summariesCount, usage_.summariesMax));
+    showValue(highlights_, highlightsTitle_, ratio(usage_.highlightsCount, usage_.highlightsMax));
+    showValue(summaries_, summariesTitle_, ratio(usage_.summariesCount, usage_.summariesMax));
 }

@@ -25,6 +25,8 @@ private:
 
     ScreenContext& context_;
     DailyUsageLimit usage_{0, 0, 0, 0};
+    const QString highlightsTitle_;
+    const QString summariesTitle_;
     ui::TextLabel* highlights_;
     ui::TextLabel* summaries_;
     quint64 generation_ = 0;

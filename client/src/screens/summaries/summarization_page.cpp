@@ -47,7 +47,7 @@ SummarizationPage::SummarizationPage(ScreenContext& context, QWidget* parent)
     search_ = new ui::TextField(ui::TextField::Variant::Outlined, this);
     search_->setPrefixIcon(QStringLiteral("search"));
     search_->setHint(tr("Search summaries..."));
-    search_->setAccessibleName(tr("Search summaries"));
+    search_->setAccessibleLabel(tr("Search summaries"));
     debounce_.setSingleShot(true);
     debounce_.setTimerType(Qt::PreciseTimer);
     debounce_.setInterval(SearchDebounceMs);

@@ -95,6 +95,8 @@ void SummaryDetailView::showSummary() {
                                 ui::tokens::SpaceM);
     auto* card = new ui::Card(page);
     margins->addWidget(card);
+    // The card is as tall as what it holds; the window's rest stays below it.
+    margins->addStretch(1);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(card->contentMargins());
     column->setSpacing(ui::tokens::SpaceS);
@@ -109,7 +111,9 @@ void SummaryDetailView::showSummary() {
     fields_.text->setMarkdown(s.processed ? s.summaryText
                                           : tr("*This summary is being written. It will appear here when it "
                                                "is ready.*"));
-    column->addWidget(fields_.text, 1); // the rest of the height; scrolls by itself
+    // As tall as the text, up to the room there is; a longer text scrolls by itself.
+    fields_.text->setShrinkToContent(true);
+    column->addWidget(fields_.text);
 
     if (!s.highlightIds.isEmpty()) {
         fields_.highlights = buildHighlights(card);

@@ -30,12 +30,12 @@ private:
     QString id_;
 };
 
-// The body of the detail screen: a card with the title, the text as Markdown (scrolling by itself), the
-// highlights the summary cites (only while the window is at least 600 pixels wide; a click opens one
-// with a slide) and the date line. It loads when built and again whenever the identity client's state
-// changes; only the newest answer counts. A failed first load says "Failed to load summary." with
-// "Retry"; a failed reload keeps the card. While the summary is still being written it reloads quietly
-// every few seconds, for a few minutes at most, and not while hidden.
+// The body of the detail screen: a card with the title, the text as Markdown (as tall as it needs, or
+// scrolling by itself where the window is too low), the highlights the summary cites (only while the
+// window is at least 600 pixels wide; a click opens one with a slide) and the date line. It loads when built
+// and again whenever the identity client's state changes; only the newest answer counts. A failed first load
+// says "Failed to load summary." with "Retry"; a failed reload keeps the card. While the summary is still
+// being written it reloads quietly every few seconds, for a few minutes at most, and not while hidden.
 class SummaryDetailView : public QWidget {
     Q_OBJECT
 public:

@@ -210,6 +210,17 @@ void TestSessionViews::avatar() {
     QCOMPARE(picture.pixelColor(14, 14), ui::color(ui::tokens::Outline));
     QCOMPARE(picture.pixelColor(0, 0).alpha(), 0); // outside the circle
 
+    // Without a picture the account's initial stands in the middle of the disc.
+    ClerkAvatar named(28);
+    named.setAccountName(QStringLiteral("  ada@example.com"));
+    QCOMPARE(named.initial(), QStringLiteral("A"));
+    const QImage lettered = drawn(named);
+    int ink = 0;
+    for (int y = 7; y < 21; ++y)
+        for (int x = 7; x < 21; ++x)
+            ink += lettered.pixelColor(x, y) != ui::color(ui::tokens::Outline);
+    QVERIFY2(ink > 10, qPrintable(QString::number(ink)));
+
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("me.png"));
     QImage red(40, 20, QImage::Format_RGB32); // wider than high: covers, then is clipped

@@ -21,9 +21,11 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace ns = notification_settings;
 
@@ -81,6 +83,7 @@ private slots:
 
     void noStoredSettingsThenSwitchingOn();
     void readFailureShowsDefaultsSilently();
+    void scheduleTitlesLineUpWithTheirValues();
     void eachChangeSendsTheWholeCard();
     void leavingTheAddressSendsOnlyValidOnes();
     void failedUpdateKeepsTheChoice();
@@ -166,6 +169,37 @@ void TestSettingsCards::noStoredSettingsThenSwitchingOn() {
     QCOMPARE(card->frequencyBox()->currentText(), QStringLiteral("Daily"));
     QCOMPARE(card->notificationTime().hour, 23); // 21:00 UTC, two hours east
     QCOMPARE(card->notificationTime().minute, 0);
+}
+
+// At the width Settings gives the card, each title of the schedule stays on one line and is read on the
+// same line as its value.
+void TestSettingsCards::scheduleTitlesLineUpWithTheirValues() {
+    FakeScreenContext f;
+    Shown<NotificationSettingsCard> shown(f.context(), reader());
+    NotificationSettingsCard* card = shown.card;
+    card->load(false);
+    f.rest.notificationConfigs[0].resolve(NotificationConfig(QStringLiteral("me@example.org"), "DAILY",
+                                                             DateTime::utc(2024, 5, 1, 19, 0, 0), true));
+    QTRY_VERIFY(card->emailField()->isVisible());
+    const auto title = [card](const QString& text) {
+        for (auto* label : card->findChildren<QLabel*>())
+            if (label->text() == text)
+                return label;
+        return static_cast<QLabel*>(nullptr);
+    };
+    const auto middle = [card](QWidget* widget) { return widget->mapTo(card, widget->rect().center()).y(); };
+    const std::pair<QString, QWidget*> rows[] = {{QStringLiteral("Frequency: "), card->frequencyBox()},
+                                                 {QStringLiteral("Notification Time:"), card->timeButton()}};
+    for (const auto& [text, value] : rows) {
+        QLabel* label = title(text);
+        QVERIFY2(label, qPrintable(text));
+        QTRY_VERIFY(label->isVisible());
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(text.trimmed()), qPrintable(text));
+        QVERIFY2(
+            qAbs(middle(label) - middle(value)) <= 2,
+            qPrintable(
+                QStringLiteral("%1 at %2, its value at %3").arg(text).arg(middle(label)).arg(middle(value))));
+    }
 }
 
 void TestSettingsCards::readFailureShowsDefaultsSilently() {
@@ -455,6 +489,8 @@ void TestSettingsCards::exportWritesTheChosenFormat() {
     QFETCH(bool, markdown);
     QTemporaryDir dir;
     const QString path = dir.filePath(fileName);
+    const mode_t umaskBefore = ::umask(022);
+    const auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
     QFile old(path);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("an older export");
@@ -490,6 +526,10 @@ void TestSettingsCards::exportWritesTheChosenFormat() {
         QCOMPARE(saved, body);
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
+    // Readable by its owner alone, although the usual umask, and the older file, let everyone read.
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
 }
 
 void TestSettingsCards::failedExportLeavesNoFile() {

@@ -24,6 +24,7 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -86,6 +87,7 @@ private slots:
 
     void detailShowsTheSummary();
     void highlightsFollowTheWindowWidth();
+    void textTakesTheHeightItNeeds();
     void highlightRowsCutAndInventNothing();
     void citedHighlightOpensWithASlide();
     void markdownRendersAndLinksDoNothing();
@@ -317,6 +319,27 @@ void TestSummaryFormDetail::highlightsFollowTheWindowWidth() {
     ctx_->rest.summaries.last().resolve(detailed(true, {}, "Text"));
     QTRY_COMPARE(detailView()->stateView()->state(), State::Content);
     QVERIFY(!detailView()->highlightsBlock());
+}
+
+// A short text is followed at once by the highlights, not by an empty band; a long one scrolls by itself
+// and leaves the highlights and the date on screen.
+void TestSummaryFormDetail::textTakesTheHeightItNeeds() {
+    const QString longText = QStringLiteral("A paragraph of the summary.\n\n").repeated(200);
+    for (const QString& text : {QStringLiteral("Short text"), longText}) {
+        openDetail();
+        ctx_->rest.summaries.last().resolve(detailed(true, {{"h1", QStringLiteral("First")}}, text));
+        QTRY_COMPARE(detailView()->stateView()->state(), State::Content);
+        ui::MarkdownView* view = detailView()->textView();
+        QWidget* highlights = detailView()->highlightsBlock();
+        QTRY_VERIFY(highlights->isVisible());
+        const int gap = highlights->geometry().top() - view->geometry().bottom();
+        QVERIFY2(gap <= 2 * ui::tokens::SpaceS, qPrintable(QStringLiteral("%1 px between").arg(gap)));
+        const QRect date(detailView()->dateLabel()->mapTo(window_.get(), QPoint(0, 0)),
+                         detailView()->dateLabel()->size());
+        QVERIFY(window_->rect().contains(date));
+        if (text == longText)
+            QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    }
 }
 
 void TestSummaryFormDetail::highlightRowsCutAndInventNothing() {

@@ -52,6 +52,16 @@ def stop_all():
                 process.wait(5)
 
 
+def run(main):
+    """Runs a test script's `main`, stops everything it started, prints the count and exits with its status."""
+    try:
+        status = main()
+    finally:
+        stop_all()
+    print(f"{len(passes)} passed, {len(failures)} failed")
+    sys.exit(status)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -203,6 +213,21 @@ def type_into(node, text):
     click(node)
     xdotool("key", "--clearmodifiers", "ctrl+a")
     xdotool("type", "--delay", "5", "--clearmodifiers", text)
+
+
+def control(name, role=None, contains=False, seconds=15):
+    """A control on screen in any of the program's windows (a dialog it opened, an open menu), or None."""
+    def probe():
+        return next((n for n in (find(frame, name, role, contains) for frame in frames()) if n), None)
+    return wait_for(probe, seconds)
+
+
+def press(name, role=Atspi.Role.PUSH_BUTTON, seconds=15):
+    """Clicks the control named `name` once it is on screen (a check); the control, or None."""
+    node = control(name, role, seconds=seconds)
+    if check(node is not None, f'"{name}" is on screen'):
+        click(node)
+    return node
 
 
 def key(*combination):

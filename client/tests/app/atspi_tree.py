@@ -14,8 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-from atspi_session import (EDITABLE_ROLES, Atspi, check, dump, failures, find_frame, nodes, passes,
-                           program_environment, set_clipboard, start, start_server, stop_all, wait_for_line)
+from atspi_session import (EDITABLE_ROLES, Atspi, check, dump, failures, find_frame, nodes, program_environment,
+                           run, set_clipboard, start, start_server, wait_for_line)
 
 TABS = ["Home", "Library", "Summaries", "Settings"]
 FIELDS = ["Source (Optional)", "Highlighted Text", "Comment (Optional)", "Tags (comma-separated)"]
@@ -66,9 +66,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        status = main()
-    finally:
-        stop_all()
-    print(f"{len(passes)} passed, {len(failures)} failed")
-    sys.exit(status)
+    run(main)

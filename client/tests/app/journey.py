@@ -20,9 +20,9 @@ import sys
 import tempfile
 import time
 
-from atspi_session import (Atspi, Screenshots, check, click, dump, failures, find, find_frame, frames, key, passes,
-                           program_environment, set_clipboard, start, start_server, stop_all, text_of,
-                           type_into, wait_for, wait_for_line, xdotool)
+from atspi_session import (Atspi, Screenshots, check, click, control, dump, failures, find, find_frame, frames, key,
+                           press, program_environment, run, set_clipboard, start, start_server, type_into,
+                           wait_for, wait_for_line, xdotool)
 
 EMAIL = "reader@example.com"
 PASSWORD = "a long and private passphrase"
@@ -52,15 +52,10 @@ class Journey:
 
     def control(self, name, role=None, contains=False, seconds=WAIT):
         """A control on screen in the main window or in a dialog it opened."""
-        def probe():
-            return next((n for n in (find(frame, name, role, contains) for frame in frames()) if n), None)
-        return wait_for(probe, seconds)
+        return control(name, role, contains, seconds)
 
     def press(self, name, role=Atspi.Role.PUSH_BUTTON):
-        node = self.control(name, role)
-        if check(node is not None, f'"{name}" is on screen'):
-            click(node)
-        return node
+        return press(name, role, WAIT)
 
     def press_until(self, name, outcome, what, role=Atspi.Role.PUSH_BUTTON):
         """Clicks a control until `outcome` holds, as a person clicks again when a screen was still moving
@@ -223,9 +218,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        status = main()
-    finally:
-        stop_all()
-    print(f"{len(passes)} passed, {len(failures)} failed")
-    sys.exit(status)
+    run(main)

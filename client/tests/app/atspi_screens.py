@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""Every screen of the program as assistive technology reads it, through the AT-SPI bus.
+
+Run inside a private D-Bus session (dbus-run-session) on a real X server (DISPLAY). Starts the AT-SPI bus,
+a window manager, lumiquill-server and the program signed in, then walks the accessibility tree of each
+screen in turn: the four tabs, the summary request form, the account menu while it is open, a support
+form reached from it, the capture window and, after signing out from the menu, the sign-in screen. On each,
+every control on screen must have a role and a name, and every text field a name of its own; values must
+be read with what they count. Prints each tree. Exit status 0 when every check holds.
+
+usage: atspi_screens.py PROGRAM SERVER
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+from atspi_session import (EDITABLE_ROLES, Atspi, check, click, control, describe, dump, failures, find,
+                           find_frame, frames, key, nodes, press, program_environment, run, set_clipboard, start,
+                           start_server, wait_for, wait_for_line)
+
+WAIT = 15  # seconds for anything that crosses the network or opens a window
+# Controls a person acts on: each must say what it does.
+CONTROL_ROLES = EDITABLE_ROLES | {Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.CHECK_BOX,
+                                  Atspi.Role.RADIO_BUTTON, Atspi.Role.COMBO_BOX, Atspi.Role.PAGE_TAB,
+                                  Atspi.Role.MENU_ITEM, Atspi.Role.SPIN_BUTTON, Atspi.Role.SLIDER,
+                                  Atspi.Role.LINK}
+ACCOUNT_MENU = ["Report a Bug", "Send Feedback", "Propose a Feature", "Sign out"]
+
+
+def audit(frame, screen):
+    """Checks the part of `frame` on screen: no control without a name or a role."""
+    dump(frame)
+    shown = nodes(frame)
+    unnamed = [describe(n) for n in shown if n.get_role() in CONTROL_ROLES and not (n.get_name() or "").strip()]
+    check(not unnamed, f"{screen}: every control and text field has a name" + (f"; unnamed: {unnamed}"
+                                                                               if unnamed else ""))
+    roleless = [describe(n) for n in shown if n.get_role() in (Atspi.Role.INVALID, Atspi.Role.UNKNOWN)]
+    check(not roleless, f"{screen}: every element has a role" + (f"; without: {roleless}" if roleless else ""))
+    return shown
+
+
+def fields(frame):
+    return [n.get_name() for n in nodes(frame) if n.get_role() in EDITABLE_ROLES]
+
+
+class Screens:
+    def __init__(self, program, server_binary):
+        self.program = program
+        self.server_binary = server_binary
+        self.home = tempfile.TemporaryDirectory(prefix="lumiquill-atspi-screens-")
+        self.window = None
+
+    def start(self):
+        Atspi.init()  # the session bus starts the accessibility bus on first use
+        start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, port = start_server(self.server_binary, os.path.join(self.home.name, "server"))
+        env = program_environment(port, self.home.name)
+        env.update(LUMIQUILL_TEST_EMAIL="screens@example.com", LUMIQUILL_TEST_PASSWORD="a private passphrase")
+        app = start([self.program], env=env, stdout=subprocess.PIPE, stdin=subprocess.PIPE)
+        check(wait_for_line(app, "E2E signed in", 30) is not None, "the program started signed in")
+        self.window = find_frame("Lumiquill", WAIT)
+        return check(self.window is not None, "the main window is on screen")
+
+    def select_tab(self, name):
+        def selected():
+            tab = find(self.window, name, Atspi.Role.PAGE_TAB)
+            return tab is not None and tab.get_state_set().contains(Atspi.StateType.SELECTED)
+        press(name, Atspi.Role.PAGE_TAB)
+        check(wait_for(selected, WAIT), f'the "{name}" tab shows')
+
+    def tabs(self):
+        for name in ("Home", "Library"):
+            self.select_tab(name)
+            audit(self.window, name)
+
+        self.select_tab("Summaries")
+        check(wait_for(lambda: "Search summaries" in fields(self.window), WAIT),
+              'the Summaries search is a text field named "Search summaries"')
+        audit(self.window, "Summaries")
+        press("New Summary")
+        check(control("Request") is not None, "the summary request form opens")
+        audit(self.window, "Summary request form")
+        press("Cancel")
+        check(wait_for(lambda: find(self.window, "Request", Atspi.Role.PUSH_BUTTON) is None, WAIT),
+              "Cancel closes the request form")
+
+        self.select_tab("Settings")
+        for title in ("Daily Highlights:", "Daily Manual Summaries:"):
+            pattern = re.compile(re.escape(title) + r" \d+ / \d+$")
+            value = wait_for(lambda: next((n for n in nodes(self.window) if pattern.match(n.get_name() or "")),
+                                          None), WAIT)
+            check(value is not None, f'Settings reads the usage value with its title: "{title} <used> / <max>"')
+        audit(self.window, "Settings")
+
+    def open_account_menu(self):
+        press("Account")
+        menu = wait_for(lambda: next((f for f in frames() if f.get_role() in (Atspi.Role.POPUP_MENU,
+                                                                             Atspi.Role.MENU)), None), WAIT)
+        check(menu is not None, "the open account menu is in the accessibility tree")
+        return menu
+
+    def account_menu(self):
+        menu = self.open_account_menu()
+        if menu is None:
+            return
+        items = audit(menu, "Account menu")
+        check([n.get_name() for n in items if n.get_role() == Atspi.Role.MENU_ITEM] == ACCOUNT_MENU,
+              f"the account menu lists {ACCOUNT_MENU}")
+        click(find(menu, "Report a Bug", Atspi.Role.MENU_ITEM))
+        check(control("Submit") is not None, "Report a Bug opens its form from the menu")
+        audit(self.window, "Report a Bug")
+        press("Cancel")
+        check(wait_for(lambda: find(self.window, "Submit", Atspi.Role.PUSH_BUTTON) is None, WAIT),
+              "Cancel closes the form")
+
+    def capture_window(self):
+        set_clipboard("A passage for the capture window")
+        key("alt+shift+1")
+        form = find_frame("Highlight Form", WAIT)
+        if check(form is not None, "the key combination opens the capture window"):
+            audit(form, "Capture window")
+            key("alt+F4")
+            check(wait_for(lambda: find_frame("Highlight Form", 0) is None, WAIT), "the capture window closes")
+
+    def sign_out_and_sign_in_screen(self):
+        menu = self.open_account_menu()
+        if menu is None:
+            return
+        click(find(menu, "Sign out", Atspi.Role.MENU_ITEM))
+        check(control("Sign in") is not None, "Sign out in the menu signs out")
+        press("Sign in")
+        check(control("Password") is not None, "the sign-in screen opens")
+        audit(self.window, "Sign-in screen")
+
+
+def main():
+    program, server_binary = sys.argv[1], sys.argv[2]
+    if not os.environ.get("DISPLAY"):
+        print("needs an X server (DISPLAY)", file=sys.stderr)
+        return 1
+    screens = Screens(program, server_binary)
+    if not screens.start():
+        return 1
+    for step in (screens.tabs, screens.account_menu, screens.capture_window,
+                 screens.sign_out_and_sign_in_screen):
+        step()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    run(main)

@@ -12,11 +12,13 @@ void registerHealthRoute(Router& router) {
 
 void registerAccountRoutes(Router& router, const ApiServices& services) {
     router.addAuthed("DELETE", "/api/v1/account", [services](const HttpRequest&, const Principal& user) {
-        // The day's usage stays counted, so deleting the account does not renew the allowances.
-        services.store.deleteAccount(user.userId, utcDayKey(services.clock.now()));
+        // Closed first: from now on the account's tokens are refused, and what it sent before (a capture
+        // past its token check) is stored before the deletion, which then removes it too.
         if (services.closeSessions) {
             services.closeSessions(user.userId);
         }
+        // The day's usage stays counted, so deleting the account does not renew the allowances.
+        services.store.deleteAccount(user.userId, utcDayKey(services.clock.now()));
         const bool identityDeleted =
             services.deleteIdentityAccount && services.deleteIdentityAccount(user.userId);
         return jsonResponse(200, {{"identityAccountDeleted", identityDeleted}});

@@ -32,7 +32,8 @@ struct ApiServices {
     // The account's verified e-mail address, when known: the identity stand-in knows it; with a hosted
     // service only the token's claims may carry it (Principal::verifiedEmail, used when unset).
     std::function<std::optional<std::string>(const Principal& user)> verifiedEmail;
-    // Called after an account was deleted: its session tokens issued until now are refused from now on.
+    // Called before an account is deleted, from a request of the account: its session tokens issued
+    // until now are refused from now on, and its other requests already in progress are waited for.
     std::function<void(const std::string& userId)> closeSessions;
 };
 

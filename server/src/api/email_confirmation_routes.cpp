@@ -51,7 +51,7 @@ void registerEmailConfirmationRoutes(Router& router, const ApiServices& services
                         kPath + "\"><input type=\"hidden\" name=\"token\" value=\"" + token +
                         "\"><button type=\"submit\">Confirm</button></form>");
     });
-    router.addPublic("POST", kPath, [services](const HttpRequest& request) {
+    router.addPublicForm("POST", kPath, [services](const HttpRequest& request) {
         const std::string token = request.formValue("token").value_or("");
         if (!wellFormed(token)) {
             return unknownLink();

@@ -71,7 +71,8 @@ void registerNotificationRoutes(Router& router, const ApiServices& services) {
                          const NotificationSettings wanted = readSettings(request.body);
                          const auto verified = verifiedEmailOf(services, user);
                          const NotificationSettings stored = services.store.saveNotificationSettings(
-                             user.userId, wanted, verified && sameAddress(*verified, wanted.email));
+                             user.userId, wanted, verified && sameAddress(*verified, wanted.email),
+                             services.clock.now());
                          // Any other address gets summaries only once its reader has confirmed it.
                          if (stored.enabled && !stored.emailConfirmed &&
                              services.store.requestEmailConfirmation(user.userId, stored.email,

@@ -106,14 +106,18 @@ const std::vector<Flag>& flags() {
          [](ServerConfig& c, const std::string& v) {
              c.maxBodyBytes = static_cast<std::size_t>(parseInteger(v, 1024, 1LL << 30));
          }},
-        {"database-connections", "N",
-         "PostgreSQL connections this instance keeps open (default 32)",
+        {"database-connections", "N", "PostgreSQL connections this instance keeps open (default 32)",
          [](ServerConfig& c, const std::string& v) {
              c.databaseConnections = static_cast<int>(parseInteger(v, 1, 1'000));
          }},
         {"max-connections", "N", "open connections served at once; more get 503 (default 512)",
          [](ServerConfig& c, const std::string& v) {
              c.maxConnections = static_cast<int>(parseInteger(v, 1, 100'000));
+         }},
+        {"max-connections-per-address", "N",
+         "open connections from one client address (an IPv6 /64); more from it get 503 (default 64)",
+         [](ServerConfig& c, const std::string& v) {
+             c.maxConnectionsPerAddress = static_cast<int>(parseInteger(v, 1, 100'000));
          }},
         {"request-timeout-seconds", "N",
          "time a client has to send one request's header and body; slower ones are closed (default 15)",
@@ -130,7 +134,8 @@ const std::vector<Flag>& flags() {
              c.signUpVerification = v == "on";
          }},
         {"sign-in-lock-seconds", "N",
-         "how long the identity stand-in locks an account after repeated failed sign-ins (default 900)",
+         "how long the identity stand-in locks an account after repeated failed sign-ins from one source, "
+         "or very many from any (default 900)",
          [](ServerConfig& c, const std::string& v) {
              c.signInLockSeconds = static_cast<int>(parseInteger(v, 1, 86'400));
          }},

@@ -25,6 +25,7 @@ struct ServerConfig {
     int maxSummariesPerDay = 10;
     std::size_t maxBodyBytes = 1024 * 1024;
     int maxConnections = 512;
+    int maxConnectionsPerAddress = 64; // of them from one client address (an IPv6 /64)
     int databaseConnections = 32; // PostgreSQL connections per instance
     int requestTimeoutSeconds = 15; // header and body of one request
     int idleTimeoutSeconds = 5;     // a kept-alive connection with no request

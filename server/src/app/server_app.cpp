@@ -85,6 +85,7 @@ ListenOptions listenOptions(const ServerConfig& config) {
     options.port = config.listenPort;
     options.maxBodyBytes = config.maxBodyBytes;
     options.maxConnections = static_cast<std::size_t>(config.maxConnections);
+    options.maxConnectionsPerAddress = static_cast<std::size_t>(config.maxConnectionsPerAddress);
     options.requestTimeout = std::chrono::seconds(config.requestTimeoutSeconds);
     options.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
     options.ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
@@ -151,7 +152,13 @@ int runServer(const ServerConfig& config) {
                            [&jobs] { jobs.wake(); },
                            identity.deleteUser,
                            identity.verifiedEmail,
-                           [closedAccounts](const std::string& userId) { closedAccounts->close(userId); }});
+                           [closedAccounts](const std::string& userId) {
+                               // The deleting request is itself in progress; the others get a while.
+                               if (!closedAccounts->closeAndDrain(userId, 1, std::chrono::seconds(10))) {
+                                   std::cerr << "lumiquill-server: deleting an account whose requests were "
+                                                "still running after 10 s\n";
+                               }
+                           }});
         identity.registerRoutes(dispatcher);
 
         std::cout << "lumiquill-server listening on " << config.listenHost << ':' << port << " (public URL "

@@ -3,6 +3,7 @@
 
 #include "http/http_types.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +18,13 @@ public:
     // The principal of a token that verify() accepted before and that is still valid, found without
     // anything that may wait (no key fetch); nullopt when that cannot be told so cheaply.
     virtual std::optional<Principal> verifyKnown(std::string_view) const { return std::nullopt; }
+    // Called with a verified principal just before its request's handler runs: the request is in
+    // progress until the answer is destroyed; null refuses it after all (401), e.g. because the
+    // account was closed meanwhile. By default every request goes ahead and none is tracked.
+    virtual std::shared_ptr<const void> enter(const Principal&) const {
+        static const auto admitted = std::make_shared<const int>(0);
+        return admitted;
+    }
 };
 
 } // namespace lumiquill::server

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -118,32 +119,14 @@ private:
     std::string target_;
 };
 
-// Splits the target into path and query and decodes form bodies. False when a multipart body cannot
-// be read.
-bool completeRequest(HttpRequest& request, const std::string& target) {
+// Splits the target into path and query. Bodies stay as they came: the dispatcher decodes a form only
+// for a route that takes one, never before an authenticated route's token check.
+void completeRequest(HttpRequest& request, const std::string& target) {
     const auto queryStart = target.find('?');
     request.path = decodePercent(std::string_view(target).substr(0, queryStart), false);
     if (queryStart != std::string::npos) {
         request.query = parseQueryText(std::string_view(target).substr(queryStart + 1));
     }
-    const std::string contentType = request.header("content-type");
-    const std::string type = lowerCase(contentType);
-    if (type.rfind("multipart/form-data", 0) == 0) {
-        auto parts = parseMultipart(contentType, request.body);
-        if (!parts) {
-            return false;
-        }
-        request.body.clear();
-        for (FilePart& part : *parts) {
-            if (part.filename.empty()) {
-                request.form.emplace(part.name, part.content);
-            }
-            request.files.push_back(std::move(part));
-        }
-    } else if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-        request.form = parseQueryText(request.body);
-    }
-    return true;
 }
 
 HttpResponse readFailure(const beast::error_code& error, int refusal) {
@@ -166,24 +149,45 @@ std::string peerAddress(const Socket& socket) {
     return socket.remote_endpoint(ignored).address().to_string();
 }
 
+// What the cap per address counts under: an IPv4 address (also when mapped into IPv6), or the /64 of
+// an IPv6 address (one subscriber usually holds a whole /64).
+std::string addressKey(const Socket& socket) {
+    beast::error_code error;
+    const auto address = socket.remote_endpoint(error).address();
+    if (error || !address.is_v6()) {
+        return address.to_string();
+    }
+    const auto v6 = address.to_v6();
+    if (v6.is_v4_mapped()) {
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
+    }
+    auto bytes = v6.to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
 } // namespace
 
 // The open connections, shared with each of them so that a connection ending late (its last handler
 // destroyed with the event loop) still finds it. Once stopping, the last one to go ends the loop.
 struct ConnectionRegistry {
     std::mutex mutex;
-    std::unordered_set<const void*> open; // counted against the cap
-    std::size_t refusals = 0;             // over the cap, being answered 503
+    std::unordered_set<const void*> open;                    // counted against the cap
+    std::unordered_map<std::string, std::size_t> perAddress; // of them, by address key; no zero entries
+    std::size_t refusals = 0;                                // over a cap, being answered 503
     bool stopping = false;
     asio::io_context* loop = nullptr; // cleared once the loop has ended
 
-    void forget(const void* connection, bool counted) {
+    void forget(const void* connection, bool counted, const std::string& address) {
         std::lock_guard lock(mutex);
         if (!counted) {
             --refusals;
             return;
         }
         open.erase(connection);
+        if (const auto found = perAddress.find(address); found != perAddress.end() && --found->second == 0) {
+            perAddress.erase(found);
+        }
         if (stopping && open.empty() && loop) {
             loop->stop();
         }
@@ -226,22 +230,35 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
 public:
     enum class State { Waiting, Reading, Handling, Writing, Closing };
 
-    Connection(Impl& server, Socket socket, bool counted)
+    enum class Refusal { None, Server, Address };
+
+    Connection(Impl& server, Socket socket, std::string addressKey, Refusal refusal)
         : server_(server)
         , registry_(server.registry)
         , stream_(std::move(socket))
-        , counted_(counted)
+        , counted_(refusal == Refusal::None)
+        , refusal_(refusal)
+        , addressKey_(std::move(addressKey))
         , remoteAddress_(peerAddress(stream_.socket())) {}
     ~Connection() { unregister(); }
 
     void start() {
         beast::error_code ignored;
         stream_.socket().set_option(tcp::no_delay(true), ignored);
-        if (!counted_) {
+        if (refusal_ == Refusal::Server) {
             keepAlive_ = false;
             answer(errorResponse(503, "server_error", "server_busy",
                                  "The server has too many open connections; try again shortly"),
                    true);
+            return;
+        }
+        if (refusal_ == Refusal::Address) {
+            keepAlive_ = false;
+            HttpResponse busy = errorResponse(503, "server_error", "too_many_connections",
+                                              "Too many connections are open from your address; close "
+                                              "some or try again shortly");
+            busy.headers.emplace_back("Retry-After", "1");
+            answer(std::move(busy), true);
             return;
         }
         waitForRequest();
@@ -267,7 +284,7 @@ private:
     void unregister() {
         if (registered_) {
             registered_ = false;
-            registry_->forget(this, counted_);
+            registry_->forget(this, counted_, addressKey_);
         }
     }
 
@@ -347,17 +364,13 @@ private:
         state_ = State::Handling;
         stream_.expires_never();
         HttpRequest request = std::move(parser_->request());
-        const bool readable = completeRequest(request, parser_->target());
+        completeRequest(request, parser_->target());
         keepAlive_ = parser_->keep_alive() && !server_.stopping;
         head_ = request.method == "HEAD";
         request.remoteAddress = remoteAddress_;
         method_ = request.method;
         path_ = request.path;
         parser_.reset();
-        if (!readable) {
-            answer(errorResponse(badRequest("bad_request", "The multipart body could not be read")), false);
-            return;
-        }
         // A quick route answers here, on this connection's strand: handing it to the pool and back
         // would cost more than the handler itself.
         if (auto quick = server_.dispatcher->dispatchQuick(request)) {
@@ -512,6 +525,8 @@ private:
     std::shared_ptr<ConnectionRegistry> registry_;
     Stream stream_;
     bool counted_;
+    Refusal refusal_;
+    std::string addressKey_; // what the cap per address counts this connection under
     bool registered_ = true;
     beast::flat_buffer buffer_{kReadBufferBytes};
     std::optional<RequestParser> parser_;
@@ -551,24 +566,33 @@ void HttpServer::Impl::onAccepted(const beast::error_code& error, Socket socket)
         });
         return;
     }
-    bool counted = false;
+    std::string address = addressKey(socket);
+    using Refusal = Connection::Refusal;
+    Refusal refusal = Refusal::None;
     {
         std::lock_guard lock(registry->mutex);
-        counted = registry->open.size() < options.maxConnections;
-        if (!counted && registry->refusals >= kMaxRefusalsInFlight) {
+        const auto fromAddress = registry->perAddress.find(address);
+        if (registry->open.size() >= options.maxConnections) {
+            refusal = Refusal::Server;
+        } else if (fromAddress != registry->perAddress.end() &&
+                   fromAddress->second >= options.maxConnectionsPerAddress) {
+            refusal = Refusal::Address;
+        }
+        if (refusal != Refusal::None && registry->refusals >= kMaxRefusalsInFlight) {
             beast::error_code ignored;
             socket.close(ignored);
             accept();
             return;
         }
-        if (!counted) {
+        if (refusal != Refusal::None) {
             ++registry->refusals;
         }
     }
-    auto connection = std::make_shared<Connection>(*this, std::move(socket), counted);
-    if (counted) {
+    auto connection = std::make_shared<Connection>(*this, std::move(socket), address, refusal);
+    if (refusal == Refusal::None) {
         std::lock_guard lock(registry->mutex);
         registry->open.insert(connection.get());
+        ++registry->perAddress[address];
     }
     std::erase_if(tracked, [](const auto& weak) { return weak.expired(); });
     tracked.push_back(connection);

@@ -1,6 +1,7 @@
 #include "http/dispatcher.h"
 
 #include "http/errors.h"
+#include "http/form_decoding.h"
 
 #include <algorithm>
 
@@ -43,6 +44,21 @@ void Dispatcher::addAuthed(const std::string& method, const std::string& pattern
                            AuthedHandler handler) {
     routes_.push_back({method, splitSegments(pattern), cost, {}, std::move(handler)});
 }
+
+void Dispatcher::addPublicForm(const std::string& method, const std::string& pattern, PublicHandler handler) {
+    addPublic(method, pattern, HandlerCost::MayBlock, std::move(handler));
+    routes_.back().takesForm = true;
+}
+
+namespace {
+
+void decodeFormOf(HttpRequest& request) {
+    if (!decodeFormBody(request)) {
+        throw badRequest("bad_request", "The form body could not be read");
+    }
+}
+
+} // namespace
 
 bool Dispatcher::matches(const Route& route, std::string_view path,
                          std::map<std::string, std::string>& params) {
@@ -117,10 +133,17 @@ HttpResponse Dispatcher::dispatch(HttpRequest& request) const {
         request.pathParams = std::move(match.params);
         const Route& route = *match.route;
         if (route.publicHandler) {
+            if (route.takesForm) {
+                decodeFormOf(request);
+            }
             return route.publicHandler(request);
         }
         const auto principal = verifier_ ? verifier_->verify(request.header("authorization")) : std::nullopt;
         if (!principal || principal->userId.empty()) {
+            throw unauthorized();
+        }
+        const auto inProgress = verifier_->enter(*principal);
+        if (!inProgress) {
             throw unauthorized();
         }
         return route.authedHandler(request, *principal);
@@ -138,7 +161,12 @@ std::optional<HttpResponse> Dispatcher::dispatchQuick(HttpRequest& request) cons
     }
     request.pathParams = std::move(match.params);
     if (route.publicHandler) {
-        return guarded([&] { return route.publicHandler(request); });
+        return guarded([&] {
+            if (route.takesForm) {
+                decodeFormOf(request);
+            }
+            return route.publicHandler(request);
+        });
     }
     // Only a token verified before is checked here; any other goes the long way, where its key may
     // have to be fetched.
@@ -146,7 +174,13 @@ std::optional<HttpResponse> Dispatcher::dispatchQuick(HttpRequest& request) cons
     if (!principal || principal->userId.empty()) {
         return std::nullopt;
     }
-    return guarded([&] { return route.authedHandler(request, *principal); });
+    return guarded([&] {
+        const auto inProgress = verifier_->enter(*principal);
+        if (!inProgress) {
+            throw unauthorized();
+        }
+        return route.authedHandler(request, *principal);
+    });
 }
 
 } // namespace lumiquill::server

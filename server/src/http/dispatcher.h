@@ -1,6 +1,8 @@
 #pragma once
 // Routes a request to its handler: pattern matching, the session check of authenticated routes
-// (deny by default), JSON answers for unknown paths (404) and methods (405), and the error wrapper.
+// (deny by default), the decoding of form bodies for the routes that take them (no other body is
+// ever decoded as a form), JSON answers for unknown paths (404) and methods (405), and the error
+// wrapper.
 // Knows nothing of the HTTP library, so it is tested with plain HttpRequest values.
 
 #include "auth/session_verifier.h"
@@ -24,6 +26,7 @@ public:
                    PublicHandler handler) override;
     void addAuthed(const std::string& method, const std::string& pattern, HandlerCost cost,
                    AuthedHandler handler) override;
+    void addPublicForm(const std::string& method, const std::string& pattern, PublicHandler handler) override;
 
     // Fills request.pathParams and answers; never throws.
     HttpResponse dispatch(HttpRequest& request) const;
@@ -39,6 +42,7 @@ private:
         HandlerCost cost;
         PublicHandler publicHandler; // exactly one of the two is set
         AuthedHandler authedHandler;
+        bool takesForm = false; // its form body is decoded before the handler runs
     };
     struct Match {
         const Route* route = nullptr;                // nullptr: no route for the method

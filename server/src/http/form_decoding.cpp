@@ -156,4 +156,25 @@ std::optional<std::vector<FilePart>> parseMultipart(std::string_view contentType
     }
 }
 
+bool decodeFormBody(HttpRequest& request) {
+    const std::string contentType = request.header("content-type");
+    const std::string type = lowerCase(contentType);
+    if (type.rfind("multipart/form-data", 0) == 0) {
+        auto parts = parseMultipart(contentType, request.body);
+        if (!parts) {
+            return false;
+        }
+        request.body.clear();
+        for (FilePart& part : *parts) {
+            if (part.filename.empty()) {
+                request.form.emplace(part.name, part.content);
+            }
+            request.files.push_back(std::move(part));
+        }
+    } else if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+        request.form = parseQueryText(request.body);
+    }
+    return true;
+}
+
 } // namespace lumiquill::server

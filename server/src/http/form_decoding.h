@@ -23,4 +23,9 @@ std::multimap<std::string, std::string> parseQueryText(std::string_view text);
 // is not well formed.
 std::optional<std::vector<FilePart>> parseMultipart(std::string_view contentType, std::string_view body);
 
+// Decodes the body of a form-urlencoded or multipart/form-data request into request.form (and
+// request.files; a multipart body is then cleared). Other bodies stay as they are. False when a
+// multipart body cannot be read.
+bool decodeFormBody(HttpRequest& request);
+
 } // namespace lumiquill::server

@@ -7,7 +7,7 @@
 // database across the network) run on a separate pool, so they never stall reading or writing; quick
 // ones (HandlerCost::Quick) run on the I/O thread that read the request. Each request has one deadline for
 // its header and body; a kept-alive connection with no request is closed after a short idle time;
-// past the connection cap new connections get 503.
+// past the connection cap, or past the cap per client address, new connections get 503.
 
 #include "http/access_log.h"
 #include "http/dispatcher.h"
@@ -24,6 +24,7 @@ struct ListenOptions {
     int port = 8080;                                  // 0 picks a free port
     std::size_t maxBodyBytes = 1024 * 1024;           // decoded body bytes, whatever the framing
     std::size_t maxConnections = 512;                 // open connections; more get 503 and are closed
+    std::size_t maxConnectionsPerAddress = 64;        // of them from one client address (IPv6: one /64)
     std::chrono::milliseconds requestTimeout{15'000}; // header and body of one request, together
     std::chrono::milliseconds idleTimeout{5'000};     // a kept-alive connection waiting for a request
     std::chrono::milliseconds stopGrace{5'000};       // after stop(), for requests still arriving

@@ -27,9 +27,9 @@ struct HttpRequest {
     std::map<std::string, std::string> pathParams; // from ":name" segments of the route pattern
     std::multimap<std::string, std::string> query; // percent-decoded
     std::map<std::string, std::string> headers;    // names in lower case
-    std::string body;                              // raw bytes (empty for multipart requests)
-    std::vector<FilePart> files;                   // parts of a multipart/form-data body
-    std::multimap<std::string, std::string> form;  // fields of a form-encoded or multipart body
+    std::string body;                              // raw bytes (emptied once a multipart form is decoded)
+    std::vector<FilePart> files;                   // parts of a multipart/form-data body (form routes)
+    std::multimap<std::string, std::string> form;  // fields of a form-encoded or multipart body (form routes)
     std::string remoteAddress;                     // the peer's IP address, as text
 
     std::string header(std::string_view lowerCaseName) const {
@@ -111,6 +111,13 @@ public:
     virtual void addAuthed(const std::string& method, const std::string& pattern, HandlerCost,
                            AuthedHandler handler) {
         addAuthed(method, pattern, std::move(handler));
+    }
+    // A public route whose body is a form (form-urlencoded or multipart/form-data): it is decoded into
+    // request.form and request.files before the handler runs. Every other route gets its body as it
+    // came; no authenticated route takes a form, so none is decoded before a token check. A router
+    // whose requests carry their forms decoded already registers it as any public route.
+    virtual void addPublicForm(const std::string& method, const std::string& pattern, PublicHandler handler) {
+        addPublic(method, pattern, std::move(handler));
     }
 };
 

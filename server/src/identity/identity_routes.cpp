@@ -53,10 +53,11 @@ void registerIdentityRoutes(Router& router, IdentityStandIn& standIn) {
     // When the stand-in is shared-owned, the routes share that ownership so they can never outlive it.
     std::shared_ptr<IdentityStandIn> keepAlive = standIn.weak_from_this().lock();
     IdentityStandIn* target = &standIn;
+    // The protocol's requests carry their fields as forms.
     auto add = [&](const char* method, const char* pattern, Endpoint endpoint) {
-        router.addPublic(method, pattern, guarded([keepAlive, target, endpoint](const HttpRequest& r) {
-                             return (target->*endpoint)(r);
-                         }));
+        router.addPublicForm(method, pattern, guarded([keepAlive, target, endpoint](const HttpRequest& r) {
+                                 return (target->*endpoint)(r);
+                             }));
     };
     auto addConst = [&](const char* method, const char* pattern, ConstEndpoint endpoint) {
         router.addPublic(method, pattern, guarded([keepAlive, target, endpoint](const HttpRequest& r) {

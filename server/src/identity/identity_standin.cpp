@@ -51,7 +51,7 @@ IdentityStandIn::IdentityStandIn(std::shared_ptr<IdentityStore> store, auth::Rsa
     , dummyHash_(hasher_.hash(randomId("dummy")))
     , throttle_(settings_.throttle, clock_)
     , clientTokens_(key_, kid_)
-    , mailer_(settings_.mailer) {
+    , mailer_(settings_.mailer ? std::make_shared<QueuedCodeMailer>(settings_.mailer) : nullptr) {
     while (!publicUrl_.empty() && publicUrl_.back() == '/') {
         publicUrl_.pop_back();
     }
@@ -61,6 +61,12 @@ std::optional<std::string> IdentityStandIn::userEmail(const std::string& userId)
     std::lock_guard lock(mutex_);
     const auto user = store_->userById(userId);
     return user ? std::optional<std::string>(user->email) : std::nullopt;
+}
+
+void IdentityStandIn::flushCodeMails() {
+    if (mailer_) {
+        mailer_->flush();
+    }
 }
 
 void IdentityStandIn::deleteUser(const std::string& userId) {

@@ -57,6 +57,8 @@ public:
     // The account was deleted: the user, their sessions, images and clients go too.
     void deleteUser(const std::string& userId);
     std::optional<std::string> userEmail(const std::string& userId);
+    // Codes are mailed in the background; returns once those asked for so far were handed over.
+    void flushCodeMails();
 
 private:
     Millis now() const;
@@ -113,7 +115,8 @@ private:
     std::string dummyHash_;
     SignInThrottle throttle_;
     ClientTokens clientTokens_;
-    std::shared_ptr<CodeMailer> mailer_;
+    // Sends on a thread of its own: no lock of the stand-in is held while a mail server answers.
+    std::shared_ptr<QueuedCodeMailer> mailer_;
     // Serialises the read-modify-write sequences on a client; the store itself is thread-safe.
     std::mutex mutex_;
     Millis lastClientPrune_ = 0; // under mutex_

@@ -38,6 +38,11 @@ SignInRecord IdentityStandIn::requireSignIn(const ClientRecord& client, const Ht
 
 HttpResponse IdentityStandIn::createSignIn(const HttpRequest& request) {
     const std::string identifier = normalizeEmail(requiredField(request, "identifier"));
+    // No account has a longer one; refused before it is counted or stored anywhere.
+    if (identifier.size() > kMaxEmailBytes) {
+        throw FapiError(422, "form_param_format_invalid", "is invalid", "Enter a valid email address.",
+                        "identifier");
+    }
     const auto strategy = request.formValue("strategy");
     if (strategy && !strategy->empty() && *strategy != "password") {
         throw FapiError(422, "form_param_value_invalid", "is invalid",
@@ -55,7 +60,8 @@ HttpResponse IdentityStandIn::createSignIn(const HttpRequest& request) {
     auto user = store_->userByEmail(identifier);
     const bool passwordOk = passwordGiven && checkPassword(user ? &user->passwordHash : nullptr, *password);
     if (passwordGiven) {
-        passwordOk ? throttle_.succeeded(identifier) : throttle_.failed(identifier, request.remoteAddress);
+        passwordOk ? throttle_.succeeded(identifier, request.remoteAddress)
+                   : throttle_.failed(identifier, request.remoteAddress);
     }
     if (!user) {
         throw FapiError(422, "form_identifier_not_found", "Couldn't find your account.",
@@ -107,7 +113,7 @@ HttpResponse IdentityStandIn::attemptFirstFactor(const HttpRequest& request) {
     lock.unlock();
     admitAttempt(signIn.identifier, request);
     const bool passwordOk = checkPassword(&user->passwordHash, password);
-    passwordOk ? throttle_.succeeded(signIn.identifier)
+    passwordOk ? throttle_.succeeded(signIn.identifier, request.remoteAddress)
                : throttle_.failed(signIn.identifier, request.remoteAddress);
     lock.lock();
     if (!passwordOk) {
@@ -210,8 +216,15 @@ void IdentityStandIn::sendCode(EmailCode& code, const std::string& email, const 
         throw tooManyAttempts(decision.retryAfterSeconds);
     }
     const std::string plain = randomSixDigitCode();
+    try {
+        mailer_->sendCode(email, plain); // queued: sent after this request's locks are released
+    } catch (const QueuedCodeMailer::Full&) {
+        FapiError busy(429, "too_many_requests", "Too many requests",
+                       "Too many codes are being sent right now. Try again in a minute.");
+        busy.retryAfterSeconds = 60;
+        throw busy;
+    }
     code = EmailCode{hashCode(plain), now() + kCodeLifetime, 0};
-    mailer_->sendCode(email, plain);
 }
 
 void IdentityStandIn::checkCode(EmailCode& code, const std::string& email, const HttpRequest& request) {
@@ -235,7 +248,7 @@ void IdentityStandIn::checkCode(EmailCode& code, const std::string& email, const
         throttle_.failed(email, request.remoteAddress);
         throw FapiError(422, "form_code_incorrect", "Incorrect code", "Incorrect code.", "code");
     }
-    throttle_.succeeded(email);
+    throttle_.succeeded(email, request.remoteAddress);
 }
 
 } // namespace lumiquill::server::identity

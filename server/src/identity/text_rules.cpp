@@ -20,7 +20,7 @@ std::string normalizeEmail(std::string_view email) {
 }
 
 bool isPlausibleEmail(std::string_view email) {
-    if (email.empty() || email.size() > 254) {
+    if (email.empty() || email.size() > kMaxEmailBytes) {
         return false;
     }
     for (char c : email) {

@@ -7,6 +7,9 @@
 
 namespace lumiquill::server::identity {
 
+// The longest e-mail address there can be (RFC 5321's path less its angle brackets).
+inline constexpr std::size_t kMaxEmailBytes = 254;
+
 // Trimmed and lower-cased (ASCII), the form addresses are stored and looked up in.
 std::string normalizeEmail(std::string_view email);
 // One "@" with text on both sides, a dot in the domain, no spaces or control characters (so the

@@ -7,7 +7,8 @@ namespace lumiquill::server {
 int scheduleDueMails(Store& store, UtcMillis now) {
     int queued = 0;
     for (const auto& schedule : store.enabledNotificationSchedules()) {
-        if (const auto due = latestOccurrence(schedule.settings, now)) {
+        // An occurrence before the schedule was saved is not one it missed: it was never due.
+        if (const auto due = latestOccurrence(schedule.settings, now); due && due->at >= schedule.from) {
             queued +=
                 store.enqueueScheduledMail(schedule.userId, due->at, due->periodStart, due->periodEnd, now)
                     ? 1

@@ -1,8 +1,9 @@
 #pragma once
 // Queues the summary e-mails that are due: for every user with enabled notifications, the latest
-// occurrence at or before now. Queueing is idempotent per user and occurrence, so every instance may
-// run this on every tick; an occurrence missed while no instance ran is sent once, late, and only
-// the latest one.
+// occurrence at or before now, unless it fell before the schedule was saved (switching e-mails on
+// after the day's time sends the first one at the next occurrence, not at once). Queueing is
+// idempotent per user and occurrence, so every instance may run this on every tick; an occurrence
+// missed while no instance ran is sent once, late, and only the latest one.
 
 #include "store/store.h"
 

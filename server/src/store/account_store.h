@@ -20,10 +20,11 @@ public:
     virtual std::optional<NotificationSettings> notificationSettings(const std::string& userId) = 0;
     // Stores the settings (their emailConfirmed is ignored) and returns them as stored. The address
     // stays confirmed while it is the one confirmed last; `addressVerified` confirms it at once (it is
-    // the account's verified address).
+    // the account's verified address). A schedule switched on or changed (frequency, start) starts
+    // anew at `now`: only its occurrences from then on are sent.
     virtual NotificationSettings saveNotificationSettings(const std::string& userId,
                                                           const NotificationSettings& settings,
-                                                          bool addressVerified) = 0;
+                                                          bool addressVerified, UtcMillis now) = 0;
 
     // Confirmation of notification addresses.
     // Queues a confirmation mail job for `email` (due at `now`) when the user's settings name that

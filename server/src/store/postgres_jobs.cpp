@@ -113,15 +113,15 @@ bool PostgresStore::failJob(const ClaimedJob& job, const std::string& owner, con
 
 std::vector<NotificationSchedule> PostgresStore::enabledNotificationSchedules() {
     auto lease = acquire();
-    const Result rows =
-        (*lease).run("SELECT user_id, email, frequency, start_at, enabled "
-                     "FROM notification_settings WHERE enabled AND confirmed_email = email "
-                     "ORDER BY user_id COLLATE \"C\"");
+    const Result rows = (*lease).run("SELECT user_id, email, frequency, start_at, enabled, schedule_from "
+                                     "FROM notification_settings WHERE enabled AND confirmed_email = email "
+                                     "ORDER BY user_id COLLATE \"C\"");
     std::vector<NotificationSchedule> result;
     for (int row = 0; row < rows.rows(); ++row) {
         result.push_back(
             {rows.text(row, 0),
-             {rows.text(row, 1), rows.text(row, 2), rows.integer(row, 3), rows.boolean(row, 4)}});
+             {rows.text(row, 1), rows.text(row, 2), rows.integer(row, 3), rows.boolean(row, 4), true},
+             rows.integer(row, 5)});
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include "store/pg_connection.h"
 #include "store/pg_rows.h"
 #include "store/postgres_store.h"
+#include "util/token_hash.h"
 #include "util/uuid.h"
 
 namespace lumiquill::server {
@@ -39,17 +40,23 @@ std::optional<NotificationSettings> PostgresStore::notificationSettings(const st
 
 NotificationSettings PostgresStore::saveNotificationSettings(const std::string& userId,
                                                              const NotificationSettings& settings,
-                                                             bool addressVerified) {
+                                                             bool addressVerified, UtcMillis now) {
     auto lease = acquire();
     Connection& db = *lease;
     Transaction tx(db);
-    db.run("INSERT INTO notification_settings (user_id, email, frequency, start_at, enabled, confirmed_email) "
-           "VALUES ($1, $2, $3, $4::bigint, $5::boolean, $6) ON CONFLICT (user_id) DO UPDATE SET "
-           "email = excluded.email, frequency = excluded.frequency, start_at = excluded.start_at, "
-           "enabled = excluded.enabled, "
-           "confirmed_email = COALESCE(excluded.confirmed_email, notification_settings.confirmed_email)",
-           {userId, settings.email, settings.frequency, param(settings.startAt), param(settings.enabled),
-            addressVerified ? std::optional<std::string>(settings.email) : std::nullopt});
+    db.run(
+        "INSERT INTO notification_settings (user_id, email, frequency, start_at, enabled, confirmed_email, "
+        "schedule_from) VALUES ($1, $2, $3, $4::bigint, $5::boolean, $6, $7::bigint) "
+        "ON CONFLICT (user_id) DO UPDATE SET "
+        "email = excluded.email, frequency = excluded.frequency, start_at = excluded.start_at, "
+        "enabled = excluded.enabled, "
+        "confirmed_email = COALESCE(excluded.confirmed_email, notification_settings.confirmed_email), "
+        "schedule_from = CASE WHEN notification_settings.enabled AND excluded.enabled AND "
+        "notification_settings.frequency = excluded.frequency AND "
+        "notification_settings.start_at = excluded.start_at THEN notification_settings.schedule_from "
+        "ELSE excluded.schedule_from END",
+        {userId, settings.email, settings.frequency, param(settings.startAt), param(settings.enabled),
+         addressVerified ? std::optional<std::string>(settings.email) : std::nullopt, param(now)});
     NotificationSettings stored = *readSettings(db, userId);
     tx.commit();
     return stored;
@@ -65,16 +72,23 @@ ConfirmationRequestOutcome PostgresStore::requestEmailConfirmation(const std::st
     if (!settings || settings->email != email || settings->emailConfirmed) {
         return ConfirmationRequestOutcome::NotNeeded;
     }
-    if (db.run("SELECT COUNT(*) FROM email_confirmations WHERE user_id = $1 AND requested_at > $2::bigint "
-               "AND email = $3",
-               {userId, param(now - limits.resendAfter), email})
-            .integer(0, 0) > 0) {
-        return ConfirmationRequestOutcome::RecentlyQueued;
-    }
     if (db.run("SELECT COUNT(*) FROM email_confirmations WHERE user_id = $1 AND requested_at > $2::bigint",
                {userId, param(now - kDayMillis)})
             .integer(0, 0) >= limits.maxPerDay) {
         return ConfirmationRequestOutcome::OverLimit;
+    }
+    // One mail an hour per address, whichever users ask for it: the upsert's row lock makes requests
+    // for one address take turns, and the later one finds the earlier one's time. Rows past the hour
+    // go; those another request holds are left to the next one (no waiting, so no deadlock).
+    db.run("DELETE FROM confirmation_addresses WHERE address_hash IN (SELECT address_hash FROM "
+           "confirmation_addresses WHERE last_sent_at <= $1::bigint FOR UPDATE SKIP LOCKED)",
+           {param(now - limits.resendAfter)});
+    if (db.run("INSERT INTO confirmation_addresses (address_hash, last_sent_at) VALUES ($1, $2::bigint) "
+               "ON CONFLICT (address_hash) DO UPDATE SET last_sent_at = excluded.last_sent_at "
+               "WHERE confirmation_addresses.last_sent_at <= $3::bigint",
+               {addressHash(email), param(now), param(now - limits.resendAfter)})
+            .affected() == 0) {
+        return ConfirmationRequestOutcome::RecentlyQueued;
     }
     // Requests outlive their links (a day) and the day of the limit.
     db.run("DELETE FROM email_confirmations WHERE user_id = $1 AND requested_at <= $2::bigint",

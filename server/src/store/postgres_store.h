@@ -31,8 +31,9 @@ public:
     FamilyTotals highlightTotals(const std::string& userId) override;
     DailyUsage dailyUsage(const std::string& userId, const std::string& day) override;
     std::optional<NotificationSettings> notificationSettings(const std::string& userId) override;
-    NotificationSettings saveNotificationSettings(const std::string& userId, const NotificationSettings& settings,
-                                                  bool addressVerified) override;
+    NotificationSettings saveNotificationSettings(const std::string& userId,
+                                                  const NotificationSettings& settings, bool addressVerified,
+                                                  UtcMillis now) override;
     ConfirmationRequestOutcome requestEmailConfirmation(const std::string& userId, const std::string& email,
                                                         UtcMillis now, const ConfirmationLimits& limits) override;
     std::optional<EmailConfirmation> emailConfirmation(const std::string& userId, const std::string& id) override;

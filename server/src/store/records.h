@@ -180,6 +180,9 @@ struct PageCursor {
 struct NotificationSchedule {
     std::string userId;
     NotificationSettings settings;
+    // When the schedule was saved as it is: it starts with its first occurrence at or after this, so
+    // switching e-mails on after the day's time sends none until the next one.
+    UtcMillis from = 0;
 };
 
 } // namespace lumiquill::server

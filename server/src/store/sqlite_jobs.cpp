@@ -130,12 +130,14 @@ bool SqliteStore::failJob(const ClaimedJob& job, const std::string& owner, const
 
 std::vector<NotificationSchedule> SqliteStore::enabledNotificationSchedules() {
     auto lease = acquire();
-    auto rows =
-        (*lease).prepare("SELECT user_id, email, frequency, start_at, enabled FROM notification_settings "
-                         "WHERE enabled = 1 AND confirmed_email = email ORDER BY user_id");
+    auto rows = (*lease).prepare(
+        "SELECT user_id, email, frequency, start_at, enabled, schedule_from FROM "
+        "notification_settings WHERE enabled = 1 AND confirmed_email = email ORDER BY user_id");
     std::vector<NotificationSchedule> result;
     while (rows.step()) {
-        result.push_back({rows.text(0), {rows.text(1), rows.text(2), rows.integer(3), rows.integer(4) != 0}});
+        result.push_back({rows.text(0),
+                          {rows.text(1), rows.text(2), rows.integer(3), rows.integer(4) != 0, true},
+                          rows.integer(5)});
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include "store/sqlite_connection.h"
 #include "store/sqlite_rows.h"
 #include "store/sqlite_store.h"
+#include "util/token_hash.h"
 #include "util/uuid.h"
 
 namespace lumiquill::server {
@@ -25,13 +26,9 @@ std::optional<NotificationSettings> readSettings(Connection& db, const std::stri
                                 query.integer(4) != 0};
 }
 
-std::int64_t count(Connection& db, const char* sql, const std::string& userId, UtcMillis since,
-                   const std::string& email = {}) {
+std::int64_t count(Connection& db, const char* sql, const std::string& userId, UtcMillis since) {
     auto query = db.prepare(sql);
     query.bind(1, userId).bind(2, since);
-    if (!email.empty()) {
-        query.bind(3, email);
-    }
     query.step();
     return query.integer(0);
 }
@@ -44,20 +41,27 @@ std::optional<NotificationSettings> SqliteStore::notificationSettings(const std:
 
 NotificationSettings SqliteStore::saveNotificationSettings(const std::string& userId,
                                                            const NotificationSettings& settings,
-                                                           bool addressVerified) {
+                                                           bool addressVerified, UtcMillis now) {
     auto lease = acquire();
     Connection& db = *lease;
     Transaction tx(db, Transaction::Mode::Immediate);
-    db.prepare("INSERT INTO notification_settings (user_id, email, frequency, start_at, enabled, confirmed_email) "
-               "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (user_id) DO UPDATE SET email = excluded.email, "
-               "frequency = excluded.frequency, start_at = excluded.start_at, enabled = excluded.enabled, "
-               "confirmed_email = COALESCE(excluded.confirmed_email, notification_settings.confirmed_email)")
+    db.prepare(
+          "INSERT INTO notification_settings (user_id, email, frequency, start_at, enabled, confirmed_email, "
+          "schedule_from) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (user_id) DO UPDATE SET "
+          "email = excluded.email, frequency = excluded.frequency, start_at = excluded.start_at, "
+          "enabled = excluded.enabled, "
+          "confirmed_email = COALESCE(excluded.confirmed_email, notification_settings.confirmed_email), "
+          "schedule_from = CASE WHEN notification_settings.enabled = 1 AND excluded.enabled = 1 AND "
+          "notification_settings.frequency = excluded.frequency AND "
+          "notification_settings.start_at = excluded.start_at THEN notification_settings.schedule_from "
+          "ELSE excluded.schedule_from END")
         .bind(1, userId)
         .bind(2, settings.email)
         .bind(3, settings.frequency)
         .bind(4, settings.startAt)
         .bind(5, std::int64_t{settings.enabled ? 1 : 0})
         .bind(6, addressVerified ? std::optional<std::string>(settings.email) : std::nullopt)
+        .bind(7, now)
         .step();
     NotificationSettings stored = *readSettings(db, userId);
     tx.commit();
@@ -74,14 +78,23 @@ ConfirmationRequestOutcome SqliteStore::requestEmailConfirmation(const std::stri
     if (!settings || settings->email != email || settings->emailConfirmed) {
         return ConfirmationRequestOutcome::NotNeeded;
     }
-    if (count(db,
-              "SELECT COUNT(*) FROM email_confirmations WHERE user_id = ?1 AND requested_at > ?2 AND email = ?3",
-              userId, now - limits.resendAfter, email) > 0) {
-        return ConfirmationRequestOutcome::RecentlyQueued;
-    }
     if (count(db, "SELECT COUNT(*) FROM email_confirmations WHERE user_id = ?1 AND requested_at > ?2", userId,
               now - kDayMillis) >= limits.maxPerDay) {
         return ConfirmationRequestOutcome::OverLimit;
+    }
+    // One mail an hour per address, whichever users ask for it.
+    db.prepare("DELETE FROM confirmation_addresses WHERE last_sent_at <= ?1")
+        .bind(1, now - limits.resendAfter)
+        .step();
+    db.prepare("INSERT INTO confirmation_addresses (address_hash, last_sent_at) VALUES (?1, ?2) "
+               "ON CONFLICT (address_hash) DO UPDATE SET last_sent_at = excluded.last_sent_at "
+               "WHERE confirmation_addresses.last_sent_at <= ?3")
+        .bind(1, addressHash(email))
+        .bind(2, now)
+        .bind(3, now - limits.resendAfter)
+        .step();
+    if (db.changes() == 0) {
+        return ConfirmationRequestOutcome::RecentlyQueued;
     }
     // Requests outlive their links (a day) and the day of the limit.
     db.prepare("DELETE FROM email_confirmations WHERE user_id = ?1 AND requested_at <= ?2")

@@ -9,7 +9,7 @@ namespace lumiquill::server::sqlite {
 namespace {
 
 // Append only: a released migration never changes, a new schema change is a new entry.
-constexpr std::array<std::string_view, 3> kMigrations = {
+constexpr std::array<std::string_view, 4> kMigrations = {
     R"sql(
 CREATE TABLE highlights (
     id          TEXT PRIMARY KEY,
@@ -132,6 +132,17 @@ CREATE TABLE email_confirmation_tokens (
     expires_at      INTEGER NOT NULL
 );
 CREATE INDEX email_confirmation_tokens_user ON email_confirmation_tokens(user_id);
+)sql",
+    // An address gets one confirmation mail an hour whoever asks: when it last got one, under the SHA-256
+    // of the address in lower case (no user: the count outlives the deletion of the account that asked).
+    // A schedule of summary e-mails starts after it was saved: no occurrence before schedule_from is sent.
+    R"sql(
+CREATE TABLE confirmation_addresses (
+    address_hash TEXT PRIMARY KEY,
+    last_sent_at INTEGER NOT NULL
+);
+CREATE INDEX confirmation_addresses_sent ON confirmation_addresses(last_sent_at);
+ALTER TABLE notification_settings ADD COLUMN schedule_from INTEGER NOT NULL DEFAULT 0;
 )sql",
 };
 

@@ -41,8 +41,8 @@ public:
     DailyUsage dailyUsage(const std::string& userId, const std::string& day) override;
     std::optional<NotificationSettings> notificationSettings(const std::string& userId) override;
     NotificationSettings saveNotificationSettings(const std::string& userId,
-                                                  const NotificationSettings& settings,
-                                                  bool addressVerified) override;
+                                                  const NotificationSettings& settings, bool addressVerified,
+                                                  UtcMillis now) override;
     ConfirmationRequestOutcome requestEmailConfirmation(const std::string& userId, const std::string& email,
                                                         UtcMillis now,
                                                         const ConfirmationLimits& limits) override;

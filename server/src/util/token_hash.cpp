@@ -17,4 +17,14 @@ std::string tokenHash(const std::string& token) {
     return out;
 }
 
+std::string addressHash(const std::string& address) {
+    std::string lower = address;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return tokenHash(lower);
+}
+
 } // namespace lumiquill::server

@@ -8,4 +8,8 @@ namespace lumiquill::server {
 // SHA-256 of the token, as 64 lower-case hex digits.
 std::string tokenHash(const std::string& token);
 
+// The form in which a mail address is counted without being kept: the SHA-256 of the address with
+// ASCII letters in lower case (mail systems treat addresses so in practice), as 64 hex digits.
+std::string addressHash(const std::string& address);
+
 } // namespace lumiquill::server

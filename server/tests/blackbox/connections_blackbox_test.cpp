@@ -80,7 +80,8 @@ private:
 };
 
 TEST(ConnectionsSlow, HealthAnswersWithinASecondWhileSlowAndIdleClientsAreHeld) {
-    ServerProcess server;
+    // All from loopback: the cap per address must let the 208 in, so that the server holds them all.
+    ServerProcess server({"--max-connections-per-address", "512"});
     Attackers attackers(server.port(), 200, 8);
     std::this_thread::sleep_for(500ms); // all of them connected
     int answered = 0;
@@ -132,6 +133,66 @@ TEST(Connections, PastTheCapNewConnectionsGet503AndIdleOnesAreClosed) {
     const auto answered = Clock::now();
     EXPECT_TRUE(later.closedByPeer(5s));
     EXPECT_GE(Clock::now() - answered, 1800ms);
+}
+
+// Issue 26, item 7: one client address cannot take every place. Past its own cap its new connections
+// get 503 while another client still gets in, and once it closes some it may open as many again.
+TEST(Connections, OneAddressCannotTakeEveryPlace) {
+    ServerProcess server({"--max-connections", "40", "--max-connections-per-address", "8"});
+    std::this_thread::sleep_for(300ms); // the start-up probe's connection is gone
+    std::vector<RawConnection> held;
+    for (int i = 0; i < 8; ++i) {
+        held.emplace_back(server.port(), "127.0.0.2");
+    }
+    std::this_thread::sleep_for(200ms);
+    for (auto& connection : held) {
+        ASSERT_EQ(connection.receive(50ms, false), "") << "each of its eight is served";
+    }
+    RawConnection ninth(server.port(), "127.0.0.2");
+    ninth.send(kHealthRequest);
+    const std::string refused = ninth.receive(5s, false);
+    EXPECT_EQ(statusLine(refused), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_NE(refused.find("\"too_many_connections\""), std::string::npos) << refused;
+    EXPECT_NE(refused.find("Retry-After: 1"), std::string::npos) << refused;
+
+    RawConnection other(server.port(), "127.0.0.3");
+    other.send(kHealthRequest);
+    EXPECT_EQ(statusLine(other.receive(5s)), "HTTP/1.1 200 OK") << "another client is served";
+
+    held.pop_back(); // closes one
+    std::this_thread::sleep_for(300ms);
+    RawConnection again(server.port(), "127.0.0.2");
+    again.send(kHealthRequest);
+    EXPECT_EQ(statusLine(again.receive(5s)), "HTTP/1.1 200 OK");
+}
+
+// Issue 26, item 7: a body is decoded as a form only for a route that takes one, and an API route (which
+// takes none) answers a request without a valid token 401 before anything of its body is read: an
+// unreadable multipart body to it used to be answered 400 by the form decoder first.
+TEST(Connections, NoFormIsDecodedBeforeTheTokenCheck) {
+    ServerProcess server;
+    const std::string body = "--b\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\nnever closed";
+    RawConnection api(server.port());
+    api.send(
+        "POST /api/v1/highlights HTTP/1.1\r\nHost: t\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string answer = api.receive(5s);
+    EXPECT_EQ(statusLine(answer), "HTTP/1.1 401 Unauthorized") << answer;
+
+    // A route that takes a form still reads it (and refuses an unreadable one).
+    RawConnection form(server.port());
+    form.send("POST /notifications/confirm HTTP/1.1\r\nHost: t\r\nContent-Type: multipart/form-data; "
+              "boundary=b\r\nContent-Length: " +
+              std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(statusLine(form.receive(5s)), "HTTP/1.1 400 Bad Request");
+    RawConnection token(server.port());
+    const std::string fields = "token=" + std::string(64, 'a');
+    token.send(
+        "POST /notifications/confirm HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded"
+        "\r\nContent-Length: " +
+        std::to_string(fields.size()) + "\r\n\r\n" + fields);
+    EXPECT_EQ(statusLine(token.receive(5s)), "HTTP/1.1 404 Not Found") << "the form was read: no such link";
 }
 
 TEST(Connections, StopDoesNotWaitForSlowClients) {

@@ -55,7 +55,8 @@ struct Api {
               int expectedStatus = 200) const {
         auto client = server.client();
         const httplib::Headers headers{{"Authorization", "Bearer " + token}};
-        const auto result = method == "GET"   ? client->Get(path.c_str(), headers)
+        const auto result = method == "GET"      ? client->Get(path.c_str(), headers)
+                            : method == "DELETE" ? client->Delete(path.c_str(), headers)
                             : method == "PUT" ? client->Put(path.c_str(), headers, body, "application/json")
                                               : client->Post(path.c_str(), headers, body, "application/json");
         if (!result) {
@@ -226,7 +227,7 @@ TEST_P(DueMail, ArrivesExactlyOnce) {
     const std::string address = uniqueEmail("alice");
     const Api alice{server, signUpUser(server, address).sessionToken};
     alice.capture("Plant the tomatoes after the last frost.");
-    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, address);
+    alice.enableDailyMailFrom(std::chrono::system_clock::now() + 3s, address);
 
     ASSERT_TRUE(eventually([&] { return !mail.recipients().empty(); }, 15s));
     std::this_thread::sleep_for(3s); // three more ticks
@@ -256,7 +257,9 @@ TEST(NotificationAddress, GetsSummariesOnlyAfterItsLinkConfirmedIt) {
     ServerProcess server(joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
     const Api alice = signedUp(server, "alice");
     alice.capture("Plant the tomatoes after the last frost.");
-    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, "reader@example.com");
+    // The first occurrence, once the address has been confirmed below.
+    const auto due = std::chrono::system_clock::now() + 15s;
+    alice.enableDailyMailFrom(due, "reader@example.com");
     EXPECT_EQ(alice.send("GET", "/api/v1/notifications/settings")["emailConfirmed"], false);
 
     ASSERT_TRUE(eventually([&] { return !mail.outboxMessages().empty(); }, 15s));
@@ -265,7 +268,7 @@ TEST(NotificationAddress, GetsSummariesOnlyAfterItsLinkConfirmedIt) {
     ASSERT_EQ(messages.size(), 1u) << "the confirmation only";
     EXPECT_EQ(mail.recipients(), std::vector<std::string>{"reader@example.com"});
     EXPECT_NE(messages[0].find("Subject: Confirm your address"), std::string::npos) << messages[0];
-    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, "reader@example.com");
+    alice.enableDailyMailFrom(due, "reader@example.com");
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(mail.outboxMessages().size(), 1u) << "saving again sends no second confirmation";
 
@@ -288,10 +291,50 @@ TEST(NotificationAddress, GetsSummariesOnlyAfterItsLinkConfirmedIt) {
     const auto again = browser->Post("/notifications/confirm", httplib::Params{{"token", token}});
     EXPECT_EQ(again->status, 404) << "single use";
 
-    ASSERT_TRUE(eventually([&] { return mail.outboxMessages().size() == 2; }, 15s));
+    ASSERT_TRUE(eventually([&] { return mail.outboxMessages().size() == 2; }, 25s));
     messages = mail.outboxMessages();
     EXPECT_NE(messages[1].find("Subject: Your Lumiquill summary"), std::string::npos) << messages[1];
     EXPECT_EQ(mail.recipients(), (std::vector<std::string>{"reader@example.com", "reader@example.com"}));
+}
+
+// Issue 26, item 5: one confirmation mail an hour goes to an address, however many accounts name it,
+// and deleting an account that asked does not renew it.
+TEST(NotificationAddress, GetsOneConfirmationAnHourWhicheverAccountsAsk) {
+    const MailCatcher mail(Transport::Outbox);
+    ServerProcess server(joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
+    const auto start = std::chrono::system_clock::now() + 1h;
+    const Api first = signedUp(server, "first");
+    first.enableDailyMailFrom(start, "stranger@example.com");
+    ASSERT_TRUE(eventually([&] { return mail.recipients().size() == 1; }, 15s));
+    for (const char* name : {"second", "third", "fourth"}) {
+        const Api another = signedUp(server, name);
+        another.enableDailyMailFrom(start, "Stranger@Example.com"); // the same address, written otherwise
+        EXPECT_EQ(another.send("GET", "/api/v1/notifications/settings")["emailConfirmed"], false);
+    }
+    first.send("DELETE", "/api/v1/account");
+    const Api fifth = signedUp(server, "fifth");
+    fifth.enableDailyMailFrom(start, "stranger@example.com");
+    std::this_thread::sleep_for(3s); // three ticks, and the queued jobs woken at once
+    EXPECT_EQ(mail.recipients(), std::vector<std::string>{"stranger@example.com"});
+
+    // Another address is not held back by it.
+    fifth.enableDailyMailFrom(start, "reader@example.com");
+    EXPECT_TRUE(eventually([&] { return mail.recipients().size() == 2; }, 15s));
+}
+
+// Issue 26, item 12: switching summary e-mails on after today's chosen time sends none at once; the
+// schedule starts with its next occurrence (tomorrow's).
+TEST(NotificationSchedule, SwitchedOnAfterTodaysTimeSendsNothingUntilTheNextOccurrence) {
+    const MailCatcher mail(Transport::Outbox);
+    ServerProcess server(joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
+    const std::string address = uniqueEmail("alice");
+    const Api alice{server, signUpUser(server, address).sessionToken};
+    alice.capture("Plant the tomatoes after the last frost.");
+    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 10min, address); // today's time has passed
+    std::this_thread::sleep_for(4s);                                              // four ticks
+    EXPECT_TRUE(mail.recipients().empty());
+    EXPECT_EQ(alice.send("GET", "/api/v1/summaries?fromDate=2000-01-01"), json::array())
+        << "no summary was written for it either";
 }
 
 // The settings' clock is UTC whatever the server's zone: a daily time one minute ahead sends one
@@ -380,7 +423,7 @@ TEST_P(TwoInstancesOnPostgres, SendEachMailOnceAndRunEachJobOnce) {
     const std::string address = uniqueEmail("alice");
     const Api alice{*first, signUpUser(*first, address).sessionToken};
     alice.capture("Measure twice and cut once when building shelves.");
-    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 60s, address); // verified: no confirmation
+    alice.enableDailyMailFrom(std::chrono::system_clock::now() + 3s, address); // verified: no confirmation
     std::vector<std::string> ids;
     for (int i = 0; i < 6; ++i) {
         ids.push_back(alice.requestSummary());

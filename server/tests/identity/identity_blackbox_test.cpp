@@ -1,10 +1,13 @@
 // The real lumiquill-server over HTTP: the identity stand-in as the desktop program uses it, and the
 // authentication matrix of the REST API against tokens minted with the server's own key.
 #include "identity/identity_setup.h"
+#include "raw_connection.h"
 #include "server_process.h"
+#include "smtp_sink.h"
 #include "token_forge.h"
 
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -73,7 +76,8 @@ int apiStatus(const ServerProcess& server, const std::string& authorization) {
 }
 
 // Guessing one account's password: five wrong answers, then back-off (429) and a lock (403
-// user_locked) that every client meets, also the owner; once the lock ends the owner gets in.
+// user_locked) that every client on that address meets, also the owner's; once the lock ends the owner
+// gets in.
 TEST(IdentityOverHttp, RepeatedWrongPasswordsBackOffThenLockForAWhile) {
     ServerProcess server({"--sign-in-lock-seconds", "3"});
     signUpUser(server, "owner@example.com", "the right password");
@@ -100,10 +104,215 @@ TEST(IdentityOverHttp, RepeatedWrongPasswordsBackOffThenLockForAWhile) {
         {"identifier", "owner@example.com"}, {"password", "the right password"}, {"strategy", "password"}};
     HttpFapiClient owner(server);
     owner.post("/v1/client");
-    EXPECT_EQ(owner.post("/v1/client/sign_ins", right)->status, 403) << "locked for every client";
+    EXPECT_EQ(owner.post("/v1/client/sign_ins", right)->status, 403) << "locked for every client there";
     std::this_thread::sleep_for(std::chrono::milliseconds(3200));
     const json in = bodyOf(owner.post("/v1/client/sign_ins", right));
     EXPECT_EQ(in["response"]["status"], "complete") << in.dump();
+}
+
+// A form POST to the identity routes from another loopback address, as a client on another machine
+// sends it: the status and the JSON answer.
+struct RawReply {
+    int status = 0;
+    json body;
+};
+
+std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        out += (out.empty() ? "" : "&") + name + "=";
+        for (const unsigned char c : value) {
+            if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+        }
+    }
+    return out;
+}
+
+RawReply postFrom(const ServerProcess& server, const std::string& fromAddress, const std::string& path,
+                  const std::vector<std::pair<std::string, std::string>>& fields) {
+    RawConnection connection(server.port(), fromAddress);
+    const std::string body = formEncode(fields);
+    connection.send("POST " + path +
+                    "?_is_native=1 HTTP/1.1\r\nHost: t\r\nConnection: close\r\n"
+                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string answer = connection.receive(std::chrono::seconds(30), false);
+    RawReply reply;
+    if (answer.rfind("HTTP/1.1 ", 0) == 0) {
+        reply.status = std::stoi(answer.substr(9, 3));
+    }
+    const auto bodyAt = answer.find("\r\n\r\n");
+    if (bodyAt != std::string::npos) {
+        reply.body = json::parse(answer.substr(bodyAt + 4), nullptr, false);
+    }
+    return reply;
+}
+
+std::string errorCodeOf(const json& body) {
+    return body.is_object() && body.contains("errors") ? body["errors"][0].value("code", "") : "";
+}
+
+// Issue 26, item 6: a stranger guessing the owner's password from another machine is slowed, then locked
+// out of the account, while the owner, from their own address, signs in at once.
+TEST(IdentityOverHttp, AStrangersWrongPasswordsLockOnlyTheStranger) {
+    ServerProcess server;
+    signUpUser(server, "owner@example.com", "the right password");
+    const std::vector<std::pair<std::string, std::string>> wrong = {
+        {"identifier", "owner@example.com"}, {"password", "a wrong guess"}, {"strategy", "password"}};
+    std::vector<int> statuses;
+    RawReply last;
+    for (int i = 0; i < 11; ++i) {
+        last = postFrom(server, "127.0.0.2", "/v1/client/sign_ins", wrong);
+        statuses.push_back(last.status);
+    }
+    EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 5), std::vector<int>(5, 422));
+    EXPECT_EQ(statuses[5], 429);
+    EXPECT_EQ(statuses[10], 403);
+    EXPECT_EQ(errorCodeOf(last.body), "user_locked");
+
+    const httplib::Params right = {
+        {"identifier", "owner@example.com"}, {"password", "the right password"}, {"strategy", "password"}};
+    HttpFapiClient owner(server); // from 127.0.0.1
+    owner.post("/v1/client");
+    const json in = bodyOf(owner.post("/v1/client/sign_ins", right));
+    EXPECT_EQ(in["response"]["status"], "complete") << in.dump();
+    EXPECT_EQ(postFrom(server, "127.0.0.2", "/v1/client/sign_ins",
+                       {{"identifier", "owner@example.com"},
+                        {"password", "the right password"},
+                        {"strategy", "password"}})
+                  .status,
+              403)
+        << "the stranger's address stays locked out, even with the right password";
+}
+
+// ... but a guess spread over many machines meets the account-wide ceiling: a hundred wrong passwords
+// within fifteen minutes lock the account for everyone, owner included, for the lock's time.
+TEST(IdentityOverHttp, WrongPasswordsFromManyAddressesLockTheAccountForEveryone) {
+    ServerProcess server({"--sign-in-lock-seconds", "3"});
+    signUpUser(server, "owner@example.com", "the right password");
+    std::vector<std::thread> machines;
+    std::atomic<int> refusedAsWrong{0};
+    for (int machine = 0; machine < 4; ++machine) {
+        machines.emplace_back([&, machine] {
+            for (int address = machine; address < 20; address += 4) {
+                const std::string from = "127.0.1." + std::to_string(address + 1);
+                for (int i = 0; i < 5; ++i) {
+                    const RawReply reply = postFrom(server, from, "/v1/client/sign_ins",
+                                                    {{"identifier", "owner@example.com"},
+                                                     {"password", "guess " + std::to_string(i)},
+                                                     {"strategy", "password"}});
+                    refusedAsWrong += reply.status == 422 ? 1 : 0;
+                }
+            }
+        });
+    }
+    for (auto& machine : machines) {
+        machine.join();
+    }
+    EXPECT_EQ(refusedAsWrong, 100) << "five free guesses from each of twenty addresses";
+    const httplib::Params right = {
+        {"identifier", "owner@example.com"}, {"password", "the right password"}, {"strategy", "password"}};
+    HttpFapiClient owner(server);
+    owner.post("/v1/client");
+    const auto locked = owner.post("/v1/client/sign_ins", right);
+    EXPECT_EQ(locked->status, 403);
+    EXPECT_EQ(errorCodeOf(bodyOf(locked)), "user_locked");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+    EXPECT_EQ(bodyOf(owner.post("/v1/client/sign_ins", right))["response"]["status"], "complete");
+}
+
+// Issue 26, item 2: identifiers longer than any e-mail address (254 bytes) are refused before anything
+// is counted or kept: 1,500 sign-ins with 100 KB identifiers leave the server's memory as it was (each
+// used to keep an entry of its identifier's size, 150 MB in all).
+TEST(IdentityOverHttp, OverlongIdentifiersAreRefusedAndKeepNothing) {
+    ServerProcess server;
+    auto client = server.client();
+    const httplib::Params longest = {{"identifier", std::string(242, 'a') + "@example.com"},
+                                     {"password", "a guess"},
+                                     {"strategy", "password"}};
+    ASSERT_EQ(bodyOf(client->Post("/v1/client/sign_ins?_is_native=1", longest))["errors"][0]["code"],
+              "form_identifier_not_found")
+        << "254 bytes is still an address";
+    const long before = statusKilobytes(server.pid(), "VmRSS");
+    ASSERT_GT(before, 0);
+    const std::string padding(100 * 1024, 'a');
+    for (int i = 0; i < 1'500; ++i) {
+        const std::string form =
+            "identifier=" + std::to_string(i) + padding + "%40example.com&password=a+guess&strategy=password";
+        const auto result =
+            client->Post("/v1/client/sign_ins?_is_native=1", form, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(result) << i;
+        ASSERT_EQ(result->status, 422) << result->body;
+        const json body = json::parse(result->body, nullptr, false);
+        ASSERT_EQ(errorCodeOf(body), "form_param_format_invalid") << result->body;
+        ASSERT_EQ(body["errors"][0]["meta"]["param_name"], "identifier");
+    }
+    const long grown = statusKilobytes(server.pid(), "VmRSS") - before;
+#ifdef __SANITIZE_ADDRESS__
+    const long allowed = 320 * 1024; // the sanitizer holds freed memory back (256 MB) before reuse
+#else
+    const long allowed = 48 * 1024;
+#endif
+    EXPECT_LT(grown, allowed) << "resident memory grew by " << grown
+                              << " kB (150 MB of identifiers were sent)";
+}
+
+// Issue 26, item 3: a code mail to a silent mail server stalls nobody. The request that asked for it
+// answers at once, and meanwhile every other user's sign-in and token refresh answers at once too;
+// the mail goes out when the mail server answers again.
+TEST(IdentityOverHttp, ASilentMailServerStallsNoSignInOrTokenRefresh) {
+    SmtpSink sink;
+    ServerProcess server({"--smtp-url", sink.url()}); // sign-up verification on
+    auto client = server.client();
+    // Signs a user up through the mailed code.
+    const auto signUp = [&](HttpFapiClient& desktop, const std::string& email) {
+        desktop.post("/v1/client");
+        const json up = bodyOf(
+            desktop.post("/v1/client/sign_ups", {{"email_address", email}, {"password", "a good one"}}));
+        return "/v1/client/sign_ups/" + up["response"]["id"].get<std::string>();
+    };
+    HttpFapiClient owner(server);
+    const std::string ownerPath = signUp(owner, "owner@example.com");
+    owner.post(ownerPath + "/prepare_verification", {{"strategy", "email_code"}});
+    ASSERT_TRUE(sink.waitForMessages(1, std::chrono::seconds(10)));
+    const std::string data = sink.messages().at(0).data;
+    const std::string code = data.substr(data.find("code is ") + 8, 6);
+    const json done =
+        bodyOf(owner.post(ownerPath + "/attempt_verification", {{"strategy", "email_code"}, {"code", code}}));
+    ASSERT_EQ(done["response"]["status"], "complete") << done.dump();
+    const std::string sessionId = done["response"]["created_session_id"];
+
+    sink.holdConnections(true);
+    HttpFapiClient newcomer(server);
+    const std::string newcomerPath = signUp(newcomer, "newcomer@example.com");
+    auto start = std::chrono::steady_clock::now();
+    std::thread asking([&] {
+        newcomer.post(newcomerPath + "/prepare_verification", {{"strategy", "email_code"}});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the mail is under way
+    for (int probe = 0; probe < 3; ++probe) {
+        const auto probeStart = std::chrono::steady_clock::now();
+        const json token = bodyOf(owner.post("/v1/client/sessions/" + sessionId + "/tokens"));
+        EXPECT_EQ(token["object"], "token") << token.dump();
+        HttpFapiClient other(server);
+        EXPECT_EQ(bodyOf(other.post("/v1/client"))["response"]["object"], "client");
+        EXPECT_LT(std::chrono::steady_clock::now() - probeStart, std::chrono::seconds(1))
+            << "probe " << probe;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    asking.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3))
+        << "the request for the code answered without waiting for the mail server";
+    sink.holdConnections(false);
+    ASSERT_TRUE(sink.waitForMessages(2, std::chrono::seconds(10))) << "sent once the mail server answered";
+    EXPECT_EQ(sink.messages().at(1).rcptTo, std::vector<std::string>{"newcomer@example.com"});
 }
 
 // Sixteen sign-ins at once, each costing a password hash: hashing is bounded and runs off the I/O

@@ -49,8 +49,9 @@ protected:
         auto jws = auth::splitCompactJws(jwt);
         return jws ? auth::decodePayload(*jws).value_or(nullptr) : nullptr;
     }
-    // The codes mailed so far, oldest first.
+    // The codes mailed so far, oldest first (once the stand-in's mail queue has handed them over).
     std::vector<std::string> mailedCodes() const {
+        identity.standIn->flushCodeMails();
         std::vector<std::filesystem::path> files;
         if (std::filesystem::exists(dir.path() / "mail-outbox")) {
             for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "mail-outbox")) {

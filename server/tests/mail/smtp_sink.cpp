@@ -225,8 +225,13 @@ SmtpSink::~SmtpSink() {
 void SmtpSink::serve() {
     while (pollFor(listener_, stopping_)) {
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0) {
+        while (client >= 0 && holding_ && !stopping_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (client >= 0 && !stopping_) {
             SinkSession(*this, client).run();
+        }
+        if (client >= 0) {
             ::close(client);
         }
     }

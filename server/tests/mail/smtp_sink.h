@@ -32,6 +32,9 @@ public:
 
     // The next `count` messages are answered "451" after their data, as a busy relay would.
     void failNextMessages(int count);
+    // While held, a new connection is accepted and left without a greeting (a silent mail server) until
+    // the hold ends; then it is served as usual.
+    void holdConnections(bool hold) { holding_ = hold; }
     // Offers AUTH PLAIN and refuses MAIL until a client logged in with exactly these.
     void requireLogin(const std::string& username, const std::string& password);
 
@@ -51,6 +54,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> holding_{false};
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
     std::vector<SinkMessage> messages_;

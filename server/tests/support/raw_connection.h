@@ -13,6 +13,8 @@ namespace lumiquill::server::testing {
 class RawConnection {
 public:
     explicit RawConnection(int port); // throws std::runtime_error when it cannot connect
+    // From another loopback address (any of 127.0.0.0/8), as a second client machine would connect.
+    RawConnection(int port, const std::string& fromAddress);
     ~RawConnection();
     RawConnection(RawConnection&& other) noexcept;
     RawConnection& operator=(RawConnection&& other) noexcept;

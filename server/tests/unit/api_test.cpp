@@ -2,6 +2,12 @@
 // SQLite store in a temporary folder.
 
 #include "api_fixture.h"
+#include "auth/closed_accounts.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace lumiquill::server {
 namespace {
@@ -331,6 +337,111 @@ TEST_F(ApiTest, DeletingTheAccountRemovesTheUsersDataOnly) {
     EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group"))["total"], 0);
     expectError(call("GET", "/api/v1/notifications/settings"), 404);
     EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group", "bob"))["total"], 1);
+}
+
+// Issue 26, item 7: exports of one account streaming at once are bounded; each holds its place until
+// its body is finished (or its connection gone), and other accounts are not held back.
+TEST_F(ApiTest, ExportsOfOneAccountAreBoundedWhileTheyStream) {
+    HttpResponse first = call("GET", "/api/v1/export");
+    const HttpResponse second = call("GET", "/api/v1/export");
+    ASSERT_EQ(first.status, 200);
+    ASSERT_EQ(second.status, 200);
+    ASSERT_TRUE(first.producer);
+    const HttpResponse third = call("GET", "/api/v1/export");
+    expectError(third, 429, "export");
+    EXPECT_EQ(third.headers, (std::vector<std::pair<std::string, std::string>>{{"Retry-After", "10"}}));
+    EXPECT_EQ(call("GET", "/api/v1/export", "bob").status, 200) << "per account";
+
+    std::string document;
+    while (const auto piece = first.producer()) {
+        document += *piece;
+    }
+    EXPECT_TRUE(json::parse(document).contains("highlights"));
+    first = HttpResponse{}; // finished, and its producer gone
+    EXPECT_EQ(call("GET", "/api/v1/export").status, 200);
+}
+
+// Lets one categorization wait until released: a capture that is past its token check and not yet
+// stored.
+class HeldCategorizer final : public Categorizer {
+public:
+    std::vector<Category> categorize(std::string_view) const override {
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+        return {};
+    }
+    void waitUntilEntered() const {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return entered_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable bool entered_ = false;
+    bool released_ = false;
+};
+
+// Issue 26, item 4: a capture already past the token check when its account is deleted is not left
+// behind as rows of a deleted user. The deletion closes the account first (its tokens are refused from
+// then on), waits for what was under way, and then deletes it all.
+TEST(AccountDeletion, ACaptureUnderWayIsDeletedWithTheAccountAndNothingLaterIsStored) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    testing::TempDir dir;
+    SqliteStore store((dir.path() / "api.db").string());
+    HeldCategorizer categorizer;
+    testing::FixedClock clock(*parseInstant("2024-03-05T12:00:00Z"));
+    const auto accounts =
+        std::make_shared<auth::ClosedAccounts>(std::make_shared<testing::FakeSessionVerifier>());
+    Dispatcher dispatcher(accounts);
+    registerApiRoutes(
+        dispatcher, {store, categorizer, clock, {100, 10}, {}, {}, {}, [accounts](const std::string& userId) {
+                         accounts->closeAndDrain(userId, 1, std::chrono::seconds(10));
+                     }});
+    const auto request = [](const std::string& method, const std::string& path,
+                            const std::string& body = {}) {
+        HttpRequest r;
+        r.method = method;
+        r.path = path;
+        r.headers["authorization"] = "Bearer user:alice";
+        r.body = body;
+        return r;
+    };
+
+    HttpResponse captured;
+    std::thread capture([&] {
+        HttpRequest r = request("POST", "/api/v1/highlights", kCapture);
+        captured = dispatcher.dispatch(r);
+    });
+    categorizer.waitUntilEntered();
+    HttpResponse deleted;
+    std::atomic<bool> deletionDone{false};
+    std::thread deletion([&] {
+        HttpRequest r = request("DELETE", "/api/v1/account");
+        deleted = dispatcher.dispatch(r);
+        deletionDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(deletionDone) << "the deletion waits for the capture under way";
+    HttpRequest later = request("GET", "/api/v1/highlights/totals/per-category-group");
+    EXPECT_EQ(dispatcher.dispatch(later).status, 401) << "the closed account's token is refused at once";
+    categorizer.release();
+    capture.join();
+    deletion.join();
+    EXPECT_EQ(captured.status, 201) << captured.body;
+    EXPECT_EQ(deleted.status, 200) << deleted.body;
+    EXPECT_EQ(store.highlightTotals("alice").total, 0) << "nothing of the deleted account is left";
+    HttpRequest again = request("POST", "/api/v1/highlights", kCapture);
+    EXPECT_EQ(dispatcher.dispatch(again).status, 401);
+    EXPECT_EQ(store.highlightTotals("alice").total, 0);
 }
 
 } // namespace

@@ -122,5 +122,41 @@ TEST_F(DispatcherTest, MethodNotAllowedNamesEachAllowedMethodOnce) {
     EXPECT_EQ(answer->headers[0].second, "DELETE, GET");
 }
 
+// Issue 26, item 7: only a route that takes a form has its body decoded, and only once it was matched;
+// an authenticated route gets its body as it came, after its token check.
+TEST(DispatcherForms, OnlyFormRoutesDecodeTheirBodies) {
+    Dispatcher dispatcher(std::make_shared<KnownTokensVerifier>());
+    dispatcher.addPublicForm("POST", "/form", [](const HttpRequest& request) {
+        return HttpResponse{200, "text/plain", request.formValue("a").value_or("-") + "|" + request.body, {}};
+    });
+    dispatcher.addAuthed("POST", "/api", [](const HttpRequest& request, const Principal&) {
+        return HttpResponse{200, "text/plain", std::to_string(request.form.size()) + "|" + request.body, {}};
+    });
+    const auto post = [](const std::string& path, const std::string& type, const std::string& body,
+                         const std::string& authorization = {}) {
+        HttpRequest r;
+        r.method = "POST";
+        r.path = path;
+        r.headers["content-type"] = type;
+        if (!authorization.empty()) {
+            r.headers["authorization"] = authorization;
+        }
+        r.body = body;
+        return r;
+    };
+    const std::string multipart = "--b\r\nContent-Disposition: form-data; name=a\r\n\r\nx\r\n--b--";
+    auto form = post("/form", "multipart/form-data; boundary=b", multipart);
+    EXPECT_EQ(dispatcher.dispatch(form).body, "x|");
+    auto encoded = post("/form", "application/x-www-form-urlencoded", "a=y+z");
+    EXPECT_EQ(dispatcher.dispatch(encoded).body, "y z|a=y+z");
+    auto broken = post("/form", "multipart/form-data; boundary=b", "--b\r\nnever closed");
+    EXPECT_EQ(dispatcher.dispatch(broken).status, 400);
+
+    auto anonymous = post("/api", "multipart/form-data; boundary=b", "--b\r\nnever closed");
+    EXPECT_EQ(dispatcher.dispatch(anonymous).status, 401) << "refused before its body is looked at";
+    auto signedIn = post("/api", "multipart/form-data; boundary=b", multipart, "Bearer ok:alice");
+    EXPECT_EQ(dispatcher.dispatch(signedIn).body, "0|" + multipart) << "never decoded as a form";
+}
+
 } // namespace
 } // namespace lumiquill::server::testing

@@ -16,6 +16,9 @@
 namespace lumiquill::server {
 namespace {
 
+// When the schedules of most tests here were saved: days before the clock's now.
+const UtcMillis kSavedEarlier = *parseInstant("2024-03-01T00:00:00Z");
+
 class RecordingMailer final : public Mailer {
 public:
     void send(const MailMessage& message) override {
@@ -78,7 +81,8 @@ TEST_F(JobRunnerTest, SummaryJobWritesTheSummaryCitingTheHighlightsOfItsDays) {
 TEST_F(JobRunnerTest, ScheduledMailIsSentOnceWithTheSummaryOfItsPeriod) {
     capture("Water the plants every morning before work.", "2024-03-05T08:00:00Z");
     store_.saveNotificationSettings(
-        "alice", {"alice@example.com", "DAILY", *parseInstant("2024-03-01T11:00:00Z"), true}, true);
+        "alice", {"alice@example.com", "DAILY", *parseInstant("2024-03-01T11:00:00Z"), true}, true,
+        kSavedEarlier);
     EXPECT_EQ(scheduleDueMails(store_, clock_.now()), 1);
     EXPECT_EQ(scheduleDueMails(store_, clock_.now() + 1000), 0) << "the same occurrence";
     ASSERT_TRUE(runner_.runNext());
@@ -93,11 +97,44 @@ TEST_F(JobRunnerTest, ScheduledMailIsSentOnceWithTheSummaryOfItsPeriod) {
     EXPECT_EQ(formatInstant(summaries[0].scope.endAt), "2024-03-05T10:59:59.999Z");
 }
 
+// Switching the e-mails on after the day's time does not make that occurrence a missed one: the
+// schedule starts with the next occurrence after it was saved. Saving it unchanged keeps it running;
+// changing its time starts it anew.
+TEST_F(JobRunnerTest, ScheduleStartsWithItsNextOccurrenceAfterItWasSaved) {
+    capture("Water the plants every morning before work.", "2024-03-05T08:00:00Z");
+    const NotificationSettings daily{"alice@example.com", "DAILY", *parseInstant("2024-03-01T11:00:00Z"),
+                                     true};
+    // Switched on at noon, an hour after the day's time.
+    store_.saveNotificationSettings("alice", daily, true, clock_.now());
+    EXPECT_EQ(scheduleDueMails(store_, clock_.now()), 0) << "not sent at once";
+    EXPECT_EQ(scheduleDueMails(store_, *parseInstant("2024-03-06T10:59:59Z")), 0);
+    store_.saveNotificationSettings("alice", daily, true, *parseInstant("2024-03-06T10:00:00Z"));
+    EXPECT_EQ(scheduleDueMails(store_, *parseInstant("2024-03-06T11:00:00Z")), 1)
+        << "the next day's time; saving it unchanged meanwhile did not start it anew";
+    clock_.set(*parseInstant("2024-03-06T11:00:00Z"));
+    ASSERT_TRUE(runner_.runNext());
+    ASSERT_EQ(mailer_.sent.size(), 1u);
+
+    // Off and on again after the day's time: again nothing until the next day's time.
+    NotificationSettings off = daily;
+    off.enabled = false;
+    store_.saveNotificationSettings("alice", off, true, *parseInstant("2024-03-07T12:00:00Z"));
+    store_.saveNotificationSettings("alice", daily, true, *parseInstant("2024-03-07T12:00:01Z"));
+    EXPECT_EQ(scheduleDueMails(store_, *parseInstant("2024-03-07T12:00:02Z")), 0);
+    // A time later today is the next occurrence, today.
+    NotificationSettings later = daily;
+    later.startAt = *parseInstant("2024-03-01T18:00:00Z");
+    store_.saveNotificationSettings("alice", later, true, *parseInstant("2024-03-07T12:00:03Z"));
+    EXPECT_EQ(scheduleDueMails(store_, *parseInstant("2024-03-07T17:59:59Z")), 0);
+    EXPECT_EQ(scheduleDueMails(store_, *parseInstant("2024-03-07T18:00:00Z")), 1);
+}
+
 // A send that failed may still have been delivered: the retry carries the same Message-ID key, and
 // its own link; the database keeps only the tokens' hashes, and a mailed link confirms the address.
 TEST_F(JobRunnerTest, ConfirmationMailIsRetriedUnderOneKeyAndItsLinkConfirmsTheAddress) {
     store_.saveNotificationSettings(
-        "alice", {"reader@example.com", "DAILY", *parseInstant("2024-03-05T11:00:00Z"), true}, false);
+        "alice", {"reader@example.com", "DAILY", *parseInstant("2024-03-05T11:00:00Z"), true}, false,
+        kSavedEarlier);
     ASSERT_EQ(store_.requestEmailConfirmation("alice", "reader@example.com", clock_.now(), {}),
               ConfirmationRequestOutcome::Queued);
     EXPECT_EQ(scheduleDueMails(store_, clock_.now()), 0) << "no summary before the confirmation";
@@ -122,7 +159,8 @@ TEST_F(JobRunnerTest, ConfirmationMailIsRetriedUnderOneKeyAndItsLinkConfirmsTheA
 
 TEST_F(JobRunnerTest, FailingMailIsRetriedWithBackOffThenGivenUp) {
     store_.saveNotificationSettings(
-        "alice", {"alice@example.com", "DAILY", *parseInstant("2024-03-05T11:00:00Z"), true}, true);
+        "alice", {"alice@example.com", "DAILY", *parseInstant("2024-03-05T11:00:00Z"), true}, true,
+        kSavedEarlier);
     scheduleDueMails(store_, clock_.now());
     mailer_.failures = 100;
     ASSERT_TRUE(runner_.runNext());

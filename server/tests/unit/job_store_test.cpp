@@ -93,9 +93,11 @@ TEST_P(JobStoreTest, RetriedJobWaitsForItsNextAttemptAndAFailedSummaryJobLeavesA
 }
 
 TEST_P(JobStoreTest, ScheduledMailIsQueuedOncePerUserAndOccurrenceAndCompletesWithItsSummary) {
-    store_->saveNotificationSettings("alice", {"alice@example.com", "DAILY", kNow - 1000, true}, true);
-    store_->saveNotificationSettings("bob", {"bob@example.com", "WEEKLY", kNow, false}, true);
-    store_->saveNotificationSettings("carol", {"carol@example.com", "MONTHLY", kNow, true}, true);
+    store_->saveNotificationSettings("alice", {"alice@example.com", "DAILY", kNow - 1000, true}, true,
+                                     kNow - 10'000);
+    store_->saveNotificationSettings("bob", {"bob@example.com", "WEEKLY", kNow, false}, true, kNow - 10'000);
+    store_->saveNotificationSettings("carol", {"carol@example.com", "MONTHLY", kNow, true}, true,
+                                     kNow - 10'000);
     const auto schedules = store_->enabledNotificationSchedules();
     ASSERT_EQ(schedules.size(), 2u);
     EXPECT_EQ(schedules[0].userId, "alice");

@@ -182,8 +182,8 @@ TEST_P(StoreBehaviourTest, TextWithANulCharacterIsRefusedAndNothingIsStored) {
 
 TEST_P(StoreBehaviourTest, NotificationSettingsAreReplacedWhole) {
     EXPECT_FALSE(store_->notificationSettings("alice"));
-    store_->saveNotificationSettings("alice", {"a@example.com", "DAILY", kNoon, true}, false);
-    store_->saveNotificationSettings("alice", {"b@example.com", "WEEKLY", kNoon + 1000, false}, false);
+    store_->saveNotificationSettings("alice", {"a@example.com", "DAILY", kNoon, true}, false, kNoon);
+    store_->saveNotificationSettings("alice", {"b@example.com", "WEEKLY", kNoon + 1000, false}, false, kNoon);
     const auto stored = store_->notificationSettings("alice");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->email, "b@example.com");
@@ -197,7 +197,7 @@ TEST_P(StoreBehaviourTest, NotificationSettingsAreReplacedWhole) {
 // until then it has no schedule. Changing the address needs a new confirmation.
 TEST_P(StoreBehaviourTest, NotificationAddressIsConfirmedOnceByItsTokenAndAgainAfterAChange) {
     const NotificationSettings other{"other@example.com", "DAILY", kNoon, true};
-    EXPECT_FALSE(store_->saveNotificationSettings("alice", other, false).emailConfirmed);
+    EXPECT_FALSE(store_->saveNotificationSettings("alice", other, false, kNoon).emailConfirmed);
     EXPECT_TRUE(store_->enabledNotificationSchedules().empty()) << "no summaries to an unconfirmed address";
 
     const ConfirmationLimits limits{3'600'000, 2};
@@ -223,17 +223,19 @@ TEST_P(StoreBehaviourTest, NotificationAddressIsConfirmedOnceByItsTokenAndAgainA
     EXPECT_EQ(store_->confirmEmail("hash-1", kNoon + 200), ConfirmOutcome::Unknown) << "single use";
     EXPECT_TRUE(store_->notificationSettings("alice")->emailConfirmed);
     EXPECT_EQ(store_->enabledNotificationSchedules().size(), 1u);
-    EXPECT_TRUE(store_->saveNotificationSettings("alice", {"other@example.com", "WEEKLY", kNoon, true}, false)
-                    .emailConfirmed)
+    EXPECT_TRUE(
+        store_->saveNotificationSettings("alice", {"other@example.com", "WEEKLY", kNoon, true}, false, kNoon)
+            .emailConfirmed)
         << "other fields change, the address stays confirmed";
 
     // A new address: unconfirmed again, and the day's limit counts every mail of the user.
-    EXPECT_FALSE(store_->saveNotificationSettings("alice", {"new@example.com", "DAILY", kNoon, true}, false)
-                     .emailConfirmed);
+    EXPECT_FALSE(
+        store_->saveNotificationSettings("alice", {"new@example.com", "DAILY", kNoon, true}, false, kNoon)
+            .emailConfirmed);
     EXPECT_TRUE(store_->enabledNotificationSchedules().empty());
     ASSERT_EQ(store_->requestEmailConfirmation("alice", "new@example.com", kNoon + 1000, limits),
               ConfirmationRequestOutcome::Queued);
-    store_->saveNotificationSettings("alice", {"third@example.com", "DAILY", kNoon, true}, false);
+    store_->saveNotificationSettings("alice", {"third@example.com", "DAILY", kNoon, true}, false, kNoon);
     EXPECT_EQ(store_->requestEmailConfirmation("alice", "third@example.com", kNoon + 2000, limits),
               ConfirmationRequestOutcome::OverLimit);
     const auto newJob = store_->claimJob("me", kNoon + 2000, 60'000);
@@ -245,16 +247,44 @@ TEST_P(StoreBehaviourTest, NotificationAddressIsConfirmedOnceByItsTokenAndAgainA
     EXPECT_FALSE(store_->notificationSettings("alice")->emailConfirmed);
 
     // The account's verified address needs no mail.
-    EXPECT_TRUE(store_->saveNotificationSettings("bob", {"bob@example.com", "DAILY", kNoon, true}, true)
-                    .emailConfirmed);
+    EXPECT_TRUE(
+        store_->saveNotificationSettings("bob", {"bob@example.com", "DAILY", kNoon, true}, true, kNoon)
+            .emailConfirmed);
     EXPECT_EQ(store_->requestEmailConfirmation("bob", "bob@example.com", kNoon, limits),
               ConfirmationRequestOutcome::NotNeeded);
+}
+
+// Issue 26, item 5: one confirmation mail an hour per address, whichever users ask for it (the address
+// compared without regard to case), and deleting the account that asked does not renew it.
+TEST_P(StoreBehaviourTest, ConfirmationMailsAreCountedPerAddressAcrossUsers) {
+    for (const char* user : {"alice", "bob", "carol"}) {
+        store_->saveNotificationSettings(user, {"stranger@example.com", "DAILY", kNoon, true}, false, kNoon);
+    }
+    store_->saveNotificationSettings("dave", {"Stranger@Example.COM", "DAILY", kNoon, true}, false, kNoon);
+    EXPECT_EQ(store_->requestEmailConfirmation("alice", "stranger@example.com", kNoon, {}),
+              ConfirmationRequestOutcome::Queued);
+    EXPECT_EQ(store_->requestEmailConfirmation("bob", "stranger@example.com", kNoon + 1000, {}),
+              ConfirmationRequestOutcome::RecentlyQueued);
+    EXPECT_EQ(store_->requestEmailConfirmation("dave", "Stranger@Example.COM", kNoon + 2000, {}),
+              ConfirmationRequestOutcome::RecentlyQueued);
+    store_->deleteAccount("alice", "2024-03-05");
+    EXPECT_EQ(store_->requestEmailConfirmation("carol", "stranger@example.com", kNoon + 3000, {}),
+              ConfirmationRequestOutcome::RecentlyQueued)
+        << "deleting the account that asked does not renew the address's hour";
+    EXPECT_EQ(store_->requestEmailConfirmation("bob", "stranger@example.com", kNoon + 3'600'000, {}),
+              ConfirmationRequestOutcome::Queued)
+        << "an hour later";
+    int confirmationJobs = 0;
+    while (const auto job = store_->claimJob("me", kNoon + 3'600'000, 60'000)) {
+        confirmationJobs += job->kind == kConfirmationJob ? 1 : 0;
+    }
+    EXPECT_EQ(confirmationJobs, 1) << "alice's went with her account; bob's is the one left";
 }
 
 TEST_P(StoreBehaviourTest, DeletingAnAccountRemovesOnlyThatUsersRecords) {
     for (const char* user : {"alice", "bob"}) {
         store_->insertHighlight(user, capture("x", kNoon, {{"DATA_AI", "technology"}}), kUnlimited);
-        store_->saveNotificationSettings(user, {"a@example.com", "DAILY", kNoon, true}, false);
+        store_->saveNotificationSettings(user, {"a@example.com", "DAILY", kNoon, true}, false, kNoon);
         store_->addSupportMessage(user, SupportKind::Feedback, R"({"title":"t","description":"d"})", kNoon);
     }
     store_->deleteAccount("alice", "2024-03-05");
@@ -279,7 +309,7 @@ TEST(SqliteStoreTest, ReopeningKeepsDataAndSchemaVersion) {
         id = store.insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
     }
     SqliteStore reopened(path);
-    EXPECT_EQ(reopened.schemaVersion(), 3);
+    EXPECT_EQ(reopened.schemaVersion(), 4);
     EXPECT_TRUE(reopened.findHighlight("alice", id));
 }
 
@@ -337,7 +367,7 @@ TEST(PostgresStoreTest, ServersStartingTogetherMigrateOnceAndShareTheData) {
         stores[0]->insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
     stores.clear();
     PostgresStore reopened(url);
-    EXPECT_EQ(reopened.schemaVersion(), 3);
+    EXPECT_EQ(reopened.schemaVersion(), 4);
     EXPECT_TRUE(reopened.findHighlight("alice", id));
 }
 

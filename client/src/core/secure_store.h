@@ -17,4 +17,7 @@ public:
     virtual void write(const QString& key, const QString& value, Done done = {}) = 0;
     // Removing a key that holds nothing succeeds.
     virtual void remove(const QString& key, Done done = {}) = 0;
+    // True once the values live in this process only, because the keyring could not be used (none
+    // reachable, or its prompt refused): they are gone when the program ends.
+    virtual bool keepsForThisRunOnly() const { return false; }
 };

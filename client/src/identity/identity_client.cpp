@@ -225,10 +225,20 @@ void IdentityClient::persistClientToken() {
         return;
     m_storedClientToken = keep;
     const QString key = clientTokenKey(m_publishableKey);
-    if (keep)
-        m_store->write(key, *keep);
-    else
+    if (!keep) {
         m_store->remove(key);
+        return;
+    }
+    // A keyring that cannot be used (or whose prompt the user refused) does not fail the sign-in: the
+    // store keeps the token for this run, and Settings says so.
+    m_store->write(key, *keep, [self = QPointer(this), before = sessionKeptForThisRunOnly()](bool) {
+        if (self && !before && self->sessionKeptForThisRunOnly())
+            emit self->sessionKeepingChanged();
+    });
+}
+
+bool IdentityClient::sessionKeptForThisRunOnly() const {
+    return m_store && m_store->keepsForThisRunOnly() && isSignedIn();
 }
 
 // --- applying answers to the state -----------------------------------------------------------------

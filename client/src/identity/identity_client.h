@@ -62,6 +62,9 @@ public:
     const Session* activeSession() const;
     const User* user() const;
     bool isSignedIn() const;
+    // Whether the signed-in session is kept for this run only: the keyring could not be used, so the
+    // next start asks for a sign-in again. sessionKeepingChanged() tells when this turns true.
+    bool sessionKeptForThisRunOnly() const;
     // The JWT of the active session's last active token: the bearer token for the backend service.
     std::optional<QString> lastActiveToken() const;
 
@@ -104,6 +107,7 @@ public:
 signals:
     void changed();
     void sessionTokenRefreshed();
+    void sessionKeepingChanged();
 
 private:
     using ReplyHandler = std::function<void(const FapiReply&)>;

@@ -18,6 +18,7 @@ public:
 
     // True once the keyring failed and the values live in memory only.
     bool isMemoryOnly() const { return memoryOnly; }
+    bool keepsForThisRunOnly() const override { return memoryOnly; }
 
 private:
     void fallBackToMemory(const QString& reason);

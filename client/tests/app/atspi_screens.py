@@ -2,11 +2,11 @@
 """Every screen of the program as assistive technology reads it, through the AT-SPI bus.
 
 Run inside a private D-Bus session (dbus-run-session) on a real X server (DISPLAY). Starts the AT-SPI bus,
-a window manager, lumiquill-server and the program signed in, then walks the accessibility tree of each
-screen in turn: the four tabs, the summary request form, the account menu while it is open, a support
-form reached from it, the capture window and, after signing out from the menu, the sign-in screen. On each,
-every control on screen must have a role and a name, and every text field a name of its own; values must
-be read with what they count. Prints each tree. Exit status 0 when every check holds.
+a window manager, lumiquill-server and the program signed in (on a desktop whose keyring cannot be used,
+which Settings must say), then walks the accessibility tree of each screen in turn: the four tabs, the
+summary request form, the account menu while it is open, a support form reached from it, the capture window
+and, after signing out from the menu, the sign-in screen. On each, every control on screen must have a role
+and a name, and every text field a name of its own; values must be read with what they count. Prints each tree. Exit status 0 when every check holds.
 
 usage: atspi_screens.py PROGRAM SERVER
 """
@@ -58,7 +58,9 @@ class Screens:
         start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         _, port = start_server(self.server_binary, os.path.join(self.home.name, "server"))
         env = program_environment(port, self.home.name)
-        env.update(LUMIQUILL_TEST_EMAIL="screens@example.com", LUMIQUILL_TEST_PASSWORD="a private passphrase")
+        # A keyring that cannot be used: the session lives for this run, which Settings says.
+        env.update(LUMIQUILL_TEST_EMAIL="screens@example.com", LUMIQUILL_TEST_PASSWORD="a private passphrase",
+                   LUMIQUILL_TEST_KEYRING_REFUSED="1")
         app = start([self.program], env=env, stdout=subprocess.PIPE, stdin=subprocess.PIPE)
         check(wait_for_line(app, "E2E signed in", 30) is not None, "the program started signed in")
         self.window = find_frame("Lumiquill", WAIT)
@@ -93,6 +95,8 @@ class Screens:
             value = wait_for(lambda: next((n for n in nodes(self.window) if pattern.match(n.get_name() or "")),
                                           None), WAIT)
             check(value is not None, f'Settings reads the usage value with its title: "{title} <used> / <max>"')
+        check(control("You stay signed in until Lumiquill quits", contains=True) is not None,
+              "Settings says once, quietly, that the sign-in lasts for this run only")
         audit(self.window, "Settings")
 
     def open_account_menu(self):

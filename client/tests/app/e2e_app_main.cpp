@@ -5,6 +5,9 @@
 //                            a user signed up at start, so the main window has a session
 //   LUMIQUILL_TEST_OUTBOX_RETRY_MS
 //                            how often kept captures are posted again
+//   LUMIQUILL_TEST_KEYRING_REFUSED
+//                            set: the keyring cannot be used (its prompt refused), the session lives
+//                            for this run only
 // Lines on standard input drive what a user would do in the settings: "keybind <text>" saves a new
 // capture key combination.
 #include "app/app_main.h"
@@ -43,6 +46,12 @@ void signUpWhenReady(identity::IdentityClient& client) {
         });
 }
 
+// A keyring whose prompt the user refused: what is written stays in this process.
+class RefusedKeyring : public MemorySecureStore {
+public:
+    bool keepsForThisRunOnly() const override { return true; }
+};
+
 // Commands from the test on standard input, one per line.
 void readCommands() {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
@@ -72,7 +81,11 @@ int main(int argc, char* argv[]) {
     if (!env.isEmpty())
         Environment::loadForTesting(env);
     StartHooks hooks;
-    hooks.secureStore = [] { return std::make_shared<MemorySecureStore>(); };
+    hooks.secureStore = []() -> std::shared_ptr<SecureStore> {
+        if (qEnvironmentVariableIsSet("LUMIQUILL_TEST_KEYRING_REFUSED"))
+            return std::make_shared<RefusedKeyring>();
+        return std::make_shared<MemorySecureStore>();
+    };
     hooks.identityCreated = [](identity::IdentityClient& client) {
         signUpWhenReady(client);
         readCommands();

@@ -6,6 +6,7 @@
 #include "scripted_fapi.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -105,9 +106,12 @@ struct Waiter {
     }
 };
 
-// The keyring as the identity client uses it: each write and removal, in order.
+// The keyring as the identity client uses it: each write and removal, in order. With `refused`, its first
+// write finds no usable keyring (the user refused its prompt) and the values stay in memory from then on.
 class RecordingStore : public MemorySecureStore {
 public:
+    bool keepsForThisRunOnly() const override { return refused && !touches.isEmpty(); }
+    bool refused = false;
     void write(const QString& key, const QString& value, Done done = {}) override {
         touches << QStringLiteral("write ") + value;
         MemorySecureStore::write(key, value, std::move(done));
@@ -135,6 +139,7 @@ private slots:
     void signInWithEmailCodeSecondFactor();
     void signUpWithEmailVerification();
     void callbackSkippedWhenContextIsGone();
+    void unusableKeyringKeepsTheSessionForThisRun();
 
 private:
     std::unique_ptr<IdentityClient> startedClient(ScriptedFapi& fapi, std::shared_ptr<SecureStore> store);
@@ -296,6 +301,30 @@ void TestIdentityFlows::callbackSkippedWhenContextIsGone() {
     // The state still follows the answer; only the departed view is not called.
     QTRY_VERIFY_WITH_TIMEOUT(c->isSignedIn(), kTimeoutMs);
     QVERIFY(!called);
+}
+
+// A refused keyring prompt does not fail the sign-in: the session stays for this run, and the client says
+// so once.
+void TestIdentityFlows::unusableKeyringKeepsTheSessionForThisRun() {
+    ScriptedFapi fapi;
+    QVERIFY(fapi.listen());
+    fapi.answer("POST /v1/client", clientAnswer(client(), {{"Authorization", "t1"}}));
+    fapi.answer("POST /v1/client/sign_ins", envelope(signInObject("complete", "sess_1"),
+                                                     client({session("sess_1")}), {{"Authorization", "t2"}}));
+    auto store = std::make_shared<RecordingStore>();
+    store->refused = true;
+    auto c = startedClient(fapi, store);
+    QVERIFY(c);
+    QSignalSpy said(c.get(), &IdentityClient::sessionKeepingChanged);
+    QVERIFY(!c->sessionKeptForThisRunOnly());
+
+    Waiter<SignInAttempt> signIn;
+    c->signIn(QStringLiteral("ada@example.com"), QStringLiteral("password1"), nullptr, signIn.callback());
+    AWAIT_OK(signIn);
+    QVERIFY(c->isSignedIn());
+    QTRY_COMPARE(said.size(), 1);
+    QVERIFY(c->sessionKeptForThisRunOnly());
+    QCOMPARE(readStore(*store, tokenKey(fapi)).value_or(QString()), QStringLiteral("t2"));
 }
 
 QTEST_GUILESS_MAIN(TestIdentityFlows)

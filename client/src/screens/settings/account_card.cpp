@@ -12,6 +12,7 @@
 #include "ui/paint_helpers.h"
 #include "ui/radio_button.h"
 #include "ui/text_field.h"
+#include "ui/text_label.h"
 #include "ui/theme.h"
 
 #include <QDebug>
@@ -78,6 +79,9 @@ AccountCard::AccountCard(ScreenContext& context, SignedInUserSource user, QWidge
     , context_(context)
     , user_(std::move(user))
     , avatar_(new ClerkAvatar(kAvatarSize))
+    , keepingNote_(new ui::TextLabel(tr("You stay signed in until Lumiquill quits: the desktop keyring could "
+                                        "not be used to keep your sign-in."),
+                                     ui::TextRole::Secondary, this))
     , avatarButton_(new AvatarButton(avatar_, this))
     , email_(new ui::TextField(ui::TextField::Variant::Borderless, this))
     , signOut_(new ui::Button(tr("Sign out"), ui::ButtonKind::Outlined, this))
@@ -108,6 +112,7 @@ AccountCard::AccountCard(ScreenContext& context, SignedInUserSource user, QWidge
     top->addWidget(avatarButton_);
     top->addWidget(email_, 1);
     column->addLayout(top);
+    column->addWidget(keepingNote_);
     column->addWidget(signOut_);
     column->addWidget(exportRow_);
     column->addWidget(progress_);
@@ -122,7 +127,15 @@ AccountCard::AccountCard(ScreenContext& context, SignedInUserSource user, QWidge
     });
     connect(delete_, &QAbstractButton::clicked, this, &AccountCard::confirmDeletion);
     connect(exportRow_, &QAbstractButton::clicked, this, &AccountCard::exportData);
+    connect(&context_.identity, &identity::IdentityClient::sessionKeepingChanged, this,
+            &AccountCard::refreshKeepingNote);
+    connect(&context_.identity, &identity::IdentityClient::changed, this, &AccountCard::refreshKeepingNote);
     refreshUser();
+    refreshKeepingNote();
+}
+
+void AccountCard::refreshKeepingNote() {
+    keepingNote_->setVisible(context_.identity.sessionKeptForThisRunOnly());
 }
 
 QStringList AccountCard::imageFilters() {

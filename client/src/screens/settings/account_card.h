@@ -14,6 +14,7 @@ class Button;
 class LinearProgress;
 class ListRow;
 class TextField;
+class TextLabel;
 } // namespace ui
 
 // The "Account & Profile" card: the avatar (a click picks a new profile image and uploads it), the
@@ -41,6 +42,8 @@ public:
     ui::Button* deleteButton() const { return delete_; }
     ui::ListRow* exportRow() const { return exportRow_; }
     ui::LinearProgress* exportProgress() const { return progress_; }
+    // Shown while the session is kept for this run only (the keyring could not be used).
+    ui::TextLabel* keepingNote() const { return keepingNote_; }
     // The dialog while it is open.
     QWidget* deletionDialog() const { return dialog_; }
 
@@ -52,11 +55,13 @@ private:
     void confirmDeletion();
     void deleteAccount(const SignedInUser& user);
     void exportData();
+    void refreshKeepingNote();
 
     ScreenContext& context_;
     SignedInUserSource user_;
     QString picked_;
     ClerkAvatar* avatar_;
+    ui::TextLabel* keepingNote_;
     QAbstractButton* avatarButton_;
     ui::TextField* email_;
     ui::Button* signOut_;

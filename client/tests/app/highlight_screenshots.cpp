@@ -7,6 +7,7 @@
 #include "app/my_app.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
+#include "await_pending.h"
 #include "core/environment.h"
 #include "core/helper_date.h"
 #include "fake_clipboard.h"
@@ -55,13 +56,9 @@ bool post(IdentityClient& client, const QString& content, const QString& source,
     const Highlight highlight(
         std::nullopt, content, created, source.isEmpty() ? std::nullopt : std::optional(source),
         comment.isEmpty() ? std::nullopt : std::optional(comment), std::nullopt, tags, false, false);
-    bool done = false;
-    bool ok = false;
-    highlightRestService()
-        .insertHighlight(*client.lastActiveToken(), insertHighlightBody(highlight))
-        .then(
-            nullptr, [&] { done = ok = true; }, [&](const RestError&) { done = true; });
-    return QTest::qWaitFor([&] { return done; }, 30000) && ok;
+    return awaitPending(highlightRestService().insertHighlight(*client.lastActiveToken(),
+                                                               insertHighlightBody(highlight)))
+        .ok();
 }
 
 } // namespace

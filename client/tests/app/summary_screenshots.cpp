@@ -8,6 +8,7 @@
 #include "app/my_app.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
+#include "await_pending.h"
 #include "core/app_events.h"
 #include "core/helper_date.h"
 #include "fake_clipboard.h"
@@ -52,18 +53,6 @@ bool save(QWidget& window, const QString& path) {
     const bool ok = shot.save(path);
     std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;
-}
-
-template <typename T>
-bool wait(const Pending<T>& pending) {
-    bool done = false, ok = false;
-    if constexpr (std::is_void_v<T>)
-        pending.then(
-            nullptr, [&] { done = ok = true; }, [&](const RestError&) { done = true; });
-    else
-        pending.then(
-            nullptr, [&](const auto&) { done = ok = true; }, [&](const RestError&) { done = true; });
-    return QTest::qWaitFor([&] { return done; }, 30000) && ok;
 }
 
 FakeResponse chatAnswer(const QString& markdown) {
@@ -111,7 +100,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < passages.size(); ++i) {
         const Highlight h(std::nullopt, passages[i], now.addMicroseconds(-qint64(i) * 3'600'000'000),
                           QStringLiteral("Notebook"), std::nullopt, std::nullopt, {}, false, false);
-        ok = wait(highlightRestService().insertHighlight(token, insertHighlightBody(h))) && ok;
+        ok = awaitPending(highlightRestService().insertHighlight(token, insertHighlightBody(h))).ok() && ok;
     }
     const QString written[] = {
         QStringLiteral("## Tasks\n\n- [ ] Schedule the quarterly planning meeting with the marketing team\n"
@@ -124,9 +113,10 @@ int main(int argc, char** argv) {
             "habits compound; the environment decides more than motivation does.")};
     const QString types[] = {QStringLiteral("TASKS"), QStringLiteral("INSIGHTS")};
     for (int i = 0; i < 2; ++i) {
-        ok = wait(summaryRestService().insertSummaries(
-                 token, summaryRequestBody(i == 0 ? weekAgo : now, now, QStringLiteral("ALL"), types[i],
-                                           userTimeZoneId()))) &&
+        ok = awaitPending(summaryRestService().insertSummaries(
+                              token, summaryRequestBody(i == 0 ? weekAgo : now, now, QStringLiteral("ALL"),
+                                                        types[i], userTimeZoneId())))
+                 .ok() &&
              ok;
         ok = QTest::qWaitFor([&] { return chat.heldCount() == 1; }, 30000) && ok;
         chat.answerHeld(chatAnswer(written[i]));

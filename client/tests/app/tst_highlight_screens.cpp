@@ -5,6 +5,7 @@
 #include "app/my_app.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
+#include "await_pending.h"
 #include "core/app_events.h"
 #include "core/environment.h"
 #include "core/helper_date.h"
@@ -165,11 +166,10 @@ void TestHighlightScreens::captureThroughTheScreenAndSeeItOnHome() {
     QCOMPARE(shown.source, std::optional<QString>(QStringLiteral("Notebook")));
     QCOMPARE(shown.comment, std::optional<QString>());
     QCOMPARE(shown.tags, QStringList{"focus"});
-    std::optional<HighlightTotals> totals;
-    highlightRestService()
-        .getHighlightTotals(*client_->lastActiveToken())
-        .then(nullptr, [&](const HighlightTotals& t) { totals = t; });
-    QTRY_VERIFY_WITH_TIMEOUT(totals.has_value(), kTimeoutMs);
+    const std::optional<HighlightTotals> totals =
+        awaitPending(highlightRestService().getHighlightTotals(*client_->lastActiveToken()), kTimeoutMs)
+            .value;
+    QVERIFY(totals);
     QTRY_COMPARE(countsOf(*home).first(),
                  QString::number(totals->productivity) + QStringLiteral(" highlights"));
 

@@ -1,6 +1,6 @@
 // The thirteen backend operations against a loopback HTTP server: what goes over the wire, what a success
 // gives, and how a wrong status, a malformed body and a failed sending reach the caller and the console.
-#include "await_pending.h"
+#include "call_outcome.h"
 #include "core/environment.h"
 #include "fake_http_server.h"
 #include "service/highlight_rest_service.h"
@@ -50,7 +50,7 @@ const QMap<QString, Operation>& operations() {
     static const QMap<QString, Operation> ops = [] {
         QMap<QString, Operation> m;
         m["fetchHighlights"] = {
-            [] { return awaitPending(HighlightRestClient().fetchHighlights(Token, "2024-03-05")); },
+            [] { return awaitOutcome(HighlightRestClient().fetchHighlights(Token, "2024-03-05")); },
             "GET",
             "/api/v1/highlights?date=2024-03-05&tz=Pacific%2FAuckland", // the test runs in that zone
             std::nullopt,
@@ -59,7 +59,7 @@ const QMap<QString, Operation>& operations() {
             "[Highlight{id: 17, content: Grüße 😀",
             "Failed to load highlights",
             "An error occurred while fetching highlights"};
-        m["fetchHighlight"] = {[] { return awaitPending(HighlightRestClient().fetchHighlight(Token, "17")); },
+        m["fetchHighlight"] = {[] { return awaitOutcome(HighlightRestClient().fetchHighlight(Token, "17")); },
                                "GET",
                                "/api/v1/highlights/17",
                                std::nullopt,
@@ -69,7 +69,7 @@ const QMap<QString, Operation>& operations() {
                                "Failed to load highlight 17",
                                "An error occurred while fetching highlight"};
         m["getHighlightTotals"] = {
-            [] { return awaitPending(HighlightRestClient().getHighlightTotals(Token)); },
+            [] { return awaitOutcome(HighlightRestClient().getHighlightTotals(Token)); },
             "GET",
             "/api/v1/highlights/totals/per-category-group",
             std::nullopt,
@@ -80,7 +80,7 @@ const QMap<QString, Operation>& operations() {
             "An error occurred while fetching highlight totals"};
         m["insertHighlight"] = {
             [] {
-                return awaitPending(
+                return awaitOutcome(
                     HighlightRestClient().insertHighlight(Token, insertHighlightBody(newHighlight())));
             },
             "POST",
@@ -93,7 +93,7 @@ const QMap<QString, Operation>& operations() {
             "Failed to insert highlight",
             "An error occurred while inserting highlight"};
         m["deleteHighlight"] = {
-            [] { return awaitPending(HighlightRestClient().deleteHighlight(Token, "17")); },
+            [] { return awaitOutcome(HighlightRestClient().deleteHighlight(Token, "17")); },
             "DELETE",
             "/api/v1/highlights/17",
             std::nullopt,
@@ -103,7 +103,7 @@ const QMap<QString, Operation>& operations() {
             "Failed to delete highlight 17",
             "An error occurred while deleting highlight"};
         m["fetchSummaries"] = {[] {
-                                   return awaitPending(SummaryRestClient().fetchSummaries(
+                                   return awaitOutcome(SummaryRestClient().fetchSummaries(
                                        Token, "2024-03-01", "R&D", "2024-03-05"));
                                },
                                "GET",
@@ -114,7 +114,7 @@ const QMap<QString, Operation>& operations() {
                                "[Summary{id: s1, summarizationType: Insights",
                                "Failed to load summaries",
                                "An error occurred while fetching summaries"};
-        m["fetchSummary"] = {[] { return awaitPending(SummaryRestClient().fetchSummary(Token, "s1")); },
+        m["fetchSummary"] = {[] { return awaitOutcome(SummaryRestClient().fetchSummary(Token, "s1")); },
                              "GET",
                              "/api/v1/summaries/s1",
                              std::nullopt,
@@ -125,7 +125,7 @@ const QMap<QString, Operation>& operations() {
                              "An error occurred while fetching summary"};
         m["insertSummaries"] = {
             [] {
-                return awaitPending(SummaryRestClient().insertSummaries(
+                return awaitOutcome(SummaryRestClient().insertSummaries(
                     Token, summaryRequestBody(DateTime::local(2024, 3, 1), DateTime::local(2024, 3, 5), "ALL",
                                               "Key Insights")));
             },
@@ -140,7 +140,7 @@ const QMap<QString, Operation>& operations() {
             "Failed to insert summary",
             "An error occurred while inserting summary"};
         m["fetchNotificationConfig"] = {
-            [] { return awaitPending(NotificationRestClient().fetchNotificationConfig(Token)); },
+            [] { return awaitOutcome(NotificationRestClient().fetchNotificationConfig(Token)); },
             "GET",
             "/api/v1/notifications/settings",
             std::nullopt,
@@ -151,7 +151,7 @@ const QMap<QString, Operation>& operations() {
             "An error occurred while fetching notification configs"};
         m["updateNotificationConfig"] = {
             [] {
-                return awaitPending(NotificationRestClient().updateNotificationConfig(
+                return awaitOutcome(NotificationRestClient().updateNotificationConfig(
                     Token, notificationConfigBody("ä@b.c", "WEEKLY", "2024-03-05T20:00:00", false)));
             },
             "PUT",
@@ -164,7 +164,7 @@ const QMap<QString, Operation>& operations() {
             "Failed to update notification configs",
             "An error occurred while updating notification configs"};
         m["fetchDailyUsageLimit"] = {
-            [] { return awaitPending(UsageLimitsRestClient().fetchDailyUsageLimit(Token)); },
+            [] { return awaitOutcome(UsageLimitsRestClient().fetchDailyUsageLimit(Token)); },
             "GET",
             "/api/v1/usage-limits/daily",
             std::nullopt,
@@ -174,7 +174,7 @@ const QMap<QString, Operation>& operations() {
             "Failed to get daily usage limit",
             "An error occurred while fetching daily usage limit"};
         m["insertUserFeedback"] = {[] {
-                                       return awaitPending(SupportRestClient().insertUserFeedback(
+                                       return awaitOutcome(SupportRestClient().insertUserFeedback(
                                            Token, userFeedbackBody(" Hi ", "Ça va\n")));
                                    },
                                    "POST",
@@ -186,7 +186,7 @@ const QMap<QString, Operation>& operations() {
                                    "Failed to insert user feedback",
                                    "An error occurred while inserting user feedback"};
         m["insertFeatureRequest"] = {[] {
-                                         return awaitPending(SupportRestClient().insertFeatureRequest(
+                                         return awaitOutcome(SupportRestClient().insertFeatureRequest(
                                              Token, featureRequestBody("Tags", "x")));
                                      },
                                      "POST",
@@ -199,7 +199,7 @@ const QMap<QString, Operation>& operations() {
                                      "An error occurred while inserting feature request"};
         m["insertReportedBug"] = {
             [] {
-                return awaitPending(SupportRestClient().insertReportedBug(
+                return awaitOutcome(SupportRestClient().insertReportedBug(
                     Token, bugReportBody("T", "D", "1. \"go\"", "E", "A")));
             },
             "POST",
@@ -417,21 +417,21 @@ void TestRestEndpoints::queryAndPathEncoding() {
     m_server.respondWith(FakeResponse::json(200, "[]"));
     SummaryRestClient summaries;
     const CallOutcome outcome =
-        awaitPending(summaries.fetchSummaries(Token, "2024-03-01", "a b+c=d#e/ü", std::nullopt));
+        awaitOutcome(summaries.fetchSummaries(Token, "2024-03-01", "a b+c=d#e/ü", std::nullopt));
     QCOMPARE(outcome.value, QStringLiteral("[]"));
     QCOMPARE(m_server.requests().last().target,
              QByteArray("/api/v1/summaries?fromDate=2024-03-01&searchTerm=a%20b%2Bc%3Dd%23e%2F%C3%BC"));
 
     // The Summaries tab's request: a custom range and a search term, in that order.
     const DateRange range{DateTime::local(2024, 3, 1), DateTime::local(2024, 3, 5, 23, 59)};
-    awaitPending(fetchSummariesFromAPI(summaries, Token, SummaryPeriod::CustomRange, range, "R&D"));
+    awaitOutcome(fetchSummariesFromAPI(summaries, Token, SummaryPeriod::CustomRange, range, "R&D"));
     QCOMPARE(m_server.requests().last().target,
              QByteArray("/api/v1/summaries?fromDate=2024-03-01&toDate=2024-03-05&searchTerm=R%26D"));
 
     // An id is one path segment whatever it holds.
     m_server.respondWith(FakeResponse::json(404, "{}"));
     QByteArray printed;
-    capturing([] { return awaitPending(HighlightRestClient().fetchHighlight(Token, "../x?y")); }, printed);
+    capturing([] { return awaitOutcome(HighlightRestClient().fetchHighlight(Token, "../x?y")); }, printed);
     QCOMPARE(m_server.requests().last().target, QByteArray("/api/v1/highlights/..%2Fx%3Fy"));
 }
 
@@ -454,7 +454,7 @@ void TestRestEndpoints::sendingFailuresAreNotLogged() {
 
     QByteArray printed;
     const CallOutcome outcome =
-        capturing([&] { return awaitPending(client.getHighlightTotals(Token)); }, printed);
+        capturing([&] { return awaitOutcome(client.getHighlightTotals(Token)); }, printed);
     QVERIFY(outcome.finished);
     QVERIFY(outcome.error);
     QVERIFY(outcome.error->isSendingError());

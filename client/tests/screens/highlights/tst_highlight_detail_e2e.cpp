@@ -1,6 +1,7 @@
 // The highlight detail screen on a shown window against lumiquill-server: a highlight saved by a user
 // signed up through the identity stand-in comes back rendered, and an id the server does not hold ends
 // in the failure text.
+#include "await_pending.h"
 #include "core/environment.h"
 #include "core/helper_date.h"
 #include "identity/identity_client.h"
@@ -32,26 +33,6 @@ using identity::IdentityClient;
 namespace {
 
 constexpr int kTimeoutMs = 30000; // Argon2id hashing is slow under sanitizers
-
-// Waits for a backend call; returns its value or fails the test.
-template <typename T>
-std::optional<T> await(const Pending<T>& pending) {
-    std::optional<T> value;
-    bool failed = false;
-    pending.then(
-        nullptr, [&](const T& v) { value = v; }, [&](const RestError&) { failed = true; });
-    if (!QTest::qWaitFor([&] { return value || failed; }, kTimeoutMs))
-        return std::nullopt;
-    return value;
-}
-
-bool await(const Pending<void>& pending) {
-    bool done = false;
-    bool failed = false;
-    pending.then(
-        nullptr, [&] { done = true; }, [&](const RestError&) { failed = true; });
-    return QTest::qWaitFor([&] { return done || failed; }, kTimeoutMs) && done;
-}
 
 // The main window's shape: a top-level stack over a first page, from which screens open over the window.
 struct Window {
@@ -121,10 +102,14 @@ void TestHighlightDetailEndToEnd::savedMarkdownIsRendered() {
     Backend& backend = m_context->context().backend;
     const QString content = QStringLiteral("# Reading notes\n\n- first point\n- second point\n");
     const DateTime now = DateTime::now();
-    QVERIFY(await(backend.insertHighlight(insertHighlightBody(Highlight(
-        std::nullopt, content, now.toUtc(), std::nullopt, std::nullopt, std::nullopt, {}, false, false)))));
+    QCOMPARE(awaitPending(backend.insertHighlight(
+                              insertHighlightBody(Highlight(std::nullopt, content, now.toUtc(), std::nullopt,
+                                                            std::nullopt, std::nullopt, {}, false, false))),
+                          kTimeoutMs)
+                 .errorText(),
+             QString());
     const std::optional<QList<Highlight>> today =
-        await(backend.fetchHighlights(dateUTCToCalendarString(now)));
+        awaitPending(backend.fetchHighlights(dateUTCToCalendarString(now)), kTimeoutMs).value;
     QVERIFY(today && today->size() == 1 && today->first().id);
     const QString id = *today->first().id;
 

@@ -4,6 +4,7 @@
 // (ctest runs this under Pacific/Auckland and America/Los_Angeles).
 #include "app/main_window_context.h"
 #include "app/tab_frame.h"
+#include "await_pending.h"
 #include "core/app_events.h"
 #include "core/environment.h"
 #include "core/helper_date.h"
@@ -70,28 +71,6 @@ private:
 Highlight newHighlight(const QString& content, const DateTime& created) {
     return Highlight(std::nullopt, content, created, QStringLiteral("e2e"), std::nullopt, std::nullopt, {},
                      false, false);
-}
-
-// Runs a backend call to its end; the error text, or empty.
-template <typename T>
-QString wait(const Pending<T>& pending, typename Pending<T>::Value* value = nullptr) {
-    bool done = false;
-    QString error;
-    if constexpr (std::is_void_v<T>)
-        pending.then(
-            nullptr, [&] { done = true; }, [&](const RestError& e) { error = e.text, done = true; });
-    else
-        pending.then(
-            nullptr,
-            [&](const auto& v) {
-                if (value)
-                    *value = v;
-                done = true;
-            },
-            [&](const RestError& e) { error = e.text, done = true; });
-    if (!QTest::qWaitFor([&] { return done; }, kTimeoutMs))
-        return QStringLiteral("no answer");
-    return error;
 }
 
 } // namespace
@@ -177,18 +156,21 @@ void TestLibraryE2e::selectTab(int index) {
 }
 
 QList<Highlight> TestLibraryE2e::serverDay(const QString& date) {
-    QList<Highlight> day;
-    const QString error = wait(main_->context().backend.fetchHighlights(date), &day);
-    if (!error.isEmpty())
-        qWarning("fetchHighlights(%s): %s", qPrintable(date), qPrintable(error));
-    return day;
+    const auto fetched = awaitPending(main_->context().backend.fetchHighlights(date), kTimeoutMs);
+    if (!fetched.ok()) {
+        qWarning("fetchHighlights(%s): %s", qPrintable(date), qPrintable(fetched.errorText()));
+    }
+    return fetched.value.value_or(QList<Highlight>());
 }
 
 void TestLibraryE2e::todaysCardsAndDeleteThroughTheDialog() {
     Backend& backend = main_->context().backend;
     const DateTime now = DateTime::now();
     for (const QString& text : {QStringLiteral("First of today"), QStringLiteral("Second of today")})
-        QCOMPARE(wait(backend.insertHighlight(insertHighlightBody(newHighlight(text, now)))), QString());
+        QCOMPARE(
+            awaitPending(backend.insertHighlight(insertHighlightBody(newHighlight(text, now))), kTimeoutMs)
+                .errorText(),
+            QString());
     const QString today = dateUTCToCalendarString(now);
     QCOMPARE(serverDay(today).size(), 2);
 
@@ -247,9 +229,12 @@ void TestLibraryE2e::earlierDayReloadsThenTabReturnsToToday() {
     QTRY_VERIFY_WITH_TIMEOUT(list()->stateView()->state() == ui::StateView::State::Empty, kTimeoutMs);
 
     // Saved while the earlier day is shown (as the capture screen does): that day reloads and stays.
-    QCOMPARE(wait(main_->context().backend.insertHighlight(insertHighlightBody(newHighlight(
-                 QStringLiteral("Saved for an earlier day"),
-                 DateTime::local(earlierPoint.year(), earlierPoint.month(), earlierPoint.day(), 12))))),
+    QCOMPARE(awaitPending(
+                 main_->context().backend.insertHighlight(insertHighlightBody(newHighlight(
+                     QStringLiteral("Saved for an earlier day"),
+                     DateTime::local(earlierPoint.year(), earlierPoint.month(), earlierPoint.day(), 12)))),
+                 kTimeoutMs)
+                 .errorText(),
              QString());
     recorder_->requestedDates.clear();
     main_->context().events.highlightUpdate.add();
@@ -288,8 +273,10 @@ void TestLibraryE2e::pickedDayIsRequestedExactly() {
     for (int offset : {0, 1}) {
         const QDate d = day.addDays(offset);
         const QString text = QStringLiteral("%1 +%2").arg(tag).arg(offset);
-        QCOMPARE(wait(backend.insertHighlight(insertHighlightBody(
-                     newHighlight(text, DateTime::local(d.year(), d.month(), d.day(), 12))))),
+        QCOMPARE(awaitPending(backend.insertHighlight(insertHighlightBody(
+                                  newHighlight(text, DateTime::local(d.year(), d.month(), d.day(), 12)))),
+                              kTimeoutMs)
+                     .errorText(),
                  QString());
     }
 

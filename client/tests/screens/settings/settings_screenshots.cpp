@@ -7,6 +7,7 @@
 #include "app/my_app.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
+#include "await_pending.h"
 #include "fake_clipboard.h"
 #include "fake_global_hotkey_service.h"
 #include "fake_window_service.h"
@@ -117,14 +118,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString address = client->user()->primaryEmailAddress();
-    bool stored = false;
-    notificationRestService()
-        .updateNotificationConfig(*client->lastActiveToken(),
-                                  notificationConfigBody(address, QStringLiteral("DAILY"),
-                                                         QStringLiteral("2026-01-01T20:00:00"), true))
-        .then(
-            nullptr, [&] { stored = true; }, [&](const RestError&) { stored = true; });
-    ok = QTest::qWaitFor([&] { return stored; }, 30000) && ok;
+    ok = awaitPending(notificationRestService().updateNotificationConfig(
+                          *client->lastActiveToken(),
+                          notificationConfigBody(address, QStringLiteral("DAILY"),
+                                                 QStringLiteral("2026-01-01T20:00:00"), true)))
+             .ok() &&
+         ok;
 
     Window window(*client);
     ok = QTest::qWaitForWindowExposed(window.root.get()) && ok;

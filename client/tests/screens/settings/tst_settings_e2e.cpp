@@ -7,7 +7,7 @@
 #include "app/my_app.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
-#include "await_pending.h"
+#include "call_outcome.h"
 #include "core/helper_date.h"
 #include "fake_backend.h"
 #include "fake_clipboard.h"
@@ -166,7 +166,7 @@ void TestSettingsEndToEnd::initTestCase() {
 }
 
 void TestSettingsEndToEnd::postHighlight(IdentityClient& client, const QString& content) {
-    const CallOutcome posted = awaitPending(
+    const CallOutcome posted = awaitOutcome(
         highlightRestService().insertHighlight(*client.lastActiveToken(), highlightBody(content)));
     QVERIFY2(posted.value.has_value(), posted.error ? qPrintable(posted.error->text) : "not finished");
 }
@@ -386,11 +386,11 @@ void TestSettingsEndToEnd::deleteAccount() {
     const QString address = client->user()->primaryEmailAddress();
     const QString oldToken = *client->lastActiveToken();
     postHighlight(*client, QStringLiteral("Something to delete."));
-    QVERIFY(awaitPending(notificationRestService().updateNotificationConfig(
+    QVERIFY(awaitOutcome(notificationRestService().updateNotificationConfig(
                              oldToken, notificationConfigBody(address, "DAILY", "2026-01-01T21:00:00", true)))
                 .value);
     QVERIFY(
-        awaitPending(supportRestService().insertUserFeedback(oldToken, userFeedbackBody("t", "d"))).value);
+        awaitOutcome(supportRestService().insertUserFeedback(oldToken, userFeedbackBody("t", "d"))).value);
 
     // Captures still waiting on this machine: this user's go with the account, another user's stay.
     QTemporaryDir outboxDir;
@@ -436,9 +436,9 @@ void TestSettingsEndToEnd::deleteAccount() {
          {"highlights", "notification_settings", "support_messages", "summaries", "scheduled_mails", "jobs"})
         QCOMPARE(rowsOf(database(), table, userId), 0);
     // ... its API answers the old token with a refusal or with nothing ...
-    const CallOutcome settings = awaitPending(notificationRestService().fetchNotificationConfig(oldToken));
+    const CallOutcome settings = awaitOutcome(notificationRestService().fetchNotificationConfig(oldToken));
     QVERIFY(settings.error ? settings.error->httpStatus == 401 : settings.value == QStringLiteral("none"));
-    const CallOutcome today = awaitPending(
+    const CallOutcome today = awaitOutcome(
         highlightRestService().fetchHighlights(oldToken, QDate::currentDate().toString(Qt::ISODate)));
     QVERIFY(today.error ? today.error->httpStatus == 401 : today.value == QStringLiteral("[]"));
     // ... and this machine keeps only the other user's capture.

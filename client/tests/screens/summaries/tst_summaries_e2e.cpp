@@ -7,6 +7,7 @@
 // written.
 #include "app/main_window_context.h"
 #include "app/tab_frame.h"
+#include "await_pending.h"
 #include "core/helper_date.h"
 #include "core/helper_text.h"
 #include "fake_http_server.h"
@@ -75,13 +76,6 @@ public:
 private:
     SummaryRestService& real_;
 };
-
-bool wait(const Pending<void>& pending) {
-    bool done = false, failed = false;
-    pending.then(
-        nullptr, [&] { done = true; }, [&](const RestError&) { failed = true; });
-    return QTest::qWaitFor([&] { return done || failed; }, kTimeoutMs) && done;
-}
 
 } // namespace
 
@@ -155,7 +149,8 @@ void TestSummariesE2e::requestedSummaryIsWrittenAndShownInFull() {
                     now}}) {
         const Highlight h(std::nullopt, text, when, QStringLiteral("e2e"), std::nullopt, std::nullopt, {},
                           false, false);
-        QVERIFY(wait(backend.insertHighlight(insertHighlightBody(h))));
+        QCOMPARE(awaitPending(backend.insertHighlight(insertHighlightBody(h)), kTimeoutMs).errorText(),
+                 QString());
     }
 
     window_ = std::make_unique<ui::NavigationStack>();

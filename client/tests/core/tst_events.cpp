@@ -18,7 +18,7 @@ private slots:
     void onlySubscribersPresentAtAddReceive();
     void cancelledSubscriptionReceivesNothing();
     void movedSubscriptionStaysActive();
-    void channelsAreCreatedOnce();
+    void appChannelsAreDistinct();
     void keybindDefaultsAndSaves();
     void environmentValues_data();
     void environmentValues();
@@ -98,11 +98,23 @@ void TestEvents::movedSubscriptionStaysActive() {
     QCOMPARE(channel.subscriberCount(), 0);
 }
 
-void TestEvents::channelsAreCreatedOnce() {
-    QCOMPARE(&refreshWidgetController(), &refreshWidgetController());
-    QCOMPARE(&highlightUpdateController(), &highlightUpdateController());
-    QCOMPARE(&summaryUpdateController(), &summaryUpdateController());
-    QVERIFY(static_cast<void*>(&captureKeybindUpdateController()) != &refreshWidgetController());
+void TestEvents::appChannelsAreDistinct() {
+    // An event on one app channel reaches that channel's subscribers, and the subscription made through
+    // one call sees what is added through a later call (the channel is never replaced).
+    QStringList received;
+    const Subscription keybind =
+        captureKeybindUpdateController().subscribe([&](const QString& v) { received << "keybind:" + v; });
+    const Subscription refresh =
+        refreshWidgetController().subscribe([&](const QString& v) { received << "refresh:" + v; });
+    const Subscription highlights = highlightUpdateController().subscribe([&] { received << "highlights"; });
+    const Subscription summaries = summaryUpdateController().subscribe([&] { received << "summaries"; });
+
+    refreshWidgetController().add(QStringLiteral("home"));
+    summaryUpdateController().add();
+    captureKeybindUpdateController().add(QStringLiteral("Ctrl + 2"));
+    highlightUpdateController().add();
+    QTRY_COMPARE(received.size(), 4);
+    QCOMPARE(received, QStringList({"refresh:home", "summaries", "keybind:Ctrl + 2", "highlights"}));
 }
 
 void TestEvents::keybindDefaultsAndSaves() {

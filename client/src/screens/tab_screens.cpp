@@ -24,4 +24,3 @@ TabScreen::TabScreen(ScreenContext& context, const QString& screenKey, QWidget* 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scope);
 }
-

@@ -46,7 +46,8 @@ void LazyColumn::setSpacing(int spacing) {
 int LazyColumn::itemHeight(size_t index, int width) const {
     const QWidgetItemV2& measure = *measures_[index];
     // Within the item's minimum and maximum height; a hidden item reports -1 and takes no room.
-    return std::max(0, measure.hasHeightForWidth() ? measure.heightForWidth(width) : measure.sizeHint().height());
+    return std::max(0, measure.hasHeightForWidth() ? measure.heightForWidth(width)
+                                                   : measure.sizeHint().height());
 }
 
 int LazyColumn::heightForWidth(int width) const {

@@ -15,8 +15,9 @@ constexpr const char* kPath = "/notifications/confirm";
 
 // Tokens are 64 hex digits; anything else is never looked up nor written into a page.
 bool wellFormed(const std::string& token) {
-    return token.size() == 64 &&
-           std::all_of(token.begin(), token.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return token.size() == 64 && std::all_of(token.begin(), token.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c));
+           });
 }
 
 HttpResponse page(int status, const std::string& title, const std::string& bodyHtml) {
@@ -45,11 +46,13 @@ void registerEmailConfirmationRoutes(Router& router, const ApiServices& services
         if (!wellFormed(token)) {
             return unknownLink();
         }
-        return page(200, "Confirm your address",
-                    std::string("<p>Confirm this address to receive Lumiquill summary e-mails.</p><form method=\"post\" "
-                                "action=\"") +
-                        kPath + "\"><input type=\"hidden\" name=\"token\" value=\"" + token +
-                        "\"><button type=\"submit\">Confirm</button></form>");
+        return page(
+            200, "Confirm your address",
+            std::string(
+                "<p>Confirm this address to receive Lumiquill summary e-mails.</p><form method=\"post\" "
+                "action=\"") +
+                kPath + "\"><input type=\"hidden\" name=\"token\" value=\"" + token +
+                "\"><button type=\"submit\">Confirm</button></form>");
     });
     router.addPublicForm("POST", kPath, [services](const HttpRequest& request) {
         const std::string token = request.formValue("token").value_or("");

@@ -44,7 +44,8 @@ NotificationSettings readSettings(const std::string& body) {
 // Addresses compare without regard to case: mail systems treat them so in practice.
 bool sameAddress(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -66,23 +67,22 @@ void registerNotificationRoutes(Router& router, const ApiServices& services) {
                          }
                          return jsonResponse(200, settingsToJson(*settings));
                      });
-    router.addAuthed("PUT", "/api/v1/notifications/settings",
-                     [services](const HttpRequest& request, const Principal& user) {
-                         const NotificationSettings wanted = readSettings(request.body);
-                         const auto verified = verifiedEmailOf(services, user);
-                         const NotificationSettings stored = services.store.saveNotificationSettings(
-                             user.userId, wanted, verified && sameAddress(*verified, wanted.email),
-                             services.clock.now());
-                         // Any other address gets summaries only once its reader has confirmed it.
-                         if (stored.enabled && !stored.emailConfirmed &&
-                             services.store.requestEmailConfirmation(user.userId, stored.email,
-                                                                     services.clock.now(), {}) ==
-                                 ConfirmationRequestOutcome::Queued &&
-                             services.jobQueued) {
-                             services.jobQueued();
-                         }
-                         return jsonResponse(200, settingsToJson(stored));
-                     });
+    router.addAuthed(
+        "PUT", "/api/v1/notifications/settings",
+        [services](const HttpRequest& request, const Principal& user) {
+            const NotificationSettings wanted = readSettings(request.body);
+            const auto verified = verifiedEmailOf(services, user);
+            const NotificationSettings stored = services.store.saveNotificationSettings(
+                user.userId, wanted, verified && sameAddress(*verified, wanted.email), services.clock.now());
+            // Any other address gets summaries only once its reader has confirmed it.
+            if (stored.enabled && !stored.emailConfirmed &&
+                services.store.requestEmailConfirmation(user.userId, stored.email, services.clock.now(),
+                                                        {}) == ConfirmationRequestOutcome::Queued &&
+                services.jobQueued) {
+                services.jobQueued();
+            }
+            return jsonResponse(200, settingsToJson(stored));
+        });
 }
 
 } // namespace lumiquill::server

@@ -25,15 +25,15 @@ struct ServerConfig {
     int maxSummariesPerDay = 10;
     std::size_t maxBodyBytes = 1024 * 1024;
     int maxConnections = 512;
-    int maxConnectionsPerAddress = 64; // of them from one client address (an IPv6 /64)
-    int databaseConnections = 32; // PostgreSQL connections per instance
-    int requestTimeoutSeconds = 15; // header and body of one request
-    int idleTimeoutSeconds = 5;     // a kept-alive connection with no request
-    int signInLockSeconds = 900;    // how long the stand-in locks an account after repeated failures
+    int maxConnectionsPerAddress = 64;      // of them from one client address (an IPv6 /64)
+    int databaseConnections = 32;           // PostgreSQL connections per instance
+    int requestTimeoutSeconds = 15;         // header and body of one request
+    int idleTimeoutSeconds = 5;             // a kept-alive connection with no request
+    int signInLockSeconds = 900;            // how long the stand-in locks an account after repeated failures
     std::optional<bool> signUpVerification; // unset: on exactly when smtpUrl is set
-    int schedulerTickSeconds = 60; // how often the worker looks for due e-mails and retries
-    int jobLeaseSeconds = 300;     // how long a job stays with an instance that stopped answering
-    std::string summarizerUrl;     // both set: summaries by a chat-completions endpoint
+    int schedulerTickSeconds = 60;          // how often the worker looks for due e-mails and retries
+    int jobLeaseSeconds = 300;              // how long a job stays with an instance that stopped answering
+    std::string summarizerUrl;              // both set: summaries by a chat-completions endpoint
     std::string summarizerModel;
     std::string smtpUrl;              // empty: summary e-mails go to mailOutbox as .eml files
     std::filesystem::path mailOutbox; // empty: <dataDir>/outbox

@@ -70,7 +70,8 @@ BackgroundJobSettings backgroundJobSettings(const ServerConfig& config, const st
     BackgroundJobSettings settings;
     settings.summarizerUrl = config.summarizerUrl;
     settings.summarizerModel = config.summarizerModel;
-    settings.mail = {config.smtpUrl, config.mailOutbox.empty() ? config.dataDir / "outbox" : config.mailOutbox,
+    settings.mail = {config.smtpUrl,
+                     config.mailOutbox.empty() ? config.dataDir / "outbox" : config.mailOutbox,
                      config.mailFrom};
     settings.mailEnvironment = processEnvironment();
     settings.publicUrl = publicUrl;

@@ -129,8 +129,8 @@ JwtSessionVerifier::checkInFull(std::string_view token, std::chrono::system_cloc
 }
 
 // validUntil: the instant from which the token counts as expired.
-std::variant<Principal, TokenRejection> JwtSessionVerifier::checkClaims(const nlohmann::json& claims,
-                                                                        double now, double& validUntil) const {
+std::variant<Principal, TokenRejection>
+JwtSessionVerifier::checkClaims(const nlohmann::json& claims, double now, double& validUntil) const {
     auto sub = claims.find("sub");
     if (sub == claims.end() || !sub->is_string() || sub->get<std::string>().empty()) {
         return TokenRejection::BadClaims;

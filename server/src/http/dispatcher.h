@@ -45,9 +45,9 @@ private:
         bool takesForm = false; // its form body is decoded before the handler runs
     };
     struct Match {
-        const Route* route = nullptr;                // nullptr: no route for the method
-        std::map<std::string, std::string> params;   // of the route
-        std::vector<std::string> allowed;            // the methods the path has, when route is nullptr
+        const Route* route = nullptr;              // nullptr: no route for the method
+        std::map<std::string, std::string> params; // of the route
+        std::vector<std::string> allowed;          // the methods the path has, when route is nullptr
     };
     // Fills params when the path matches the route's segments.
     static bool matches(const Route& route, std::string_view path,

@@ -74,7 +74,10 @@ struct Principal {
 class HttpError : public std::runtime_error {
 public:
     HttpError(int status, std::string type, std::string code, const std::string& message)
-        : std::runtime_error(message), status_(status), type_(std::move(type)), code_(std::move(code)) {}
+        : std::runtime_error(message)
+        , status_(status)
+        , type_(std::move(type))
+        , code_(std::move(code)) {}
     int status() const { return status_; }
     const std::string& type() const { return type_; }
     const std::string& code() const { return code_; }

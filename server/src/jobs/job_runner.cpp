@@ -98,8 +98,8 @@ void JobRunner::runConfirmationJob(const ClaimedJob& job) {
     // new link, and the earlier mail's link (if it arrived) keeps working too.
     const std::string token = mail::randomHex(32);
     store_.addConfirmationToken(*confirmation, tokenHash(token), clock_.now() + kConfirmationLinkMillis);
-    MailMessage message =
-        composeConfirmationMail(confirmation->email, settings_.publicUrl + "/notifications/confirm?token=" + token);
+    MailMessage message = composeConfirmationMail(
+        confirmation->email, settings_.publicUrl + "/notifications/confirm?token=" + token);
     message.key = "confirmation." + confirmation->id;
     mailer_.send(message);
     if (!store_.completeJob(job.id, settings_.owner)) {

@@ -18,12 +18,14 @@ namespace {
 constexpr UtcMillis kDayMillis = 86'400'000;
 
 // `lock` holds the row until the transaction ends, so requests of one user take turns.
-std::optional<NotificationSettings> readSettings(Connection& db, const std::string& userId, bool lock = false) {
-    const Result rows = db.run(std::string("SELECT email, frequency, start_at, enabled, "
-                                           "COALESCE(confirmed_email = email, false) FROM notification_settings "
-                                           "WHERE user_id = $1") +
-                                   (lock ? " FOR UPDATE" : ""),
-                               {userId});
+std::optional<NotificationSettings> readSettings(Connection& db, const std::string& userId,
+                                                 bool lock = false) {
+    const Result rows =
+        db.run(std::string("SELECT email, frequency, start_at, enabled, "
+                           "COALESCE(confirmed_email = email, false) FROM notification_settings "
+                           "WHERE user_id = $1") +
+                   (lock ? " FOR UPDATE" : ""),
+               {userId});
     if (rows.rows() == 0) {
         return std::nullopt;
     }
@@ -96,8 +98,9 @@ ConfirmationRequestOutcome PostgresStore::requestEmailConfirmation(const std::st
     db.run("DELETE FROM email_confirmation_tokens WHERE user_id = $1 AND expires_at <= $2::bigint",
            {userId, param(now)});
     const std::string id = newUuidV4();
-    db.run("INSERT INTO email_confirmations (id, user_id, email, requested_at) VALUES ($1, $2, $3, $4::bigint)",
-           {id, userId, email, param(now)});
+    db.run(
+        "INSERT INTO email_confirmations (id, user_id, email, requested_at) VALUES ($1, $2, $3, $4::bigint)",
+        {id, userId, email, param(now)});
     pg::insertJob(db, kConfirmationJob, userId, id, now);
     tx.commit();
     return ConfirmationRequestOutcome::Queued;

@@ -35,8 +35,10 @@ public:
                                                   const NotificationSettings& settings, bool addressVerified,
                                                   UtcMillis now) override;
     ConfirmationRequestOutcome requestEmailConfirmation(const std::string& userId, const std::string& email,
-                                                        UtcMillis now, const ConfirmationLimits& limits) override;
-    std::optional<EmailConfirmation> emailConfirmation(const std::string& userId, const std::string& id) override;
+                                                        UtcMillis now,
+                                                        const ConfirmationLimits& limits) override;
+    std::optional<EmailConfirmation> emailConfirmation(const std::string& userId,
+                                                       const std::string& id) override;
     void addConfirmationToken(const EmailConfirmation& confirmation, const std::string& tokenHash,
                               UtcMillis expiresAt) override;
     ConfirmOutcome confirmEmail(const std::string& tokenHash, UtcMillis now) override;
@@ -47,10 +49,10 @@ public:
                                         const DailyAllowance& allowance, UtcMillis now) override;
     std::vector<StoredSummary> summaries(const std::string& userId, const SummaryQuery& query) override;
     std::optional<StoredSummary> findSummary(const std::string& userId, const std::string& id) override;
-    std::vector<StoredHighlight> highlightsPage(const std::string& userId, const std::optional<PageCursor>& after,
-                                                int limit) override;
-    std::vector<StoredSummary> summariesPage(const std::string& userId, const std::optional<PageCursor>& after,
-                                             int limit) override;
+    std::vector<StoredHighlight> highlightsPage(const std::string& userId,
+                                                const std::optional<PageCursor>& after, int limit) override;
+    std::vector<StoredSummary> summariesPage(const std::string& userId,
+                                             const std::optional<PageCursor>& after, int limit) override;
     std::optional<ClaimedJob> claimJob(const std::string& owner, UtcMillis now,
                                        UtcMillis leaseMillis) override;
     bool renewLease(const std::string& jobId, const std::string& owner, UtcMillis until) override;

@@ -81,10 +81,10 @@ struct EmailConfirmation {
 };
 
 enum class ConfirmationRequestOutcome {
-    Queued,          // a confirmation mail was queued
-    NotNeeded,       // the address is confirmed, or the settings name another address by now
-    RecentlyQueued,  // one went to this address a short while ago
-    OverLimit,       // the user asked for too many lately
+    Queued,         // a confirmation mail was queued
+    NotNeeded,      // the address is confirmed, or the settings name another address by now
+    RecentlyQueued, // one went to this address a short while ago
+    OverLimit,      // the user asked for too many lately
 };
 
 struct ConfirmationLimits {

@@ -16,8 +16,9 @@ namespace {
 constexpr UtcMillis kDayMillis = 86'400'000;
 
 std::optional<NotificationSettings> readSettings(Connection& db, const std::string& userId) {
-    auto query = db.prepare("SELECT email, frequency, start_at, enabled, "
-                            "COALESCE(confirmed_email = email, 0) FROM notification_settings WHERE user_id = ?1");
+    auto query =
+        db.prepare("SELECT email, frequency, start_at, enabled, "
+                   "COALESCE(confirmed_email = email, 0) FROM notification_settings WHERE user_id = ?1");
     query.bind(1, userId);
     if (!query.step()) {
         return std::nullopt;
@@ -158,7 +159,8 @@ ConfirmOutcome SqliteStore::confirmEmail(const std::string& tokenHash, UtcMillis
     db.prepare("DELETE FROM email_confirmation_tokens WHERE token_hash = ?1").bind(1, tokenHash).step();
     ConfirmOutcome outcome = ConfirmOutcome::Unknown;
     if (expiresAt > now) {
-        db.prepare("UPDATE notification_settings SET confirmed_email = email WHERE user_id = ?1 AND email = ?2")
+        db.prepare(
+              "UPDATE notification_settings SET confirmed_email = email WHERE user_id = ?1 AND email = ?2")
             .bind(1, userId)
             .bind(2, email)
             .step();

@@ -1,8 +1,8 @@
 #include "summarizer/sentence_index.h"
 
+#include "summarizer/sentence_splitter.h"
 #include "text/stemmer.h"
 #include "text/word_reader.h"
-#include "summarizer/sentence_splitter.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <iostream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -115,17 +115,16 @@ TEST_P(ExportTest, HoldsEveryRecordAsItsRouteAnswersItNewestFirstAndNothingOfOth
 
     // Oldest first, so the export must reverse them; a null source, tags, a comment with quotes.
     std::vector<std::string> highlightIds;
-    for (const json& capture :
-         {json{{"content", "Refactor the billing module before adding features"},
-               {"createdDate", "2024-03-04T09:00:00"},
-               {"source", nullptr},
-               {"comment", "say \"no\" to scope creep"},
-               {"tags", {"work", "code"}}},
-          json{{"content", "Compound interest rewards patience in investing"},
-               {"createdDate", "2024-03-05T12:00:00"},
-               {"source", "A book"},
-               {"comment", nullptr},
-               {"tags", json::array()}}}) {
+    for (const json& capture : {json{{"content", "Refactor the billing module before adding features"},
+                                     {"createdDate", "2024-03-04T09:00:00"},
+                                     {"source", nullptr},
+                                     {"comment", "say \"no\" to scope creep"},
+                                     {"tags", {"work", "code"}}},
+                                json{{"content", "Compound interest rewards patience in investing"},
+                                     {"createdDate", "2024-03-05T12:00:00"},
+                                     {"source", "A book"},
+                                     {"comment", nullptr},
+                                     {"tags", json::array()}}}) {
         highlightIds.push_back(alice.post("/api/v1/highlights", capture));
     }
     bob.post("/api/v1/highlights", {{"content", "Bob's own"}, {"createdDate", "2024-03-05T13:00:00"}});
@@ -205,9 +204,10 @@ TEST_P(ExportTest, TwentyThousandHighlightsStreamWhileMemoryStaysNearIdle) {
                 char created[32];
                 std::snprintf(created, sizeof created, "2024-01-%02dT%02d:%02d:00", 1 + second / 1000,
                               second % 1000 / 60, second % 60);
-                const json capture = {{"content", "Passage " + std::to_string(i) + " on planning and focus. " + kFiller},
-                                      {"createdDate", created},
-                                      {"tags", {"t" + std::to_string(i % 7)}}};
+                const json capture = {
+                    {"content", "Passage " + std::to_string(i) + " on planning and focus. " + kFiller},
+                    {"createdDate", created},
+                    {"tags", {"t" + std::to_string(i % 7)}}};
                 const auto result = api.send(*client, "POST", "/api/v1/highlights", capture.dump());
                 if (!result || result->status != 201) {
                     ++failures;
@@ -248,8 +248,10 @@ TEST_P(ExportTest, TwentyThousandHighlightsStreamWhileMemoryStaysNearIdle) {
         }
     }
     std::sort(listed.begin(), listed.end(), [](const json& a, const json& b) {
-        return std::tie(a["createdDate"].get_ref<const std::string&>(), a["id"].get_ref<const std::string&>()) >
-               std::tie(b["createdDate"].get_ref<const std::string&>(), b["id"].get_ref<const std::string&>());
+        return std::tie(a["createdDate"].get_ref<const std::string&>(),
+                        a["id"].get_ref<const std::string&>()) >
+               std::tie(b["createdDate"].get_ref<const std::string&>(),
+                        b["id"].get_ref<const std::string&>());
     });
     ASSERT_EQ(listed.size(), static_cast<std::size_t>(kHighlights));
     EXPECT_TRUE(document["highlights"] == json(listed)) << "export and day lists differ";

@@ -9,8 +9,8 @@
 #include "server_process.h"
 #include "smtp_sink.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -349,8 +349,9 @@ TEST(NotificationSchedule, FiresAtTheUtcTimeOfDayOfStartDate) {
     const auto due = std::chrono::system_clock::now() + 60s;
     alice.enableDailyMailFrom(due, address); // as the client sends it: no zone, read as UTC
 
-    EXPECT_FALSE(eventually([&] { return !mail.outboxMessages().empty(); },
-                            std::chrono::duration_cast<std::chrono::seconds>(due - std::chrono::system_clock::now() - 2s)))
+    EXPECT_FALSE(eventually(
+        [&] { return !mail.outboxMessages().empty(); },
+        std::chrono::duration_cast<std::chrono::seconds>(due - std::chrono::system_clock::now() - 2s)))
         << "nothing before the time";
     ASSERT_TRUE(eventually([&] { return !mail.outboxMessages().empty(); }, 15s));
     std::this_thread::sleep_for(3s);

@@ -1,8 +1,8 @@
 // Keeps the lexicon table honest: every cue must be findable in text and every code reachable.
 
-#include "categorizer/lexicon_classifier.h"
 #include "categorizer/cue_index.h"
 #include "categorizer/lexicon.h"
+#include "categorizer/lexicon_classifier.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 // The pieces under the extractive generator: sentence splitting, ranking, the fixed wording.
 
-#include "text/stemmer.h"
 #include "summarizer/sentence_splitter.h"
 #include "summarizer/summary_shapes.h"
 #include "summarizer/summary_wording.h"
 #include "summarizer/text_rank.h"
+#include "text/stemmer.h"
 
 #include <gtest/gtest.h>
 

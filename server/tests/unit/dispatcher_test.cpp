@@ -29,14 +29,14 @@ public:
 class DispatcherTest : public ::testing::Test {
 protected:
     DispatcherTest() {
-        dispatcher_.addPublic("GET", "/health", HandlerCost::Quick,
-                              [](const HttpRequest&) { return HttpResponse{200, "text/plain", "ok", {}}; });
+        dispatcher_.addPublic("GET", "/health", HandlerCost::Quick, [](const HttpRequest&) {
+            return HttpResponse{200, "text/plain", "ok", {}};
+        });
         dispatcher_.addPublic("POST", "/health", [](const HttpRequest&) { return HttpResponse{}; });
-        dispatcher_.addAuthed("GET", "/items/:id", HandlerCost::Quick,
-                              [](const HttpRequest& request, const Principal& user) {
-                                  return HttpResponse{200, "text/plain",
-                                                      user.userId + "/" + request.pathParams.at("id"), {}};
-                              });
+        dispatcher_.addAuthed(
+            "GET", "/items/:id", HandlerCost::Quick, [](const HttpRequest& request, const Principal& user) {
+                return HttpResponse{200, "text/plain", user.userId + "/" + request.pathParams.at("id"), {}};
+            });
         dispatcher_.addAuthed("DELETE", "/items/:id", [](const HttpRequest&, const Principal&) {
             return HttpResponse{204, "", "", {}};
         });
@@ -69,11 +69,11 @@ TEST_F(DispatcherTest, QuickRoutesAnswerAtOnceOthersAreLeftToThePool) {
     const Case cases[] = {
         {"GET", "/health", "", 200, "ok"},
         {"HEAD", "/health", "", 200, "ok"},
-        {"POST", "/health", "", std::nullopt, ""},                 // a route that may block
-        {"GET", "/items/7", "Bearer ok:alice", 200, "alice/7"},    // token known
-        {"GET", "/items/7", "Bearer ok:bob", std::nullopt, ""},    // valid, but needs the full check
-        {"GET", "/items/7", "Bearer forged", std::nullopt, ""},    // the full check will refuse it
-        {"GET", "/items/7", "", std::nullopt, ""},                 //
+        {"POST", "/health", "", std::nullopt, ""},                   // a route that may block
+        {"GET", "/items/7", "Bearer ok:alice", 200, "alice/7"},      // token known
+        {"GET", "/items/7", "Bearer ok:bob", std::nullopt, ""},      // valid, but needs the full check
+        {"GET", "/items/7", "Bearer forged", std::nullopt, ""},      // the full check will refuse it
+        {"GET", "/items/7", "", std::nullopt, ""},                   //
         {"DELETE", "/items/7", "Bearer ok:alice", std::nullopt, ""}, // known token, slow route
         {"GET", "/nowhere", "", 404, nullptr},
         {"PUT", "/items/7", "Bearer ok:alice", 405, nullptr},
@@ -110,9 +110,8 @@ TEST_F(DispatcherTest, TheLongWayStillChecksEveryToken) {
 }
 
 TEST_F(DispatcherTest, MethodNotAllowedNamesEachAllowedMethodOnce) {
-    dispatcher_.addAuthed("GET", "/items/:other", [](const HttpRequest&, const Principal&) {
-        return HttpResponse{};
-    });
+    dispatcher_.addAuthed("GET", "/items/:other",
+                          [](const HttpRequest&, const Principal&) { return HttpResponse{}; });
     HttpRequest r = request("PATCH", "/items/7");
     const auto answer = dispatcher_.dispatchQuick(r);
     ASSERT_TRUE(answer);

@@ -17,8 +17,8 @@ TEST(StoredLists, ReadBackWhatWasWritten) {
 }
 
 TEST(StoredLists, AnythingButAFlatArrayOfStringsIsRefused) {
-    for (const char* text : {"", "\"tag\"", "[1]", "[\"a\",null]", "[[\"a\"]]", "[{\"a\":\"b\"}]", "[\"a\"] x",
-                             "[\"a\"", "{}"}) {
+    for (const char* text : {"", "\"tag\"", "[1]", "[\"a\",null]", "[[\"a\"]]", "[{\"a\":\"b\"}]",
+                             "[\"a\"] x", "[\"a\"", "{}"}) {
         EXPECT_THROW(fromJsonArray(text), StoreError) << text;
     }
 }

@@ -15,6 +15,7 @@
 #include "core/start_request.h"
 #include "core/window_mode.h"
 #include "identity/identity_client.h"
+#include "platform/active_window.h"
 #include "platform/child_window_channel.h"
 #include "platform/clipboard.h"
 #include "platform/global_hotkey.h"
@@ -63,8 +64,10 @@ int runCaptureWindow(QApplication& app, const std::optional<QString>& highlight)
     pipe.setArgumentsHandler([&page](const QString& arguments) {
         try {
             const WindowMode mode = windowModeFromArguments({arguments});
-            if (mode.capture)
+            if (mode.capture) {
                 page.setHighlight(mode.highlight);
+                page.setSource(mode.source);
+            }
         } catch (const WindowArgumentsError& e) {
             qWarning("Capture window: %s", e.what());
         }
@@ -102,8 +105,12 @@ int runMainWindow(QApplication& app, const StartHooks& hooks, StartRequest reque
     screens.setCaptureOutbox(&outbox);
     const auto homeView = hooks.homeView ? hooks.homeView : mainHomeView;
     MyAppServices services{
-        hotkeys.get(), &windows, &clipboard, &outbox,
-        [homeView, &screens](QWidget* parent) { return homeView(screens.context(), parent); }};
+        hotkeys.get(),
+        &windows,
+        &clipboard,
+        &outbox,
+        [homeView, &screens](QWidget* parent) { return homeView(screens.context(), parent); },
+        &activeWindowTitle};
     RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
     root.setWindowTitle(QStringLiteral("Lumiquill"));
     if (const QScreen* screen = QGuiApplication::primaryScreen())

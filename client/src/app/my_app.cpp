@@ -5,6 +5,7 @@
 #include "core/app_events.h"
 #include "core/capture_message.h"
 #include "core/console_line.h"
+#include "core/helper_text.h"
 #include "core/keybind_settings.h"
 #include "platform/clipboard.h"
 #include "platform/global_hotkey.h"
@@ -119,7 +120,12 @@ void MyApp::spawnNewWindow(quint32 userTime) {
         return;
     const std::optional<QString> text =
         m_services.clipboard ? AccessibilityHelper::getSelectedText(*m_services.clipboard) : std::nullopt;
-    std::shared_ptr<WindowController> window = m_services.windows->createWindow(captureWindowArguments(text));
+    // Read before the capture window takes the focus from the window the text came from.
+    const std::optional<QString> title =
+        m_services.activeWindowTitle ? m_services.activeWindowTitle() : std::nullopt;
+    const std::optional<QString> source = title ? std::optional(sourceFromWindowTitle(*title)) : std::nullopt;
+    std::shared_ptr<WindowController> window =
+        m_services.windows->createWindow(captureWindowArguments(text, source));
     if (!window)
         return;
     window->setTitle(QStringLiteral("Highlight Form"));

@@ -25,6 +25,8 @@ struct MyAppServices {
     CaptureOutbox* outbox = nullptr;
     // Builds the home view (the main layout); a plain placeholder when not given.
     std::function<QWidget*(QWidget* parent)> homeView;
+    // The title of the window the user copied the text in, when known: the capture's source.
+    std::function<std::optional<QString>()> activeWindowTitle;
 };
 
 // The main window's root view. It shows the home view and owns the capture hotkey: each press reads

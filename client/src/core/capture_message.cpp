@@ -8,8 +8,11 @@ Json textOrNull(const std::optional<QString>& value) {
 
 } // namespace
 
-QString captureWindowArguments(const std::optional<QString>& highlight) {
-    const Json arguments{{"type", "child"}, {"highlight", highlight.value_or(QString()).toStdString()}};
+QString captureWindowArguments(const std::optional<QString>& highlight,
+                               const std::optional<QString>& source) {
+    Json arguments{{"type", "child"}, {"highlight", highlight.value_or(QString()).toStdString()}};
+    if (source)
+        arguments["source"] = source->toStdString();
     return QString::fromStdString(arguments.dump());
 }
 

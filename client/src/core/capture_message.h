@@ -8,8 +8,10 @@
 
 // The two JSON texts that pass between the main window and a capture window.
 
-// Window arguments for a new capture window: {"type":"child","highlight":<text or "">}, compact.
-QString captureWindowArguments(const std::optional<QString>& highlight);
+// Window arguments for a new capture window: {"type":"child","highlight":<text or "">}, compact, with
+// "source":<text> when the source is known.
+QString captureWindowArguments(const std::optional<QString>& highlight,
+                               const std::optional<QString>& source = std::nullopt);
 
 // The fields of a capture message as the capture form sends them; absent values are sent as null.
 struct CaptureFields {

@@ -40,6 +40,16 @@ QString toStartCase(const QString& text, const std::optional<QString>& separator
     return pieces.join(u' ').trimmed();
 }
 
+QString sourceFromWindowTitle(const QString& title) {
+    // Window managers and programs put the application's name last, after a dash or a bar between blanks.
+    static const QRegularExpression ending(QStringLiteral("\\s+[-\u2013\u2014|]\\s+[^-\u2013\u2014|]+$"));
+    const QString trimmed = title.trimmed();
+    const QRegularExpressionMatch match = ending.match(trimmed);
+    if (!match.hasMatch() || match.capturedStart() == 0)
+        return trimmed;
+    return trimmed.left(match.capturedStart()).trimmed();
+}
+
 QString sanitizeTextToSingleLine(const QString& text) {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\n\\r]+"));
     static const QRegularExpression disallowed(QStringLiteral("[^A-Za-z0-9_.") + kWhitespaceClass + u']');

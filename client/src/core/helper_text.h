@@ -18,5 +18,10 @@ QString toStartCase(const QString& text, const std::optional<QString>& separator
 // and '.' is removed, and the ends are trimmed.
 QString sanitizeTextToSingleLine(const QString& text);
 
+// Where a passage came from, by the title of the window it was copied in: the title without the
+// application's name at its end ("The Selfish Gene - Foliate" gives "The Selfish Gene"; " — Mozilla
+// Firefox", " - Chromium" and the like go the same way). A title without such an ending stays whole.
+QString sourceFromWindowTitle(const QString& title);
+
 // An optional form field: the trimmed text, or nothing when that is empty.
 std::optional<QString> fromControllerText(const QString& text);

@@ -12,13 +12,14 @@ WindowMode windowModeFromArguments(const QStringList& arguments) {
     if (type == json.end() || *type != "child")
         return {};
 
-    WindowMode mode{true, std::nullopt};
-    const auto highlight = json.find("highlight");
-    if (highlight == json.end() || highlight->is_null())
-        return mode;
-    if (!highlight->is_string())
-        throw WindowArgumentsError(std::string("window arguments: \"highlight\" must be text or null, got ") +
-                                   highlight->type_name());
-    mode.highlight = QString::fromStdString(highlight->get<std::string>());
-    return mode;
+    const auto text = [&json](const char* name) -> std::optional<QString> {
+        const auto value = json.find(name);
+        if (value == json.end() || value->is_null())
+            return std::nullopt;
+        if (!value->is_string())
+            throw WindowArgumentsError(std::string("window arguments: \"") + name +
+                                       "\" must be text or null, got " + value->type_name());
+        return QString::fromStdString(value->get<std::string>());
+    };
+    return {true, text("highlight"), text("source")};
 }

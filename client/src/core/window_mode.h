@@ -11,9 +11,11 @@ struct WindowMode {
     bool capture = false;
     // Capture mode only: the initial highlight text, absent when the arguments carry none or null.
     std::optional<QString> highlight;
+    // Capture mode only: where the text came from, absent when the arguments carry none or null.
+    std::optional<QString> source;
 };
 
-// Raised when capture-window arguments carry a "highlight" that is neither text nor null.
+// Raised when capture-window arguments carry a "highlight" or "source" that is neither text nor null.
 class WindowArgumentsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -2,7 +2,8 @@
 // (lumiquill_e2e_app, the real entry point with test seams), xclip for the clipboard and xdotool for the
 // keyboard. With LUMIQUILL_E2E_WINDOW_MANAGER=openbox the test first starts that window manager on the
 // display; it prevents focus stealing, judged by the times of the user's last action in the focused window
-// and of the new window. Either way the capture window must take the keyboard focus by itself.
+// and of the new window. Either way the capture window must take the keyboard focus by itself. Under the
+// window manager the capture's source is the title of the window the text came from.
 #include "identity/identity_client.h"
 #include "platform/memory_secure_store.h"
 #include "x11_desktop.h"
@@ -16,6 +17,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QWidget>
 #include <QtTest>
 #include <nlohmann/json.hpp>
 
@@ -88,10 +90,12 @@ private slots:
     void hotkeyOpensTheFormAndSavingStoresTheHighlight();
     void newCombinationReplacesTheOld();
     void captureWhileServerIsDownArrivesOnce();
+    void sourceIsTheActiveWindowsTitle();
 
 private:
-    // Presses `keys`, expects a capture window, checks its geometry, saves with Enter.
-    void captureWith(const QString& keys, const QString& clipboard);
+    // Presses `keys` in the main window (or in window `focused`), expects a capture window, checks its
+    // geometry, saves with Enter.
+    void captureWith(const QString& keys, const QString& clipboard, const QString& focused = {});
     QString waitForOutput(const QString& text, int timeoutMs = 20000);
     QList<Json> highlightsOfToday();
     QString sessionToken();
@@ -207,11 +211,16 @@ QList<Json> TestCaptureEndToEnd::highlightsOfToday() {
     return result;
 }
 
-void TestCaptureEndToEnd::captureWith(const QString& keys, const QString& clipboard) {
+void TestCaptureEndToEnd::captureWith(const QString& keys, const QString& clipboard, const QString& focused) {
     toolOutput(QStringLiteral("xclip"), {"-selection", "clipboard"}, clipboard.toUtf8());
     // The user was busy in the main window just before the press: a window manager that prevents focus
     // stealing compares that key's time with the capture window's.
-    toolOutput(QStringLiteral("xdotool"), {"windowfocus", "--sync", m_mainWindow});
+    if (focused.isEmpty())
+        toolOutput(QStringLiteral("xdotool"), {"windowfocus", "--sync", m_mainWindow});
+    else if (m_windowManager.state() == QProcess::Running)
+        toolOutput(QStringLiteral("xdotool"), {"windowactivate", "--sync", focused});
+    else
+        toolOutput(QStringLiteral("xdotool"), {"windowfocus", "--sync", focused});
     toolOutput(QStringLiteral("xdotool"), {"key", "shift", keys});
     QStringList windows;
     QTRY_VERIFY_WITH_TIMEOUT(!(windows = captureWindows()).isEmpty(), 15000);
@@ -290,6 +299,31 @@ void TestCaptureEndToEnd::captureWhileServerIsDownArrivesOnce() {
     for (const Json& h : stored)
         offline += h["content"] == "Captured offline";
     QCOMPARE(offline, 1);
+}
+
+// The capture's source is the title of the window the text was copied in, the application's name taken
+// off; without a window manager nothing names the active window, and the source stays empty.
+void TestCaptureEndToEnd::sourceIsTheActiveWindowsTitle() {
+    QWidget book;
+    book.setWindowTitle(QStringLiteral("The Selfish Gene - Foliate"));
+    book.setGeometry(40, 40, 300, 200);
+    book.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&book));
+    captureWith(QStringLiteral("ctrl+alt+2"), QStringLiteral("Replicators"), QString::number(book.winId()));
+
+    Json stored;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const Json& h : highlightsOfToday())
+                if (h["content"] == "Replicators")
+                    stored = h;
+            return stored.is_object();
+        }(),
+        15000);
+    if (m_windowManager.state() == QProcess::Running)
+        QCOMPARE(stored["source"], Json("The Selfish Gene"));
+    else
+        QVERIFY(stored["source"].is_null());
 }
 
 QTEST_MAIN(TestCaptureEndToEnd)

@@ -18,6 +18,8 @@ private slots:
     void toStartCase();
     void sanitizeTextToSingleLine_data();
     void sanitizeTextToSingleLine();
+    void sourceFromWindowTitle_data();
+    void sourceFromWindowTitle();
     void fromControllerText_data();
     void fromControllerText();
     void jsonValueText_data();
@@ -94,6 +96,31 @@ void TestText::sanitizeTextToSingleLine() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(::sanitizeTextToSingleLine(text), expected);
+}
+
+void TestText::sourceFromWindowTitle_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("reader") << "The Selfish Gene - Foliate"
+                            << "The Selfish Gene";
+    QTest::newRow("browser, em dash") << "Attention - Wikipedia \u2014 Mozilla Firefox"
+                                      << "Attention - Wikipedia";
+    QTest::newRow("browser, hyphen") << "Notes on reading - Chromium"
+                                     << "Notes on reading";
+    QTest::newRow("en dash and bar") << "Chapter 3 \u2013 Evince | x"
+                                     << "Chapter 3 \u2013 Evince";
+    QTest::newRow("no application name") << "  Letters to a Young Poet  "
+                                         << "Letters to a Young Poet";
+    QTest::newRow("a hyphen inside a word stays") << "Self-Reliance"
+                                                  << "Self-Reliance";
+    QTest::newRow("only a separator and a name") << "- Foliate"
+                                                 << "- Foliate";
+}
+
+void TestText::sourceFromWindowTitle() {
+    QFETCH(QString, title);
+    QFETCH(QString, source);
+    QCOMPARE(::sourceFromWindowTitle(title), source);
 }
 
 void TestText::fromControllerText_data() {

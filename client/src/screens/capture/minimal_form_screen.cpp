@@ -84,6 +84,10 @@ MinimalFormPage::MinimalFormPage(const std::optional<QString>& highlight, Method
     connect(m_tags, &ui::TextField::submitted, this, &MinimalFormPage::saveForm);
 }
 
+void MinimalFormPage::setSource(const std::optional<QString>& source) {
+    m_source->setText(source.value_or(QString()));
+}
+
 void MinimalFormPage::setHighlight(const std::optional<QString>& highlight) {
     m_highlight->setText(highlight.value_or(QString()));
 }

@@ -23,6 +23,8 @@ public:
 
     // Replaces the captured text (nothing: an empty field).
     void setHighlight(const std::optional<QString>& highlight);
+    // Fills the Source field, which the user may change or clear; nothing leaves it empty.
+    void setSource(const std::optional<QString>& source);
 
     ui::TextField* sourceField() const { return m_source; }
     ui::TextField* highlightField() const { return m_highlight; }

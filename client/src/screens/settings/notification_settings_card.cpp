@@ -78,7 +78,8 @@ NotificationSettingsCard::NotificationSettingsCard(ScreenContext& context, Signe
     // Each title and its value share one middle line, whatever the heights of the value's widgets.
     choices->addWidget(frequencyTitle, 0, Qt::AlignVCenter);
     frequencyField_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    frequencyField_->setFixedWidth(frequencyField_->sizeHint().width() + ui::tokens::SpaceL * 4);
+    // As wide as its longest choice and its arrow: wider, the arrow would run under the time's title.
+    frequencyField_->setFixedWidth(frequencyField_->comboBox()->sizeHint().width() + ui::tokens::SpaceS);
     choices->addWidget(frequencyField_, 0, Qt::AlignVCenter);
     choices->addStretch(1);
     choices->addWidget(timeTitle, 0, Qt::AlignVCenter);

@@ -190,6 +190,9 @@ void TestSettingsCards::scheduleTitlesLineUpWithTheirValues() {
     const auto middle = [card](QWidget* widget) { return widget->mapTo(card, widget->rect().center()).y(); };
     const std::pair<QString, QWidget*> rows[] = {{QStringLiteral("Frequency: "), card->frequencyBox()},
                                                  {QStringLiteral("Notification Time:"), card->timeButton()}};
+    // Nothing of the drop-down (its arrow) runs under the time's title.
+    QVERIFY(card->frequencyBox()->parentWidget()->geometry().right() <
+            title(QStringLiteral("Notification Time:"))->geometry().left());
     for (const auto& [text, value] : rows) {
         QLabel* label = title(text);
         QVERIFY2(label, qPrintable(text));

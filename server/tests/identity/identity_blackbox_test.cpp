@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -232,7 +233,17 @@ TEST(IdentityOverHttp, WrongPasswordsFromManyAddressesLockTheAccountForEveryone)
 // is counted or kept: 1,500 sign-ins with 100 KB identifiers leave the server's memory as it was (each
 // used to keep an entry of its identifier's size, 150 MB in all).
 TEST(IdentityOverHttp, OverlongIdentifiersAreRefusedAndKeepNothing) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer holds freed memory back (256 MB by default) before reusing it: none here, so that
+    // resident memory shows what is kept, not what was freed lately.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string saved = options ? options : "";
+    ::setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
     ServerProcess server;
+    ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+#else
+    ServerProcess server;
+#endif
     auto client = server.client();
     const httplib::Params longest = {{"identifier", std::string(242, 'a') + "@example.com"},
                                      {"password", "a guess"},
@@ -255,13 +266,8 @@ TEST(IdentityOverHttp, OverlongIdentifiersAreRefusedAndKeepNothing) {
         ASSERT_EQ(body["errors"][0]["meta"]["param_name"], "identifier");
     }
     const long grown = statusKilobytes(server.pid(), "VmRSS") - before;
-#ifdef __SANITIZE_ADDRESS__
-    const long allowed = 320 * 1024; // the sanitizer holds freed memory back (256 MB) before reuse
-#else
-    const long allowed = 48 * 1024;
-#endif
-    EXPECT_LT(grown, allowed) << "resident memory grew by " << grown
-                              << " kB (150 MB of identifiers were sent)";
+    EXPECT_LT(grown, 48 * 1024) << "resident memory grew by " << grown
+                                << " kB (150 MB of identifiers were sent)";
 }
 
 // Issue 26, item 3: a code mail to a silent mail server stalls nobody. The request that asked for it

@@ -135,7 +135,7 @@ TEST(Connections, PastTheCapNewConnectionsGet503AndIdleOnesAreClosed) {
     EXPECT_GE(Clock::now() - answered, 1800ms);
 }
 
-// Issue 26, item 7: one client address cannot take every place. Past its own cap its new connections
+// One client address cannot take every place. Past its own cap its new connections
 // get 503 while another client still gets in, and once it closes some it may open as many again.
 TEST(Connections, OneAddressCannotTakeEveryPlace) {
     ServerProcess server({"--max-connections", "40", "--max-connections-per-address", "8"});
@@ -166,7 +166,7 @@ TEST(Connections, OneAddressCannotTakeEveryPlace) {
     EXPECT_EQ(statusLine(again.receive(5s)), "HTTP/1.1 200 OK");
 }
 
-// Issue 26, item 7: a body is decoded as a form only for a route that takes one, and an API route (which
+// A body is decoded as a form only for a route that takes one, and an API route (which
 // takes none) answers a request without a valid token 401 before anything of its body is read: an
 // unreadable multipart body to it used to be answered 400 by the form decoder first.
 TEST(Connections, NoFormIsDecodedBeforeTheTokenCheck) {

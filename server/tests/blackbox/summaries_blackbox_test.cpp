@@ -297,7 +297,7 @@ TEST(NotificationAddress, GetsSummariesOnlyAfterItsLinkConfirmedIt) {
     EXPECT_EQ(mail.recipients(), (std::vector<std::string>{"reader@example.com", "reader@example.com"}));
 }
 
-// Issue 26, item 5: one confirmation mail an hour goes to an address, however many accounts name it,
+// One confirmation mail an hour goes to an address, however many accounts name it,
 // and deleting an account that asked does not renew it.
 TEST(NotificationAddress, GetsOneConfirmationAnHourWhicheverAccountsAsk) {
     const MailCatcher mail(Transport::Outbox);
@@ -322,7 +322,7 @@ TEST(NotificationAddress, GetsOneConfirmationAnHourWhicheverAccountsAsk) {
     EXPECT_TRUE(eventually([&] { return mail.recipients().size() == 2; }, 15s));
 }
 
-// Issue 26, item 12: switching summary e-mails on after today's chosen time sends none at once; the
+// Switching summary e-mails on after today's chosen time sends none at once; the
 // schedule starts with its next occurrence (tomorrow's).
 TEST(NotificationSchedule, SwitchedOnAfterTodaysTimeSendsNothingUntilTheNextOccurrence) {
     const MailCatcher mail(Transport::Outbox);

@@ -160,7 +160,7 @@ std::string errorCodeOf(const json& body) {
     return body.is_object() && body.contains("errors") ? body["errors"][0].value("code", "") : "";
 }
 
-// Issue 26, item 6: a stranger guessing the owner's password from another machine is slowed, then locked
+// A stranger guessing the owner's password from another machine is slowed, then locked
 // out of the account, while the owner, from their own address, signs in at once.
 TEST(IdentityOverHttp, AStrangersWrongPasswordsLockOnlyTheStranger) {
     ServerProcess server;
@@ -229,7 +229,7 @@ TEST(IdentityOverHttp, WrongPasswordsFromManyAddressesLockTheAccountForEveryone)
     EXPECT_EQ(bodyOf(owner.post("/v1/client/sign_ins", right))["response"]["status"], "complete");
 }
 
-// Issue 26, item 2: identifiers longer than any e-mail address (254 bytes) are refused before anything
+// Identifiers longer than any e-mail address (254 bytes) are refused before anything
 // is counted or kept: 1,500 sign-ins with 100 KB identifiers leave the server's memory as it was (each
 // used to keep an entry of its identifier's size, 150 MB in all).
 TEST(IdentityOverHttp, OverlongIdentifiersAreRefusedAndKeepNothing) {
@@ -270,7 +270,7 @@ TEST(IdentityOverHttp, OverlongIdentifiersAreRefusedAndKeepNothing) {
                                 << " kB (150 MB of identifiers were sent)";
 }
 
-// Issue 26, item 3: a code mail to a silent mail server stalls nobody. The request that asked for it
+// A code mail to a silent mail server stalls nobody. The request that asked for it
 // answers at once, and meanwhile every other user's sign-in and token refresh answers at once too;
 // the mail goes out when the mail server answers again.
 TEST(IdentityOverHttp, ASilentMailServerStallsNoSignInOrTokenRefresh) {

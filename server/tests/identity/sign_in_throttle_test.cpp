@@ -46,7 +46,7 @@ TEST_F(ThrottleTest, BackOffDoublesThenLocksAndTheLockEnds) {
     EXPECT_EQ(throttle.admit("a@x", "10.0.0.1").verdict, Verdict::Allowed) << "counting starts afresh";
 }
 
-// Issue 26, item 6: ten wrong passwords from one source lock that source out of the account, not the
+// Ten wrong passwords from one source lock that source out of the account, not the
 // owner, who signs in from elsewhere meanwhile.
 TEST_F(ThrottleTest, AStrangerLocksOnlyItself) {
     for (int i = 0; i < 10; ++i) {
@@ -140,7 +140,7 @@ TEST_F(ThrottleTest, CodeMailsPerAttemptAndPerAddressAndHour) {
     EXPECT_EQ(throttle.admitCodeMail("a@x", "sign-up-1").verdict, Verdict::Allowed);
 }
 
-// Issue 26, item 1: sign-ups asking for codes to an address that has had its five for the hour left an
+// Sign-ups asking for codes to an address that has had its five for the hour left an
 // empty entry each; past ten thousand entries the sweep read the last time of an empty list. Refused
 // requests now leave nothing behind, however many there are, and the table sweeps without fault.
 TEST_F(ThrottleTest, RefusedCodeMailsLeaveNoEntries) {
@@ -172,7 +172,7 @@ TEST_F(ThrottleTest, RefusedCodeMailsLeaveNoEntries) {
     EXPECT_LT(throttle.tableSizes()[3], 13'000u) << "the first hour's entries were swept";
 }
 
-// Issue 26, item 2: asking (before any password is checked) stores nothing; only failures make entries.
+// Asking (before any password is checked) stores nothing; only failures make entries.
 TEST_F(ThrottleTest, AdmittingStoresNothing) {
     for (int i = 0; i < 1'000; ++i) {
         ASSERT_EQ(

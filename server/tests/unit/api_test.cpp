@@ -339,7 +339,7 @@ TEST_F(ApiTest, DeletingTheAccountRemovesTheUsersDataOnly) {
     EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/totals/per-category-group", "bob"))["total"], 1);
 }
 
-// Issue 26, item 7: exports of one account streaming at once are bounded; each holds its place until
+// Exports of one account streaming at once are bounded; each holds its place until
 // its body is finished (or its connection gone), and other accounts are not held back.
 TEST_F(ApiTest, ExportsOfOneAccountAreBoundedWhileTheyStream) {
     HttpResponse first = call("GET", "/api/v1/export");
@@ -389,7 +389,7 @@ private:
     bool released_ = false;
 };
 
-// Issue 26, item 4: a capture already past the token check when its account is deleted is not left
+// A capture already past the token check when its account is deleted is not left
 // behind as rows of a deleted user. The deletion closes the account first (its tokens are refused from
 // then on), waits for what was under way, and then deletes it all.
 TEST(AccountDeletion, ACaptureUnderWayIsDeletedWithTheAccountAndNothingLaterIsStored) {

@@ -121,7 +121,7 @@ TEST_F(DispatcherTest, MethodNotAllowedNamesEachAllowedMethodOnce) {
     EXPECT_EQ(answer->headers[0].second, "DELETE, GET");
 }
 
-// Issue 26, item 7: only a route that takes a form has its body decoded, and only once it was matched;
+// Only a route that takes a form has its body decoded, and only once it was matched;
 // an authenticated route gets its body as it came, after its token check.
 TEST(DispatcherForms, OnlyFormRoutesDecodeTheirBodies) {
     Dispatcher dispatcher(std::make_shared<KnownTokensVerifier>());

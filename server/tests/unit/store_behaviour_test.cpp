@@ -254,7 +254,7 @@ TEST_P(StoreBehaviourTest, NotificationAddressIsConfirmedOnceByItsTokenAndAgainA
               ConfirmationRequestOutcome::NotNeeded);
 }
 
-// Issue 26, item 5: one confirmation mail an hour per address, whichever users ask for it (the address
+// One confirmation mail an hour per address, whichever users ask for it (the address
 // compared without regard to case), and deleting the account that asked does not renew it.
 TEST_P(StoreBehaviourTest, ConfirmationMailsAreCountedPerAddressAcrossUsers) {
     for (const char* user : {"alice", "bob", "carol"}) {

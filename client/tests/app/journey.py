@@ -166,8 +166,8 @@ class Journey:
             exported = {}
         check([h.get("content") for h in exported.get("highlights", [])] == [PASSAGE],
               "the exported file holds the highlight")
-        # Switching the e-mails on after today's time also writes that occurrence's summary, so only the
-        # requested one is counted.
+        # Only the requested summary is counted: a scheduled one may be written too when the e-mails'
+        # next occurrence falls while the journey runs.
         requested = [s for s in exported.get("summaries", []) if s.get("source") == "MANUAL"]
         check(len(requested) == 1, "the exported file holds the requested summary")
         self.shots.take("exported")

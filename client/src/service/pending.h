@@ -31,13 +31,13 @@ public:
     using ErrorHandler = std::function<void(const RestError&)>;
 
     Pending()
-        : m_state(std::make_shared<State>()) {}
+        : state_(std::make_shared<State>()) {}
 
     // Registers the handlers (replacing earlier ones). `context` may be null for a caller that lives as
     // long as the program. When the outcome is already known, the handlers run on a later turn of the
     // event loop, never inside then().
     const Pending& then(QObject* context, ValueHandler onValue, ErrorHandler onError = {}) const {
-        State& s = *m_state;
+        State& s = *state_;
         s.context = context;
         s.hasContext = context != nullptr;
         s.onValue = std::move(onValue);
@@ -46,18 +46,18 @@ public:
         if (s.outcome) {
             QObject* receiver = context ? context : QCoreApplication::instance();
             QMetaObject::invokeMethod(
-                receiver, [state = m_state] { deliver(*state); }, Qt::QueuedConnection);
+                receiver, [state = state_] { deliver(*state); }, Qt::QueuedConnection);
         }
         return *this;
     }
 
     // Drops the handlers; they will not run.
-    void cancel() const { m_state->dropHandlers(); }
+    void cancel() const { state_->dropHandlers(); }
 
-    bool isFinished() const { return m_state->outcome.has_value(); }
+    bool isFinished() const { return state_->outcome.has_value(); }
 
-    void resolve(Value value) const { settle(Outcome(std::in_place_index<0>, std::move(value))); }
-    void reject(RestError error) const { settle(Outcome(std::in_place_index<1>, std::move(error))); }
+    void resolve(Value value) const { settle<0>(std::move(value)); }
+    void reject(RestError error) const { settle<1>(std::move(error)); }
 
     static Pending resolved(Value value) {
         Pending p;
@@ -88,30 +88,37 @@ private:
         }
     };
 
-    void settle(Outcome outcome) const {
-        if (m_state->outcome)
+    // Built in place: moving a whole outcome in made GCC's optimiser see the variant's inactive
+    // alternative as read uninitialised (-Wmaybe-uninitialized in release builds).
+    template <std::size_t Index, typename Part>
+    void settle(Part&& part) const {
+        if (state_->outcome) {
             return;
-        m_state->outcome = std::move(outcome);
-        deliver(*m_state);
+        }
+        state_->outcome.emplace(std::in_place_index<Index>, std::forward<Part>(part));
+        deliver(*state_);
     }
 
     // Runs the handlers once, if someone still wants the outcome.
     static void deliver(State& s) {
-        if (!s.outcome || !s.subscribed || (s.hasContext && !s.context))
+        if (!s.outcome || !s.subscribed || (s.hasContext && !s.context)) {
             return;
+        }
         ValueHandler onValue = std::move(s.onValue);
         ErrorHandler onError = std::move(s.onError);
         s.dropHandlers();
         if (const auto* error = std::get_if<1>(&*s.outcome)) {
-            if (onError)
+            if (onError) {
                 onError(*error);
+            }
         } else if (onValue) {
-            if constexpr (std::is_void_v<T>)
+            if constexpr (std::is_void_v<T>) {
                 onValue();
-            else
+            } else {
                 onValue(std::get<0>(*s.outcome));
+            }
         }
     }
 
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<State> state_;
 };

@@ -11,6 +11,17 @@
 namespace lumiquill::server {
 namespace {
 
+// An SMTP path, "<address>". Appended rather than written as "<" + address + ">": GCC 12 reports an
+// impossible overlap in that concatenation once optimised (its bug 105329).
+std::string inAngleBrackets(const std::string& address) {
+    std::string path;
+    path.reserve(address.size() + 2);
+    path += '<';
+    path += address;
+    path += '>';
+    return path;
+}
+
 struct CurlFree {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -81,8 +92,8 @@ void SmtpMailer::send(const MailMessage& message) {
     }
     char detail[CURL_ERROR_SIZE] = "";
     configure(curl.get(), detail);
-    const std::string sender = "<" + from_.address + ">";
-    const std::string recipient = "<" + mail::parseMailbox(message.to, "recipient").address + ">";
+    const std::string sender = inAngleBrackets(from_.address);
+    const std::string recipient = inAngleBrackets(mail::parseMailbox(message.to, "recipient").address);
     const std::unique_ptr<curl_slist, ListFree> recipients(curl_slist_append(nullptr, recipient.c_str()));
     Upload upload{data};
     curl_easy_setopt(curl.get(), CURLOPT_MAIL_FROM, sender.c_str());

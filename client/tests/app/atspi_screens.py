@@ -16,6 +16,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 from atspi_session import (EDITABLE_ROLES, Atspi, check, click, control, describe, dump, failures, find,
                            find_frame, frames, key, nodes, press, program_environment, run, set_clipboard, start,
@@ -106,6 +107,12 @@ class Screens:
         check(menu is not None, "the open account menu is in the accessibility tree")
         return menu
 
+    def choose(self, menu, item):
+        """Clicks a menu item, then lets the menu go before anything reads the tree again: read while its
+        popup is torn down, the AT-SPI client marks the whole program as gone and answers nothing more."""
+        click(find(menu, item, Atspi.Role.MENU_ITEM))
+        time.sleep(1)
+
     def account_menu(self):
         menu = self.open_account_menu()
         if menu is None:
@@ -113,7 +120,7 @@ class Screens:
         items = audit(menu, "Account menu")
         check([n.get_name() for n in items if n.get_role() == Atspi.Role.MENU_ITEM] == ACCOUNT_MENU,
               f"the account menu lists {ACCOUNT_MENU}")
-        click(find(menu, "Report a Bug", Atspi.Role.MENU_ITEM))
+        self.choose(menu, "Report a Bug")
         check(control("Submit") is not None, "Report a Bug opens its form from the menu")
         audit(self.window, "Report a Bug")
         press("Cancel")
@@ -133,7 +140,7 @@ class Screens:
         menu = self.open_account_menu()
         if menu is None:
             return
-        click(find(menu, "Sign out", Atspi.Role.MENU_ITEM))
+        self.choose(menu, "Sign out")
         check(control("Sign in") is not None, "Sign out in the menu signs out")
         press("Sign in")
         check(control("Password") is not None, "the sign-in screen opens")

@@ -310,18 +310,24 @@ void TestIdentityEndToEnd::unknownClientTokenStartsAfresh() {
              qPrintable(client->startError() ? client->startError()->text() : QString()));
     QVERIFY(!client->isSignedIn());
 
-    std::optional<QString> stored;
-    bool read = false;
-    store->read(key, [&](std::optional<QString> value) {
-        stored = value;
-        read = true;
-    });
-    QTRY_VERIFY(read);
-    QVERIFY(stored);
-    QVERIFY(*stored != u"not-a-known-client-token");
+    const auto storedToken = [&] {
+        std::optional<QString> stored;
+        bool read = false;
+        store->read(key, [&](std::optional<QString> value) {
+            stored = value;
+            read = true;
+        });
+        (void)QTest::qWaitFor([&] { return read; }, 5000);
+        return stored;
+    };
+    // The unknown token is dropped, and the new signed-out client keeps nothing in the keyring.
+    QCOMPARE(storedToken(), std::optional<QString>());
 
-    // The new client works: signing up on it succeeds.
+    // The new client works: signing up on it succeeds, and its token is kept from then on.
     signUp(*client, uniqueEmail("afresh"));
+    const std::optional<QString> kept = storedToken();
+    QVERIFY(kept);
+    QVERIFY(*kept != u"not-a-known-client-token");
 }
 
 void TestIdentityEndToEnd::profileImageUploadedAndServed() {

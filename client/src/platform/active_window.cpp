@@ -18,10 +18,29 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// Nothing for a window that is gone (its error is taken here, not left for Qt to report).
 Reply property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-    return Reply(xcb_get_property_reply(
-                     connection, xcb_get_property(connection, 0, window, name, type, 0, 4096), nullptr),
-                 &std::free);
+    xcb_generic_error_t* error = nullptr;
+    Reply reply(xcb_get_property_reply(connection,
+                                       xcb_get_property(connection, 0, window, name, type, 0, 4096), &error),
+                &std::free);
+    std::free(error);
+    return reply;
+}
+
+xcb_window_t windowIn(const Reply& reply) {
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
+        return XCB_WINDOW_NONE;
+    }
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+// Whether a window manager runs: the check window it names on the root exists and names itself. One that
+// has gone can leave its _NET_ACTIVE_WINDOW behind on the root, naming a window it no longer manages.
+bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_window_t child = windowIn(property(connection, root, check, XCB_ATOM_WINDOW));
+    return child != XCB_WINDOW_NONE && windowIn(property(connection, child, check, XCB_ATOM_WINDOW)) == child;
 }
 
 QByteArray bytesOf(const Reply& reply) {
@@ -46,10 +65,11 @@ std::optional<QString> activeWindowTitle() {
     if (!connection)
         return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const Reply active = property(connection, root, atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    if (!active || active->format != 32 || xcb_get_property_value_length(active.get()) < 4)
+    if (!windowManagerRuns(connection, root)) {
         return std::nullopt;
-    const xcb_window_t window = *static_cast<const xcb_window_t*>(xcb_get_property_value(active.get()));
+    }
+    const xcb_window_t window =
+        windowIn(property(connection, root, atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
     if (window == XCB_WINDOW_NONE || isOwnWindow(window))
         return std::nullopt;
     QString title = QString::fromUtf8(bytesOf(

@@ -40,7 +40,29 @@ def audit(frame, screen):
                                                                                if unnamed else ""))
     roleless = [describe(n) for n in shown if n.get_role() in (Atspi.Role.INVALID, Atspi.Role.UNKNOWN)]
     check(not roleless, f"{screen}: every element has a role" + (f"; without: {roleless}" if roleless else ""))
+    # Menu items are reached with the arrows inside their open menu; every other control takes the focus.
+    unreachable = [describe(n) for n in shown if n.get_role() in CONTROL_ROLES - {Atspi.Role.MENU_ITEM}
+                   and not n.get_state_set().contains(Atspi.StateType.FOCUSABLE)]
+    check(not unreachable, f"{screen}: every control is reachable by keyboard" +
+          (f"; not: {unreachable}" if unreachable else ""))
+    # On Linux a drop-down's name is its value (Qt's rule); what it is for comes from the label it is
+    # labelled by.
+    unlabelled = [describe(n) for n in shown if n.get_role() == Atspi.Role.COMBO_BOX and not labelled(n)]
+    check(not unlabelled, f"{screen}: every drop-down says its value and its label" +
+          (f"; not: {unlabelled}" if unlabelled else ""))
     return shown
+
+
+def labelled(node):
+    """Whether `node` shows a value and is labelled by an element with a name."""
+    if not (node.get_name() or "").strip():
+        return False
+    for relation in node.get_relation_set() or []:
+        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+            targets = (relation.get_target(i) for i in range(relation.get_n_targets()))
+            if any((t.get_name() or "").strip() for t in targets if t is not None):
+                return True
+    return False
 
 
 def fields(frame):

@@ -10,12 +10,33 @@ namespace {
 
 using Reply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name),
-                              nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+// The atoms this reads, asked of the server once (together, one round trip) on the first capture rather
+// than on every key press: an atom keeps its number for as long as the server runs, and the program has
+// one X connection. They are made if missing, so a window manager started later is still seen.
+struct Atoms {
+    xcb_atom_t wmCheck;
+    xcb_atom_t activeWindow;
+    xcb_atom_t wmName;
+    xcb_atom_t utf8String;
+};
+
+const Atoms& atoms(xcb_connection_t* connection) {
+    static const Atoms known = [connection] {
+        const char* names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "_NET_WM_NAME",
+                               "UTF8_STRING"};
+        xcb_intern_atom_cookie_t cookies[4];
+        for (int i = 0; i < 4; ++i) {
+            cookies[i] = xcb_intern_atom(connection, 0, uint16_t(std::strlen(names[i])), names[i]);
+        }
+        xcb_atom_t found[4];
+        for (int i = 0; i < 4; ++i) {
+            const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+                xcb_intern_atom_reply(connection, cookies[i], nullptr), &std::free);
+            found[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+        return Atoms{found[0], found[1], found[2], found[3]};
+    }();
+    return known;
 }
 
 // Nothing for a window that is gone (its error is taken here, not left for Qt to report).
@@ -38,7 +59,7 @@ xcb_window_t windowIn(const Reply& reply) {
 // Whether a window manager runs: the check window it names on the root exists and names itself. One that
 // has gone can leave its _NET_ACTIVE_WINDOW behind on the root, naming a window it no longer manages.
 bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
-    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t check = atoms(connection).wmCheck;
     const xcb_window_t child = windowIn(property(connection, root, check, XCB_ATOM_WINDOW));
     return child != XCB_WINDOW_NONE && windowIn(property(connection, child, check, XCB_ATOM_WINDOW)) == child;
 }
@@ -69,11 +90,11 @@ std::optional<QString> activeWindowTitle() {
         return std::nullopt;
     }
     const xcb_window_t window =
-        windowIn(property(connection, root, atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
+        windowIn(property(connection, root, atoms(connection).activeWindow, XCB_ATOM_WINDOW));
     if (window == XCB_WINDOW_NONE || isOwnWindow(window))
         return std::nullopt;
-    QString title = QString::fromUtf8(bytesOf(
-        property(connection, window, atom(connection, "_NET_WM_NAME"), atom(connection, "UTF8_STRING"))));
+    QString title = QString::fromUtf8(
+        bytesOf(property(connection, window, atoms(connection).wmName, atoms(connection).utf8String)));
     if (title.isEmpty())
         title = QString::fromLatin1(bytesOf(property(connection, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING)));
     title = title.trimmed();

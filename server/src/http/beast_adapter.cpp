@@ -1,6 +1,7 @@
 #include "http/errors.h"
 #include "http/form_decoding.h"
 #include "http/http_server.h"
+#include "util/address_block.h"
 
 #include <array>
 #include <atomic>
@@ -147,23 +148,6 @@ HttpResponse readFailure(const beast::error_code& error, int refusal) {
 std::string peerAddress(const Socket& socket) {
     beast::error_code ignored;
     return socket.remote_endpoint(ignored).address().to_string();
-}
-
-// What the cap per address counts under: an IPv4 address (also when mapped into IPv6), or the /64 of
-// an IPv6 address (one subscriber usually holds a whole /64).
-std::string addressKey(const Socket& socket) {
-    beast::error_code error;
-    const auto address = socket.remote_endpoint(error).address();
-    if (error || !address.is_v6()) {
-        return address.to_string();
-    }
-    const auto v6 = address.to_v6();
-    if (v6.is_v4_mapped()) {
-        return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
-    }
-    auto bytes = v6.to_bytes();
-    std::fill(bytes.begin() + 8, bytes.end(), 0);
-    return asio::ip::address_v6(bytes).to_string() + "/64";
 }
 
 } // namespace
@@ -566,7 +550,7 @@ void HttpServer::Impl::onAccepted(const beast::error_code& error, Socket socket)
         });
         return;
     }
-    std::string address = addressKey(socket);
+    std::string address = addressBlock(peerAddress(socket));
     using Refusal = Connection::Refusal;
     Refusal refusal = Refusal::None;
     {

@@ -1,9 +1,8 @@
 #include "identity/sign_in_throttle.h"
 
+#include "util/address_block.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cstring>
-#include <netinet/in.h>
 #include <tuple>
 
 namespace lumiquill::server::identity {
@@ -19,25 +18,6 @@ long long secondsUntil(std::chrono::system_clock::time_point then,
 }
 
 } // namespace
-
-std::string sourceKey(std::string_view remoteAddress) {
-    const std::string text(remoteAddress);
-    in_addr v4{};
-    if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) {
-        return text;
-    }
-    in6_addr v6{};
-    if (::inet_pton(AF_INET6, text.c_str(), &v6) != 1) {
-        return text;
-    }
-    char out[INET6_ADDRSTRLEN] = {};
-    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-        std::memcpy(&v4, &v6.s6_addr[12], 4);
-        return ::inet_ntop(AF_INET, &v4, out, sizeof out) ? std::string(out) : text;
-    }
-    std::fill(std::begin(v6.s6_addr) + 8, std::end(v6.s6_addr), std::uint8_t{0});
-    return ::inet_ntop(AF_INET6, &v6, out, sizeof out) ? std::string(out) + "/64" : text;
-}
 
 SignInThrottle::SignInThrottle(ThrottlePolicy policy, auth::Clock clock)
     : policy_(policy)
@@ -128,7 +108,7 @@ void SignInThrottle::countStrike(Entry& e, int lockAfter, Time now) {
 SignInThrottle::Decision SignInThrottle::admit(const std::string& account, const std::string& source) {
     std::lock_guard lock(mutex_);
     const Time now = clock_();
-    const std::string from = sourceKey(source);
+    const std::string from = addressBlock(source);
     // An account locked over all sources is answered user_locked whatever the source; refusals do not
     // count towards that lock, or one source could bring it about by hammering alone.
     if (const Entry* whole = find(accounts_, account, now); whole && whole->lockedUntil > now) {
@@ -144,7 +124,7 @@ SignInThrottle::Decision SignInThrottle::admit(const std::string& account, const
 void SignInThrottle::failed(const std::string& account, const std::string& source) {
     std::lock_guard lock(mutex_);
     const Time now = clock_();
-    const std::string from = sourceKey(source);
+    const std::string from = addressBlock(source);
     const std::string pairKey = account + '\n' + from;
     for (auto [table, key, lockAfter] : {std::tuple{&pairs_, &pairKey, policy_.lockAfterFailures},
                                          {&accounts_, &account, policy_.accountLockAfterFailures},
@@ -158,7 +138,7 @@ void SignInThrottle::failed(const std::string& account, const std::string& sourc
 
 void SignInThrottle::succeeded(const std::string& account, const std::string& source) {
     std::lock_guard lock(mutex_);
-    pairs_.items.erase(account + '\n' + sourceKey(source));
+    pairs_.items.erase(account + '\n' + addressBlock(source));
 }
 
 SignInThrottle::Decision SignInThrottle::admitCodeMail(const std::string& address,

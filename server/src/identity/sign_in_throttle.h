@@ -42,10 +42,6 @@ struct ThrottlePolicy {
     std::size_t maxEntries = 100'000; // per table
 };
 
-// The key a source address is counted under: IPv4 as it is (also when mapped into IPv6), IPv6 as its
-// /64 prefix; anything else as it is.
-std::string sourceKey(std::string_view remoteAddress);
-
 class SignInThrottle {
 public:
     enum class Verdict { Allowed, BackOff, Locked };

@@ -1,6 +1,7 @@
 // Back-off, lock and its end, per account and source, over all sources and per source, the limits on
 // e-mailed codes, and the bounds of every table, on a clock the test moves.
 #include "identity/sign_in_throttle.h"
+#include "util/address_block.h"
 
 #include <gtest/gtest.h>
 
@@ -112,11 +113,11 @@ TEST_F(ThrottleTest, SuccessClearsThatSourcesCountButNotTheSourceOverAllAccounts
 // One IPv6 subscriber holds a whole /64: its addresses count as one source; an IPv4 address mapped
 // into IPv6 counts as itself.
 TEST_F(ThrottleTest, SourcesCountPerIpv4AddressAndPerIpv6Slash64) {
-    EXPECT_EQ(sourceKey("2001:db8:1:2::1"), sourceKey("2001:db8:1:2:ffff:1:2:3"));
-    EXPECT_NE(sourceKey("2001:db8:1:2::1"), sourceKey("2001:db8:1:3::1"));
-    EXPECT_EQ(sourceKey("::ffff:192.0.2.7"), "192.0.2.7");
-    EXPECT_EQ(sourceKey("192.0.2.7"), "192.0.2.7");
-    EXPECT_NE(sourceKey("192.0.2.7"), sourceKey("192.0.2.8"));
+    EXPECT_EQ(addressBlock("2001:db8:1:2::1"), addressBlock("2001:db8:1:2:ffff:1:2:3"));
+    EXPECT_NE(addressBlock("2001:db8:1:2::1"), addressBlock("2001:db8:1:3::1"));
+    EXPECT_EQ(addressBlock("::ffff:192.0.2.7"), "192.0.2.7");
+    EXPECT_EQ(addressBlock("192.0.2.7"), "192.0.2.7");
+    EXPECT_NE(addressBlock("192.0.2.7"), addressBlock("192.0.2.8"));
 
     for (int i = 0; i < 5; ++i) {
         throttle.failed("a@x", "2001:db8:1:2::" + std::to_string(i + 1));

@@ -216,14 +216,15 @@ public:
 
     enum class Refusal { None, Server, Address };
 
-    Connection(Impl& server, Socket socket, std::string addressKey, Refusal refusal)
+    Connection(Impl& server, Socket socket, std::string remoteAddress, std::string addressKey,
+               Refusal refusal)
         : server_(server)
         , registry_(server.registry)
         , stream_(std::move(socket))
         , counted_(refusal == Refusal::None)
         , refusal_(refusal)
         , addressKey_(std::move(addressKey))
-        , remoteAddress_(peerAddress(stream_.socket())) {}
+        , remoteAddress_(std::move(remoteAddress)) {}
     ~Connection() { unregister(); }
 
     void start() {
@@ -550,7 +551,8 @@ void HttpServer::Impl::onAccepted(const beast::error_code& error, Socket socket)
         });
         return;
     }
-    std::string address = addressBlock(peerAddress(socket));
+    std::string peer = peerAddress(socket); // read once: the cap and every request of the connection use it
+    std::string address = addressBlock(peer);
     using Refusal = Connection::Refusal;
     Refusal refusal = Refusal::None;
     {
@@ -572,7 +574,8 @@ void HttpServer::Impl::onAccepted(const beast::error_code& error, Socket socket)
             ++registry->refusals;
         }
     }
-    auto connection = std::make_shared<Connection>(*this, std::move(socket), address, refusal);
+    auto connection =
+        std::make_shared<Connection>(*this, std::move(socket), std::move(peer), address, refusal);
     if (refusal == Refusal::None) {
         std::lock_guard lock(registry->mutex);
         registry->open.insert(connection.get());

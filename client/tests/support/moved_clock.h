@@ -12,6 +12,8 @@ public:
     // Noon of the machine's local day, as of this call: both midnights are hours away, whatever the hour
     // the test runs at. Where lumiquill-server is built without a test clock, the machine's clock.
     static MovedClock localNoon();
+    // The machine's clock moved by `seconds`, as a program that is given the offset of another's.
+    static MovedClock bySeconds(qint64 seconds) { return MovedClock(seconds); }
 
     DateTime now() const override { return DateTime::now().addMicroseconds(offsetSeconds_ * 1'000'000); }
     // For TestServer::setExtraArguments (the server's days are the machine's zone's, as the program's);

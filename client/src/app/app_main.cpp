@@ -101,7 +101,7 @@ int runMainWindow(QApplication& app, const StartHooks& hooks, StartRequest reque
     outbox.setRetryInterval(hooks.outboxRetryMilliseconds > 0 ? hooks.outboxRetryMilliseconds
                                                               : kOutboxRetryMilliseconds);
 
-    MainWindowContext screens(identity, MainWindowContext::restServices());
+    MainWindowContext screens(identity, MainWindowContext::restServices(), hooks.clock);
     screens.setCaptureOutbox(&outbox);
     const auto homeView = hooks.homeView ? hooks.homeView : mainHomeView;
     MyAppServices services{

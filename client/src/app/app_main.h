@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+class Clock;
 class SecureStore;
 struct MyAppServices;
 struct ScreenContext;
@@ -22,6 +23,8 @@ struct StartHooks {
     std::function<QWidget*(ScreenContext& context, QWidget* parent)> homeView;
     // How often kept captures are posted again; 0 for the program's default.
     int outboxRetryMilliseconds = 0;
+    // The clock the main window's screens read; the machine's when not given. Outlives the program's run.
+    const Clock* clock = nullptr;
 };
 
 // The main window's home view: the top-level navigation stack, whose first page is the main layout.

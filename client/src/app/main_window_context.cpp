@@ -20,13 +20,15 @@
 #include <QPointer>
 #include <QTimer>
 
-MainWindowContext::MainWindowContext(identity::IdentityClient& identity, Backend::Services services)
+MainWindowContext::MainWindowContext(identity::IdentityClient& identity, Backend::Services services,
+                                     const Clock* clock)
     : identity_(identity)
     , backend_(services, *this)
     , keys_(createKeyUnshifter())
     , loginStartup_(std::make_unique<XdgAutostart>(XdgAutostart::defaultEntryPath(),
                                                    QCoreApplication::applicationFilePath()))
-    , context_{backend_, identity_, clock_, AppEvents::global(), *this, *keys_, *loginStartup_} {}
+    , context_{backend_, identity_, clock ? *clock : clock_, AppEvents::global(),
+               *this,    *keys_,    *loginStartup_} {}
 
 QWidget* MainWindowContext::createMainLayout() {
     return new Layout(context_);

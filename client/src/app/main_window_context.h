@@ -15,12 +15,14 @@ class IdentityClient;
 }
 
 // The main window's ScreenContext and what stands behind it: the resource services bound to the
-// identity client's session, the machine's clock, the program's event channels, the shell (the
+// identity client's session, the machine's clock (or a test's), the program's event channels, the shell (the
 // main layout, sign-out followed by a restart of the window, the end of a deleted account, the file
 // dialogs), the platform's keyboard layout and its start at login. Lives as long as the main window.
 class MainWindowContext final : public AppShell, public SessionTokenSource {
 public:
-    MainWindowContext(identity::IdentityClient& identity, Backend::Services services);
+    // `clock`, when given, is read instead of the machine's and must outlive this.
+    MainWindowContext(identity::IdentityClient& identity, Backend::Services services,
+                      const Clock* clock = nullptr);
 
     ScreenContext& context() { return context_; }
 

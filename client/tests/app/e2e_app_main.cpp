@@ -8,12 +8,16 @@
 //   LUMIQUILL_TEST_KEYRING_REFUSED
 //                            set: the keyring cannot be used (its prompt refused), the session lives
 //                            for this run only
+//   LUMIQUILL_TEST_CLOCK_OFFSET_SECONDS
+//                            the main window's clock is the machine's moved by this much (the test
+//                            server's --clock-offset-seconds), so that both agree on "today"
 // Lines on standard input drive what a user would do in the settings: "keybind <text>" saves a new
 // capture key combination.
 #include "app/app_main.h"
 #include "core/environment.h"
 #include "core/keybind_settings.h"
 #include "identity/identity_client.h"
+#include "moved_clock.h"
 #include "platform/memory_secure_store.h"
 
 #include <QCoreApplication>
@@ -91,5 +95,8 @@ int main(int argc, char* argv[]) {
         readCommands();
     };
     hooks.outboxRetryMilliseconds = qEnvironmentVariableIntValue("LUMIQUILL_TEST_OUTBOX_RETRY_MS");
+    const MovedClock clock =
+        MovedClock::bySeconds(qEnvironmentVariable("LUMIQUILL_TEST_CLOCK_OFFSET_SECONDS").toLongLong());
+    hooks.clock = &clock;
     return runLumiquill(argc, argv, hooks);
 }

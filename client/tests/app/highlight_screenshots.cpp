@@ -1,5 +1,6 @@
 // Writes pictures of Home (empty and with highlights), the Library, a highlight's detail and the full
 // capture screen at 1280x800 for the documentation, against a real lumiquill-server with a fresh account.
+// The program and the server run at noon, so highlights posted hours back are still today's.
 // Run on a real X display with LUMIQUILL_SERVER set:
 //   highlight_screenshots <output folder>
 #include "app/app_main.h"
@@ -14,6 +15,7 @@
 #include "fake_global_hotkey_service.h"
 #include "fake_window_service.h"
 #include "identity/identity_client.h"
+#include "moved_clock.h"
 #include "platform/memory_secure_store.h"
 #include "screens/capture/capture_highlight_screen.h"
 #include "screens/highlights/highlight_card.h"
@@ -49,10 +51,9 @@ bool save(QWidget& window, const QString& path) {
     return ok;
 }
 
-bool post(IdentityClient& client, const QString& content, const QString& source, const QString& comment,
-          const QStringList& tags, int minutesAgo) {
-    const DateTime created = DateTime::fromMicrosecondsSinceEpoch(
-        (DateTime::now() - DateTime()) - qint64(minutesAgo) * 60 * 1'000'000, true);
+bool post(IdentityClient& client, const Clock& clock, const QString& content, const QString& source,
+          const QString& comment, const QStringList& tags, int minutesAgo) {
+    const DateTime created = clock.now().toUtc().addMicroseconds(-qint64(minutesAgo) * 60 * 1'000'000);
     const Highlight highlight(
         std::nullopt, content, created, source.isEmpty() ? std::nullopt : std::optional(source),
         comment.isEmpty() ? std::nullopt : std::optional(comment), std::nullopt, tags, false, false);
@@ -69,7 +70,9 @@ int main(int argc, char** argv) {
     ui::Animations::setEnabled(false);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
 
+    const MovedClock clock = MovedClock::localNoon();
     TestServer server;
+    server.setExtraArguments(clock.serverArguments());
     if (const QString problem = server.start(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;
@@ -83,7 +86,7 @@ int main(int argc, char** argv) {
     FakeGlobalHotkeyService hotkeys;
     FakeWindowService windows;
     FakeClipboard clipboard;
-    MainWindowContext screens(client, MainWindowContext::restServices());
+    MainWindowContext screens(client, MainWindowContext::restServices(), &clock);
     const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [&screens](QWidget* parent) {
                                      return mainHomeView(screens.context(), parent);
                                  }};
@@ -101,17 +104,17 @@ int main(int argc, char** argv) {
         QTest::qWaitFor([&] { return home->recentView()->state() == ui::StateView::State::Empty; }, 30000);
     ok = save(root, out.filePath(QStringLiteral("home_empty.png"))) && ok;
 
-    post(client,
+    post(client, clock,
          QStringLiteral("Small daily habits compound into large results; the environment decides more than "
                         "motivation does."),
          QStringLiteral("Book notes, ch. 1"), {}, {QStringLiteral("habits")}, 180);
-    post(client,
+    post(client, clock,
          QStringLiteral(
              "Correctness first, then clarity, and only then speed: measure before you optimise anything."),
          QStringLiteral("Engineering notes"),
          QStringLiteral("The rule I keep forgetting when a benchmark tempts me."),
          {QStringLiteral("refactoring"), QStringLiteral("tests")}, 12);
-    post(client,
+    post(client, clock,
          QStringLiteral("## Deep work\n\nSchedule **long, undisturbed blocks** for the work that matters:\n\n"
                         "- one task per block\n- notifications off\n- a clear finishing line"),
          QString(), {}, {QStringLiteral("focus")}, 1);

@@ -12,6 +12,7 @@ check holds.
 usage: journey.py PROGRAM SERVER OUTPUT
 """
 
+import datetime
 import json
 import os
 import shutil
@@ -24,6 +25,8 @@ from atspi_session import (Atspi, Screenshots, check, click, control, dump, fail
                            press, program_environment, run, set_clipboard, start, start_server, type_into,
                            wait_for, wait_for_line, xdotool)
 
+# Whether lumiquill-server was built to take a moved clock (LUMIQUILL_TEST_CLOCK).
+MOVED_CLOCK = os.environ.get("LUMIQUILL_SERVER_TEST_CLOCK") == "1"
 EMAIL = "reader@example.com"
 PASSWORD = "a long and private passphrase"
 PASSAGE = "Attention is the rarest and purest form of generosity."
@@ -40,6 +43,12 @@ def pictures_differ(first, second):
         return float(result.stderr.split()[0]) > 500
     except (IndexError, ValueError):
         return False
+
+
+def noon_offset():
+    """Seconds from now to noon of the machine's local day."""
+    now = datetime.datetime.now()
+    return round((now.replace(hour=12, minute=0, second=0, microsecond=0) - now).total_seconds())
 
 
 class Journey:
@@ -76,10 +85,15 @@ class Journey:
     def start(self):
         Atspi.init()  # the session bus starts the accessibility bus on first use
         start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The server and the program run at noon, whatever the hour: the day's highlights and the e-mails'
+        # evening time are hours from either midnight.
+        moved = ["--clock-offset-seconds", str(noon_offset())] if MOVED_CLOCK else []
         _, port = start_server(self.server_binary, os.path.join(self.home.name, "server"),
-                               "--scheduler-tick-seconds", "1")
-        app = start([self.program], env=program_environment(port, self.home.name), stdout=subprocess.PIPE,
-                    stdin=subprocess.PIPE)
+                               "--scheduler-tick-seconds", "1", *moved)
+        env = program_environment(port, self.home.name)
+        if moved:
+            env["LUMIQUILL_TEST_CLOCK_OFFSET_SECONDS"] = moved[1]
+        app = start([self.program], env=env, stdout=subprocess.PIPE, stdin=subprocess.PIPE)
         check(wait_for_line(app, "Initial keybind", 20) is not None, "the program started")
         self.window = find_frame("Lumiquill", WAIT)
         return check(self.window is not None, "the main window is on screen")

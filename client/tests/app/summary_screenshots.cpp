@@ -16,6 +16,7 @@
 #include "fake_http_server.h"
 #include "fake_window_service.h"
 #include "identity/identity_client.h"
+#include "moved_clock.h"
 #include "screens/summaries/summarization_form_screen.h"
 #include "screens/summaries/summarization_page.h"
 #include "screens/summaries/summarization_screen.h"
@@ -73,10 +74,15 @@ int main(int argc, char** argv) {
     if (!chat.listen())
         return 1;
     chat.setHolding(true);
+    // The program and the server at noon: the passages of the last hours, and the summary of today, are
+    // today's whatever the hour.
+    const MovedClock clock = MovedClock::localNoon();
     TestServer server;
-    server.setExtraArguments({QStringLiteral("--scheduler-tick-seconds"), QStringLiteral("1"),
-                              QStringLiteral("--summarizer-url"), chat.baseUrl() + QStringLiteral("/v1"),
-                              QStringLiteral("--summarizer-model"), QStringLiteral("screenshots")});
+    server.setExtraArguments(
+        QStringList{QStringLiteral("--scheduler-tick-seconds"), QStringLiteral("1"),
+                    QStringLiteral("--summarizer-url"), chat.baseUrl() + QStringLiteral("/v1"),
+                    QStringLiteral("--summarizer-model"), QStringLiteral("screenshots")} +
+        clock.serverArguments());
     if (const QString problem = server.start(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;
@@ -88,7 +94,7 @@ int main(int argc, char** argv) {
     IdentityClient& client = *signedUp;
     const QString token = *client.lastActiveToken();
 
-    const DateTime now = DateTime::now();
+    const DateTime now = clock.now();
     const DateTime weekAgo = now.addMicroseconds(-7LL * 86'400'000'000);
     const QStringList passages = {
         "Schedule the quarterly planning meeting with the marketing team and send the agenda a week ahead.",
@@ -126,7 +132,7 @@ int main(int argc, char** argv) {
     FakeGlobalHotkeyService hotkeys;
     FakeWindowService windows;
     FakeClipboard clipboard;
-    MainWindowContext screens(client, MainWindowContext::restServices());
+    MainWindowContext screens(client, MainWindowContext::restServices(), &clock);
     const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [&screens](QWidget* parent) {
                                      return mainHomeView(screens.context(), parent);
                                  }};

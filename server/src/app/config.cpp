@@ -15,6 +15,7 @@ struct Flag {
     std::string placeholder; // shown in the help
     std::string description;
     std::function<void(ServerConfig&, const std::string&)> apply; // throws std::invalid_argument
+    bool testOnly = false; // refused, and left out of the help, unless the build takes a test clock
 };
 
 long long parseInteger(const std::string& text, long long min, long long max) {
@@ -25,6 +26,21 @@ long long parseInteger(const std::string& text, long long min, long long max) {
                                     std::to_string(max));
     }
     return value;
+}
+
+#ifdef LUMIQUILL_TEST_CLOCK
+constexpr bool kTestClock = true;
+#else
+constexpr bool kTestClock = false;
+#endif
+
+void applyClockOffset(ServerConfig& config, const std::string& value) {
+    if (!kTestClock) {
+        throw std::invalid_argument("this build runs on the system's clock only (a test clock needs a build "
+                                    "with LUMIQUILL_TEST_CLOCK=ON)");
+    }
+    constexpr long long kTenYears = 10LL * 366 * 24 * 3600;
+    config.clockOffsetSeconds = parseInteger(value, -kTenYears, kTenYears);
 }
 
 void applyListen(ServerConfig& config, const std::string& value) {
@@ -144,6 +160,10 @@ const std::vector<Flag>& flags() {
          [](ServerConfig& c, const std::string& v) {
              c.idleTimeoutSeconds = static_cast<int>(parseInteger(v, 1, 3'600));
          }},
+        {"clock-offset-seconds", "N",
+         "tests only: run the server's days, limits, schedules and jobs N seconds off the system's clock "
+         "(session tokens keep the system's time)",
+         applyClockOffset, true},
     };
     return table;
 }
@@ -245,12 +265,19 @@ std::string helpText() {
                        "the built-in identity stand-in). Every option can also be set with the\n"
                        "environment variable shown; the command line wins.\n\n";
     for (const Flag& flag : flags()) {
+        if (flag.testOnly && !kTestClock) {
+            continue;
+        }
         text += "  --" + flag.name + " " + flag.placeholder + "\n      " + flag.description + "\n      [" +
                 envName(flag.name) + "]\n";
     }
     text += "  --help\n      show this text\n\nSIGINT or SIGTERM stops the server after the requests in "
             "flight.\n";
     return text;
+}
+
+bool testClockBuilt() {
+    return kTestClock;
 }
 
 std::string redactDatabaseUrl(const std::string& url) {

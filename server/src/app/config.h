@@ -38,6 +38,7 @@ struct ServerConfig {
     std::string smtpUrl;              // empty: summary e-mails go to mailOutbox as .eml files
     std::filesystem::path mailOutbox; // empty: <dataDir>/outbox
     std::string mailFrom = "Lumiquill <lumiquill@localhost>";
+    long long clockOffsetSeconds = 0; // non-zero only in a test-clock build: "now" is moved by this much
 
     bool hostedIdentity() const { return !identityIssuer.empty(); }
     // publicUrl, or the URL of the listen address with the given (actually bound) port.
@@ -59,6 +60,10 @@ ConfigParse parseConfig(const std::vector<std::string>& args, const EnvironmentL
 EnvironmentLookup processEnvironment();
 
 std::string helpText();
+
+// Whether this build takes --clock-offset-seconds (the LUMIQUILL_TEST_CLOCK option); a build without it
+// refuses the flag and its variable, so a production server always runs on the system's clock.
+bool testClockBuilt();
 
 // The URL with any password replaced by "***", for logs and messages.
 std::string redactDatabaseUrl(const std::string& url);

@@ -2,6 +2,7 @@
 
 #include "api/routes.h"
 #include "app/identity_wiring.h"
+#include "app/server_clock.h"
 #include "auth/closed_accounts.h"
 #include "http/http_server.h"
 #include "jobs/background_jobs.h"
@@ -138,7 +139,8 @@ int runServer(const ServerConfig& config) {
 
         const std::unique_ptr<Store> store = openStore(config);
         const auto categorizer = makeDefaultCategorizer();
-        const SystemClock clock;
+        const std::unique_ptr<const Clock> clockOwner = makeServerClock(config, std::cerr);
+        const Clock& clock = *clockOwner;
         IdentityWiring identity = wireIdentity(config, publicUrl);
 
         BackgroundJobs jobs(backgroundJobSettings(config, publicUrl), *store, clock);

@@ -2,6 +2,7 @@
 #include "identity/fapi_error.h"
 #include "identity/identity_standin.h"
 #include "identity/random_ids.h"
+#include "identity/step_checks.h"
 #include "identity/text_rules.h"
 
 namespace lumiquill::server::identity {
@@ -43,11 +44,8 @@ HttpResponse IdentityStandIn::createSignIn(const HttpRequest& request) {
         throw FapiError(422, "form_param_format_invalid", "is invalid", "Enter a valid email address.",
                         "identifier");
     }
+    requireStrategy(request, Strategy::Password, StrategyField::MayBeOmitted);
     const auto strategy = request.formValue("strategy");
-    if (strategy && !strategy->empty() && *strategy != "password") {
-        throw FapiError(422, "form_param_value_invalid", "is invalid",
-                        "Only the password strategy is supported.", "strategy");
-    }
     const auto password = request.formValue("password");
     if (strategy && *strategy == "password" && (!password || password->empty())) {
         throw formParamMissing("password");
@@ -93,19 +91,12 @@ HttpResponse IdentityStandIn::createSignIn(const HttpRequest& request) {
 }
 
 HttpResponse IdentityStandIn::attemptFirstFactor(const HttpRequest& request) {
-    const auto strategy = request.formValue("strategy").value_or("");
-    if (strategy != "password") {
-        throw FapiError(422, "form_param_value_invalid", "is invalid",
-                        "Only the password strategy is supported.", "strategy");
-    }
+    requireStrategy(request, Strategy::Password);
     const std::string password = requiredField(request, "password");
     std::unique_lock lock(mutex_);
     ClientRecord client = requireClient(request);
     SignInRecord signIn = requireSignIn(client, request);
-    if (signIn.status != "needs_first_factor") {
-        throw FapiError(400, "verification_already_verified", "Already verified",
-                        "This sign-in has already passed its first factor.");
-    }
+    requireFirstFactorPending(signIn);
     auto user = store_->userById(signIn.userId);
     if (!user) {
         throw notFound("User");
@@ -122,10 +113,7 @@ HttpResponse IdentityStandIn::attemptFirstFactor(const HttpRequest& request) {
     // Re-read: the client may have changed while the password was checked.
     client = requireClient(request);
     signIn = requireSignIn(client, request);
-    if (signIn.status != "needs_first_factor") {
-        throw FapiError(400, "verification_already_verified", "Already verified",
-                        "This sign-in has already passed its first factor.");
-    }
+    requireFirstFactorPending(signIn);
     checkNoConflictingSession(client, user->id);
     passFirstFactor(client, signIn, *user);
     store_->saveSignIn(signIn);
@@ -156,50 +144,36 @@ void IdentityStandIn::completeSignIn(ClientRecord& client, SignInRecord& signIn,
 }
 
 HttpResponse IdentityStandIn::prepareSecondFactor(const HttpRequest& request) {
-    if (request.formValue("strategy").value_or("") != "email_code") {
-        throw FapiError(422, "form_param_value_invalid", "is invalid",
-                        "Only the email_code strategy is supported.", "strategy");
-    }
+    requireStrategy(request, Strategy::EmailCode);
     std::lock_guard lock(mutex_);
     ClientRecord client = requireClient(request);
     SignInRecord signIn = requireSignIn(client, request);
-    auto user = store_->userById(signIn.userId);
-    if (signIn.status != "needs_second_factor" || !user) {
-        throw FapiError(400, "sign_in_no_second_factor", "No second factor needed",
-                        "This sign-in does not need a second factor.");
-    }
+    UserRecord user = requireSecondFactorPending(signIn, store_->userById(signIn.userId));
     if (auto emailId = request.formValue("email_address_id");
-        emailId && !emailId->empty() && *emailId != user->emailId) {
+        emailId && !emailId->empty() && *emailId != user.emailId) {
         throw FapiError(422, "form_param_value_invalid", "is invalid", "Unknown e-mail address.",
                         "email_address_id");
     }
-    sendCode(signIn.code, user->email, signIn.id);
+    sendCode(signIn.code, user.email, signIn.id);
     signIn.updatedAt = now();
     store_->saveSignIn(signIn);
     return envelope(signInJson(signIn), client, request);
 }
 
 HttpResponse IdentityStandIn::attemptSecondFactor(const HttpRequest& request) {
-    if (request.formValue("strategy").value_or("") != "email_code") {
-        throw FapiError(422, "form_param_value_invalid", "is invalid",
-                        "Only the email_code strategy is supported.", "strategy");
-    }
+    requireStrategy(request, Strategy::EmailCode);
     std::lock_guard lock(mutex_);
     ClientRecord client = requireClient(request);
     SignInRecord signIn = requireSignIn(client, request);
-    auto user = store_->userById(signIn.userId);
-    if (signIn.status != "needs_second_factor" || !user) {
-        throw FapiError(400, "sign_in_no_second_factor", "No second factor needed",
-                        "This sign-in does not need a second factor.");
-    }
+    UserRecord user = requireSecondFactorPending(signIn, store_->userById(signIn.userId));
     try {
         checkCode(signIn.code, signIn.identifier, request);
     } catch (const FapiError&) {
         store_->saveSignIn(signIn); // keeps the counted attempt
         throw;
     }
-    checkNoConflictingSession(client, user->id);
-    completeSignIn(client, signIn, *user);
+    checkNoConflictingSession(client, user.id);
+    completeSignIn(client, signIn, user);
     store_->saveSignIn(signIn);
     store_->saveClient(client);
     return envelope(signInJson(signIn), client, request);

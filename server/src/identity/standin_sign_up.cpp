@@ -2,6 +2,7 @@
 #include "identity/fapi_error.h"
 #include "identity/identity_standin.h"
 #include "identity/random_ids.h"
+#include "identity/step_checks.h"
 #include "identity/text_rules.h"
 
 namespace lumiquill::server::identity {
@@ -90,17 +91,11 @@ void IdentityStandIn::completeSignUp(ClientRecord& client, SignUpRecord& signUp)
 }
 
 HttpResponse IdentityStandIn::prepareVerification(const HttpRequest& request) {
-    if (request.formValue("strategy").value_or("") != "email_code") {
-        throw FapiError(422, "form_param_value_invalid", "is invalid",
-                        "Only the email_code strategy is supported.", "strategy");
-    }
+    requireStrategy(request, Strategy::EmailCode);
     std::lock_guard lock(mutex_);
     ClientRecord client = requireClient(request);
     SignUpRecord signUp = requireSignUp(client, request);
-    if (signUp.verificationStatus == "verified") {
-        throw FapiError(400, "verification_already_verified", "Already verified",
-                        "This e-mail address has already been verified.");
-    }
+    requireUnverified(signUp);
     sendCode(signUp.code, signUp.email, signUp.id);
     signUp.updatedAt = now();
     store_->saveSignUp(signUp);
@@ -108,17 +103,11 @@ HttpResponse IdentityStandIn::prepareVerification(const HttpRequest& request) {
 }
 
 HttpResponse IdentityStandIn::attemptVerification(const HttpRequest& request) {
-    if (request.formValue("strategy").value_or("") != "email_code") {
-        throw FapiError(422, "form_param_value_invalid", "is invalid",
-                        "Only the email_code strategy is supported.", "strategy");
-    }
+    requireStrategy(request, Strategy::EmailCode);
     std::lock_guard lock(mutex_);
     ClientRecord client = requireClient(request);
     SignUpRecord signUp = requireSignUp(client, request);
-    if (signUp.verificationStatus == "verified") {
-        throw FapiError(400, "verification_already_verified", "Already verified",
-                        "This e-mail address has already been verified.");
-    }
+    requireUnverified(signUp);
     try {
         checkCode(signUp.code, signUp.email, request);
     } catch (const FapiError&) {

@@ -5,9 +5,12 @@
 
 #include "postgres_cluster.h"
 #include "server_process.h"
+#include "test_moment.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -442,6 +445,28 @@ TEST(BlackBoxInstances, TwoInstancesOnPostgresAcceptEachOthersStandInTokens) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, BlackBoxLimitsTest, kStores, kStoreName);
 INSTANTIATE_TEST_SUITE_P(Stores, BlackBoxDurabilityTest, kStores, kStoreName);
+
+// A server on a moved clock says so as it starts and reads "now" from it: the export it writes is
+// stamped with the moved day.
+TEST(BlackBoxMovedClock, IsAnnouncedAndStampsTheExportWithItsDay) {
+    if (!TestMoment::available()) {
+        GTEST_SKIP() << "lumiquill-server is built without a test clock";
+    }
+    using namespace std::chrono;
+    const TestMoment leapDay = TestMoment::at(sys_days{year{2024} / February / 29} + hours{12});
+    const auto log = std::filesystem::temp_directory_path() /
+                     ("lumiquill-moved-clock-" + std::to_string(::getpid()) + ".log");
+    {
+        ServerProcess server(leapDay.serverArgs(), log);
+        const Api api{server, signUpUser(server, uniqueEmail("moved")).sessionToken};
+        const json exported = jsonOf(api.send("GET", "/api/v1/export"));
+        EXPECT_EQ(exported["exportedAt"].get<std::string>().substr(0, 10), "2024-02-29") << exported.dump();
+    }
+    std::ifstream in(log);
+    const std::string output{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(output.find("TEST CLOCK"), std::string::npos) << output;
+    std::filesystem::remove(log);
+}
 
 } // namespace
 } // namespace lumiquill::server::testing

@@ -3,11 +3,12 @@
 // an SMTP server; two
 // instances on one PostgreSQL database share the work without doing any of it twice, and a killed
 // instance's job is finished by the other. The PostgreSQL cases read the job table directly to see
-// who did what.
+// who did what. Days and daily times are read at noon UTC on the servers' moved clock, whatever the hour.
 
 #include "postgres_cluster.h"
 #include "server_process.h"
 #include "smtp_sink.h"
+#include "test_moment.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -43,8 +44,22 @@ std::string isoInstant(std::chrono::system_clock::time_point at) {
     return text;
 }
 
+// The servers' now: noon UTC today, and running.
+std::chrono::system_clock::time_point now() {
+    return TestMoment::middayUtc().now();
+}
+
 std::string today() {
-    return isoInstant(std::chrono::system_clock::now()).substr(0, 10);
+    return isoInstant(now()).substr(0, 10);
+}
+
+// Flags for a server at the tests' moment, in `zone`.
+std::vector<std::string> atMidday(std::vector<std::string> args, const char* zone = "UTC") {
+    args.insert(args.begin(), {"--time-zone", zone});
+    for (std::string& arg : TestMoment::middayUtc().serverArgs()) {
+        args.push_back(std::move(arg));
+    }
+    return args;
 }
 
 struct Api {
@@ -68,8 +83,7 @@ struct Api {
     }
 
     std::string capture(const std::string& content) const {
-        const json body = {{"content", content},
-                           {"createdDate", isoInstant(std::chrono::system_clock::now())}};
+        const json body = {{"content", content}, {"createdDate", isoInstant(now())}};
         return send("POST", "/api/v1/highlights", body.dump(), 201)["id"];
     }
 
@@ -108,7 +122,7 @@ bool eventually(Predicate done, std::chrono::seconds limit) {
 
 TEST(SummariesBlackBox, RequestedSummaryIsWrittenWithinSecondsCitesItsHighlightsAndIsFoundBySearch) {
     // The default tick is a minute: only the wake-up on request makes this fast.
-    ServerProcess server({"--time-zone", "UTC"});
+    ServerProcess server(atMidday({}));
     const Api alice = signedUp(server, "alice");
     const std::string highlight =
         alice.capture("Deploy the staging cluster before Friday. Review the rollback plan with the team.");
@@ -223,11 +237,11 @@ class DueMail : public ::testing::TestWithParam<Transport> {};
 // To the account's own (verified) address: no confirmation first.
 TEST_P(DueMail, ArrivesExactlyOnce) {
     const MailCatcher mail(GetParam());
-    ServerProcess server(joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
+    ServerProcess server(atMidday(joined({"--scheduler-tick-seconds", "1"}, mail.serverArgs())));
     const std::string address = uniqueEmail("alice");
     const Api alice{server, signUpUser(server, address).sessionToken};
     alice.capture("Plant the tomatoes after the last frost.");
-    alice.enableDailyMailFrom(std::chrono::system_clock::now() + 3s, address);
+    alice.enableDailyMailFrom(now() + 3s, address);
 
     ASSERT_TRUE(eventually([&] { return !mail.recipients().empty(); }, 15s));
     std::this_thread::sleep_for(3s); // three more ticks
@@ -254,11 +268,11 @@ std::string unquoted(std::string text) {
 // (changing nothing) whose button confirms it, and the next run of the schedule sends the summary.
 TEST(NotificationAddress, GetsSummariesOnlyAfterItsLinkConfirmedIt) {
     const MailCatcher mail(Transport::Outbox);
-    ServerProcess server(joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
+    ServerProcess server(atMidday(joined({"--scheduler-tick-seconds", "1"}, mail.serverArgs())));
     const Api alice = signedUp(server, "alice");
     alice.capture("Plant the tomatoes after the last frost.");
     // The first occurrence, once the address has been confirmed below.
-    const auto due = std::chrono::system_clock::now() + 15s;
+    const auto due = now() + 15s;
     alice.enableDailyMailFrom(due, "reader@example.com");
     EXPECT_EQ(alice.send("GET", "/api/v1/notifications/settings")["emailConfirmed"], false);
 
@@ -301,8 +315,8 @@ TEST(NotificationAddress, GetsSummariesOnlyAfterItsLinkConfirmedIt) {
 // and deleting an account that asked does not renew it.
 TEST(NotificationAddress, GetsOneConfirmationAnHourWhicheverAccountsAsk) {
     const MailCatcher mail(Transport::Outbox);
-    ServerProcess server(joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
-    const auto start = std::chrono::system_clock::now() + 1h;
+    ServerProcess server(atMidday(joined({"--scheduler-tick-seconds", "1"}, mail.serverArgs())));
+    const auto start = now() + 1h;
     const Api first = signedUp(server, "first");
     first.enableDailyMailFrom(start, "stranger@example.com");
     ASSERT_TRUE(eventually([&] { return mail.recipients().size() == 1; }, 15s));
@@ -326,12 +340,12 @@ TEST(NotificationAddress, GetsOneConfirmationAnHourWhicheverAccountsAsk) {
 // schedule starts with its next occurrence (tomorrow's).
 TEST(NotificationSchedule, SwitchedOnAfterTodaysTimeSendsNothingUntilTheNextOccurrence) {
     const MailCatcher mail(Transport::Outbox);
-    ServerProcess server(joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
+    ServerProcess server(atMidday(joined({"--scheduler-tick-seconds", "1"}, mail.serverArgs())));
     const std::string address = uniqueEmail("alice");
     const Api alice{server, signUpUser(server, address).sessionToken};
     alice.capture("Plant the tomatoes after the last frost.");
-    alice.enableDailyMailFrom(std::chrono::system_clock::now() - 10min, address); // today's time has passed
-    std::this_thread::sleep_for(4s);                                              // four ticks
+    alice.enableDailyMailFrom(now() - 10min, address); // today's time has passed
+    std::this_thread::sleep_for(4s);                   // four ticks
     EXPECT_TRUE(mail.recipients().empty());
     EXPECT_EQ(alice.send("GET", "/api/v1/summaries?fromDate=2000-01-01"), json::array())
         << "no summary was written for it either";
@@ -342,16 +356,15 @@ TEST(NotificationSchedule, SwitchedOnAfterTodaysTimeSendsNothingUntilTheNextOccu
 TEST(NotificationSchedule, FiresAtTheUtcTimeOfDayOfStartDate) {
     const MailCatcher mail(Transport::Outbox);
     ServerProcess server(
-        joined({"--time-zone", "Pacific/Auckland", "--scheduler-tick-seconds", "1"}, mail.serverArgs()));
+        atMidday(joined({"--scheduler-tick-seconds", "1"}, mail.serverArgs()), "Pacific/Auckland"));
     const std::string address = uniqueEmail("alice");
     const Api alice{server, signUpUser(server, address).sessionToken};
     alice.capture("Plant the tomatoes after the last frost.");
-    const auto due = std::chrono::system_clock::now() + 60s;
+    const auto due = now() + 60s;
     alice.enableDailyMailFrom(due, address); // as the client sends it: no zone, read as UTC
 
-    EXPECT_FALSE(eventually(
-        [&] { return !mail.outboxMessages().empty(); },
-        std::chrono::duration_cast<std::chrono::seconds>(due - std::chrono::system_clock::now() - 2s)))
+    EXPECT_FALSE(eventually([&] { return !mail.outboxMessages().empty(); },
+                            std::chrono::duration_cast<std::chrono::seconds>(due - now() - 2s)))
         << "nothing before the time";
     ASSERT_TRUE(eventually([&] { return !mail.outboxMessages().empty(); }, 15s));
     std::this_thread::sleep_for(3s);
@@ -418,13 +431,13 @@ class TwoInstancesOnPostgres : public ::testing::TestWithParam<Transport> {};
 TEST_P(TwoInstancesOnPostgres, SendEachMailOnceAndRunEachJobOnce) {
     const std::string url = sharedPostgresCluster().createDatabase();
     const MailCatcher mail(GetParam());
-    const auto args = joined({"--time-zone", "UTC", "--scheduler-tick-seconds", "1"}, mail.serverArgs());
+    const auto args = atMidday(joined({"--scheduler-tick-seconds", "1"}, mail.serverArgs()));
     const auto first = ServerProcess::onPostgres(url, args);
     const auto second = ServerProcess::onPostgres(url, args);
     const std::string address = uniqueEmail("alice");
     const Api alice{*first, signUpUser(*first, address).sessionToken};
     alice.capture("Measure twice and cut once when building shelves.");
-    alice.enableDailyMailFrom(std::chrono::system_clock::now() + 3s, address); // verified: no confirmation
+    alice.enableDailyMailFrom(now() + 3s, address); // verified: no confirmation
     std::vector<std::string> ids;
     for (int i = 0; i < 6; ++i) {
         ids.push_back(alice.requestSummary());
@@ -474,9 +487,9 @@ private:
 TEST(SummariesOnPostgres, AKilledInstancesJobIsFinishedByTheOther) {
     const std::string url = sharedPostgresCluster().createDatabase();
     SilentEndpoint silent;
-    const auto stuck =
-        ServerProcess::onPostgres(url, {"--time-zone", "UTC", "--job-lease-seconds", "2", "--summarizer-url",
-                                        silent.url(), "--summarizer-model", "m"});
+    const auto stuck = ServerProcess::onPostgres(
+        url,
+        atMidday({"--job-lease-seconds", "2", "--summarizer-url", silent.url(), "--summarizer-model", "m"}));
     const Api alice = signedUp(*stuck, "alice");
     alice.capture("Back up the database before every upgrade.");
     const std::string id = alice.requestSummary();
@@ -484,8 +497,7 @@ TEST(SummariesOnPostgres, AKilledInstancesJobIsFinishedByTheOther) {
     ASSERT_TRUE(eventually([&] { return queryText(url, state) == "running"; }, 10s));
     stuck->killHard();
 
-    const auto rescuer =
-        ServerProcess::onPostgres(url, {"--time-zone", "UTC", "--scheduler-tick-seconds", "1"});
+    const auto rescuer = ServerProcess::onPostgres(url, atMidday({"--scheduler-tick-seconds", "1"}));
     ASSERT_TRUE(eventually([&] { return queryText(url, state) == "done"; }, 20s));
     EXPECT_EQ(queryText(url, "SELECT attempts FROM jobs WHERE target_id = '" + id + "'"), "2");
     EXPECT_EQ(queryText(url, "SELECT processed FROM summaries WHERE id = '" + id + "'"), "t");

@@ -68,6 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                   422,
                   "form_param_missing",
                   "identifier"},
+        ErrorCase{"sign_in_other_strategy",
+                  "/v1/client/sign_ins",
+                  {{"identifier", "taken@example.com"}, {"strategy", "oauth_google"}},
+                  422,
+                  "form_param_value_invalid",
+                  "strategy"},
         ErrorCase{"password_strategy_without_password",
                   "/v1/client/sign_ins",
                   {{"identifier", "taken@example.com"}, {"strategy", "password"}},
@@ -105,6 +111,121 @@ INSTANTIATE_TEST_SUITE_P(
                   "form_param_missing",
                   "password"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The factor and verification steps refuse a strategy they do not take, and a step the attempt is not at.
+enum class Attempt {
+    SignInAwaitingPassword, // created with the identifier only
+    SignInComplete,
+    SignUpComplete, // no verification asked: complete and verified at once
+};
+
+struct StepCase {
+    const char* name;
+    Attempt attempt;
+    const char* step;
+    std::multimap<std::string, std::string> form;
+    int status;
+    const char* code;
+    const char* param;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StepErrors : public StandInTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(StepErrors, AnswerTheDocumentedCode) {
+    FapiClient desktop = newClient();
+    const StepCase& c = GetParam();
+    Reply started;
+    std::string path;
+    if (c.attempt == Attempt::SignUpComplete) {
+        started = signUp(desktop, "step@example.com");
+        path = "/v1/client/sign_ups/";
+    } else {
+        FapiClient other = newClient();
+        ASSERT_EQ(signUp(other, "step@example.com").status, 200);
+        started = c.attempt == Attempt::SignInComplete
+                      ? signIn(desktop, "step@example.com")
+                      : desktop.call("POST", "/v1/client/sign_ins", {{"identifier", "step@example.com"}});
+        path = "/v1/client/sign_ins/";
+    }
+    ASSERT_EQ(started.status, 200) << started.raw;
+    Reply reply =
+        desktop.call("POST", path + started.body["response"]["id"].get<std::string>() + c.step, c.form);
+    EXPECT_EQ(reply.status, c.status) << reply.raw;
+    ASSERT_TRUE(reply.body.contains("errors")) << reply.raw;
+    EXPECT_EQ(reply.errorCode(), c.code);
+    EXPECT_EQ(reply.errorParam(), c.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(FactorsAndVerification, StepErrors,
+                         ::testing::Values(StepCase{"first_factor_other_strategy",
+                                                    Attempt::SignInAwaitingPassword,
+                                                    "/attempt_first_factor",
+                                                    {{"strategy", "email_code"},
+                                                     {"password", "correct horse"}},
+                                                    422,
+                                                    "form_param_value_invalid",
+                                                    "strategy"},
+                                           StepCase{"first_factor_no_strategy",
+                                                    Attempt::SignInAwaitingPassword,
+                                                    "/attempt_first_factor",
+                                                    {{"password", "correct horse"}},
+                                                    422,
+                                                    "form_param_value_invalid",
+                                                    "strategy"},
+                                           StepCase{"first_factor_again",
+                                                    Attempt::SignInComplete,
+                                                    "/attempt_first_factor",
+                                                    {{"strategy", "password"}, {"password", "correct horse"}},
+                                                    400,
+                                                    "verification_already_verified",
+                                                    ""},
+                                           StepCase{"second_factor_prepared_too_early",
+                                                    Attempt::SignInAwaitingPassword,
+                                                    "/prepare_second_factor",
+                                                    {{"strategy", "email_code"}},
+                                                    400,
+                                                    "sign_in_no_second_factor",
+                                                    ""},
+                                           StepCase{"second_factor_other_strategy",
+                                                    Attempt::SignInAwaitingPassword,
+                                                    "/attempt_second_factor",
+                                                    {{"strategy", "password"}, {"code", "123456"}},
+                                                    422,
+                                                    "form_param_value_invalid",
+                                                    "strategy"},
+                                           StepCase{"second_factor_not_needed",
+                                                    Attempt::SignInComplete,
+                                                    "/attempt_second_factor",
+                                                    {{"strategy", "email_code"}, {"code", "123456"}},
+                                                    400,
+                                                    "sign_in_no_second_factor",
+                                                    ""},
+                                           StepCase{"verification_other_strategy",
+                                                    Attempt::SignUpComplete,
+                                                    "/prepare_verification",
+                                                    {{"strategy", "phone_code"}},
+                                                    422,
+                                                    "form_param_value_invalid",
+                                                    "strategy"},
+                                           StepCase{"verification_prepared_when_verified",
+                                                    Attempt::SignUpComplete,
+                                                    "/prepare_verification",
+                                                    {{"strategy", "email_code"}},
+                                                    400,
+                                                    "verification_already_verified",
+                                                    ""},
+                                           StepCase{"verification_attempted_when_verified",
+                                                    Attempt::SignUpComplete,
+                                                    "/attempt_verification",
+                                                    {{"strategy", "email_code"}, {"code", "123456"}},
+                                                    400,
+                                                    "verification_already_verified",
+                                                    ""}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(StandInTest, PasswordLengthCountsCharactersNotBytes) {
     FapiClient desktop = newClient();

@@ -103,6 +103,34 @@ TEST(ConfigTest, WorkerSettingsDefaultAndComeFromTheEnvironment) {
     EXPECT_EQ(parsed.config->summarizerModel, "m");
 }
 
+// A production build must never run on a moved clock: there the flag and its variable stop the start.
+TEST(ConfigTest, ClockOffsetIsTakenOnlyByATestClockBuild) {
+    EXPECT_EQ(parse({"--data-dir", "d"}).config->clockOffsetSeconds, 0);
+    const auto byFlag = parse({"--data-dir", "d", "--clock-offset-seconds", "-7200"});
+    const auto byVariable = parse({"--data-dir", "d"}, {{"LUMIQUILL_CLOCK_OFFSET_SECONDS", "43200"}});
+    const bool helpNamesIt = helpText().find("--clock-offset-seconds") != std::string::npos;
+    if (!testClockBuilt()) {
+        for (const ConfigParse& parsed : {byFlag, byVariable}) {
+            EXPECT_FALSE(parsed.config);
+            EXPECT_NE(parsed.error.find("--clock-offset-seconds: this build runs on the system's clock only"),
+                      std::string::npos)
+                << parsed.error;
+        }
+        EXPECT_FALSE(helpNamesIt);
+        return;
+    }
+    ASSERT_TRUE(byFlag.config) << byFlag.error;
+    EXPECT_EQ(byFlag.config->clockOffsetSeconds, -7200);
+    ASSERT_TRUE(byVariable.config) << byVariable.error;
+    EXPECT_EQ(byVariable.config->clockOffsetSeconds, 43200);
+    EXPECT_TRUE(helpNamesIt);
+    for (const char* bad : {"noon", "1.5", "400000000", "-400000000", ""}) {
+        const auto parsed = parse({"--data-dir", "d", "--clock-offset-seconds", bad});
+        EXPECT_FALSE(parsed.config) << bad;
+        EXPECT_NE(parsed.error.find("--clock-offset-seconds"), std::string::npos) << parsed.error;
+    }
+}
+
 TEST(ConfigTest, DatabaseUrlIsLoggedWithoutItsPassword) {
     const std::pair<const char*, const char*> cases[] = {
         {"postgresql://lq:secret@db:5432/lq", "postgresql://lq:***@db:5432/lq"},

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,6 +68,15 @@ public:
     static Pending rejected(RestError error) {
         Pending p;
         p.reject(std::move(error));
+        return p;
+    }
+    // Settles with `value` after `delayMs` on `context`'s event loop, unless `context` is gone by then: an
+    // answer the program gives itself (say, an empty list when nobody is signed in) that is replaced and
+    // cancelled like a real request.
+    static Pending resolvedAfter(QObject* context, int delayMs, Value value) {
+        Pending p;
+        QTimer::singleShot(delayMs, context,
+                           [p, value = std::move(value)]() mutable { p.resolve(std::move(value)); });
         return p;
     }
 

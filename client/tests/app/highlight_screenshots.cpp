@@ -3,18 +3,14 @@
 // The program and the server run at noon, so highlights posted hours back are still today's.
 // Run on a real X display with LUMIQUILL_SERVER set:
 //   highlight_screenshots <output folder>
-#include "app/app_main.h"
 #include "app/main_window_context.h"
-#include "app/my_app.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
 #include "await_pending.h"
 #include "core/environment.h"
 #include "core/helper_date.h"
-#include "fake_clipboard.h"
-#include "fake_global_hotkey_service.h"
-#include "fake_window_service.h"
 #include "identity/identity_client.h"
+#include "main_window_harness.h"
 #include "moved_clock.h"
 #include "platform/memory_secure_store.h"
 #include "screens/capture/capture_highlight_screen.h"
@@ -83,15 +79,9 @@ int main(int argc, char** argv) {
         return 1;
     IdentityClient& client = *signedUp;
 
-    FakeGlobalHotkeyService hotkeys;
-    FakeWindowService windows;
-    FakeClipboard clipboard;
-    MainWindowContext screens(client, MainWindowContext::restServices(), &clock);
-    const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [&screens](QWidget* parent) {
-                                     return mainHomeView(screens.context(), parent);
-                                 }};
-    tabController().setIndex(0);
-    RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
+    MainWindowHarness window(client, 0, &clock);
+    MainWindowContext& screens = window.screens;
+    RestartWidget& root = *window.root;
     root.setWindowFlag(Qt::FramelessWindowHint);
     root.setGeometry(0, 0, 1280, 800);
     root.show();

@@ -3,19 +3,15 @@
 // account. A local stand-in for the chat endpoint writes the summaries; it holds back the last one, so the
 // list shows it being written. Run on a real X display with LUMIQUILL_SERVER set:
 //   summary_screenshots <output folder>
-#include "app/app_main.h"
 #include "app/main_window_context.h"
-#include "app/my_app.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
 #include "await_pending.h"
 #include "core/app_events.h"
 #include "core/helper_date.h"
-#include "fake_clipboard.h"
-#include "fake_global_hotkey_service.h"
 #include "fake_http_server.h"
-#include "fake_window_service.h"
 #include "identity/identity_client.h"
+#include "main_window_harness.h"
 #include "moved_clock.h"
 #include "screens/summaries/summarization_form_screen.h"
 #include "screens/summaries/summarization_page.h"
@@ -129,15 +125,9 @@ int main(int argc, char** argv) {
     }
     QTest::qWait(1500);
 
-    FakeGlobalHotkeyService hotkeys;
-    FakeWindowService windows;
-    FakeClipboard clipboard;
-    MainWindowContext screens(client, MainWindowContext::restServices(), &clock);
-    const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [&screens](QWidget* parent) {
-                                     return mainHomeView(screens.context(), parent);
-                                 }};
-    tabController().setIndex(0);
-    RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
+    MainWindowHarness window(client, 0, &clock);
+    MainWindowContext& screens = window.screens;
+    RestartWidget& root = *window.root;
     root.setWindowFlag(Qt::FramelessWindowHint);
     root.setGeometry(0, 0, 1280, 800);
     root.show();

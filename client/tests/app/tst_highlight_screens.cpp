@@ -1,18 +1,12 @@
 // Home and the full capture screen in the real main window tree against lumiquill-server: a signed-up
 // user starts with an empty Home, captures a highlight through the screen, and sees it and the counts.
-#include "app/app_main.h"
-#include "app/main_window_context.h"
-#include "app/my_app.h"
-#include "app/restart_widget.h"
 #include "app/tab_frame.h"
 #include "await_pending.h"
 #include "core/app_events.h"
 #include "core/environment.h"
 #include "core/helper_date.h"
-#include "fake_clipboard.h"
-#include "fake_global_hotkey_service.h"
-#include "fake_window_service.h"
 #include "identity/identity_client.h"
+#include "main_window_harness.h"
 #include "platform/memory_secure_store.h"
 #include "screens/capture/capture_highlight_screen.h"
 #include "screens/highlights/highlight_card.h"
@@ -88,20 +82,11 @@ void TestHighlightScreens::cleanupTestCase() {
 }
 
 void TestHighlightScreens::captureThroughTheScreenAndSeeItOnHome() {
-    tabController().setIndex(0);
-    FakeGlobalHotkeyService hotkeys;
-    FakeWindowService windows;
-    FakeClipboard clipboard;
-    MainWindowContext screens(*client_, MainWindowContext::restServices());
-    const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [&screens](QWidget* parent) {
-                                     return mainHomeView(screens.context(), parent);
-                                 }};
-    RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
-    root.resize(1280, 800);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
-    auto* top = root.findChild<ui::NavigationStack*>();
-    auto* layout = top ? qobject_cast<Layout*>(top->page(0)) : nullptr;
+    MainWindowHarness window(*client_, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.root.get()));
+    ui::NavigationStack* top = window.top();
+    Layout* layout = window.layout();
     QVERIFY(layout);
     auto* home = layout->findChild<HomeView*>();
     QVERIFY(home);
@@ -151,7 +136,7 @@ void TestHighlightScreens::captureThroughTheScreenAndSeeItOnHome() {
     QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
     // The screen closes and its message stays on the window for its four seconds.
     QTRY_COMPARE_WITH_TIMEOUT(top->count(), 1, kTimeoutMs);
-    auto* bar = ui::MessageBarManager::find(&root);
+    auto* bar = ui::MessageBarManager::find(window.root.get());
     QVERIFY(bar && bar->isShowing());
     QCOMPARE(bar->text(), QStringLiteral("Highlight saved successfully!"));
     QTest::qWait(3500);

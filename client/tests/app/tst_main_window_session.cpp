@@ -1,16 +1,13 @@
 // The whole main window tree (RestartWidget, MyApp, the top-level stack and the main layout) on the
 // platform fakes, signed in through the sign-in screen and signed out through the user menu against
 // lumiquill-server's identity stand-in.
-#include "app/app_main.h"
-#include "app/main_window_context.h"
 #include "app/my_app.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
 #include "core/app_events.h"
-#include "fake_clipboard.h"
 #include "fake_global_hotkey_service.h"
-#include "fake_window_service.h"
 #include "identity/identity_client.h"
+#include "main_window_harness.h"
 #include "platform/memory_secure_store.h"
 #include "screens/session/app_auth.h"
 #include "screens/session/login_screen.h"
@@ -131,17 +128,11 @@ void TestMainWindowSession::signInThroughTheFormThenSignOutRestartsTheWindow() {
     m_client->signOutAll(nullptr, [&](const auto&) { signedOut = true; });
     QTRY_VERIFY_WITH_TIMEOUT(signedOut && !m_client->isSignedIn(), kTimeoutMs);
 
-    FakeGlobalHotkeyService hotkeys;
-    FakeWindowService windows;
-    FakeClipboard clipboard;
-    MainWindowContext screens(*m_client, MainWindowContext::restServices());
-    const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [&screens](QWidget* parent) {
-                                     return mainHomeView(screens.context(), parent);
-                                 }};
-    RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
+    MainWindowHarness window(*m_client);
+    RestartWidget& root = *window.root;
+    FakeGlobalHotkeyService& hotkeys = window.hotkeys;
     QSignalSpy restarted(&root, &RestartWidget::restarted);
-    root.resize(1280, 800);
-    root.show();
+    window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
     QTRY_COMPARE(hotkeys.registered().size(), 1);
     QCOMPARE(captureKeybindUpdateController().subscriberCount(), 1);
@@ -204,7 +195,7 @@ void TestMainWindowSession::signInThroughTheFormThenSignOutRestartsTheWindow() {
     QCOMPARE(hotkeys.registered().first().id, secondApp->spawnMinimalFormHotKey()->identifier);
     QCOMPARE(captureKeybindUpdateController().subscriberCount(), 1);
     QVERIFY(hotkeys.press(Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier));
-    QCOMPARE(windows.windows.size(), 1); // the new root's handler opens the capture window
+    QCOMPARE(window.windows.windows.size(), 1); // the new root's handler opens the capture window
 
     auto* rebuiltTop = secondApp->findChild<ui::NavigationStack*>();
     QVERIFY(rebuiltTop && rebuiltTop->count() == 1);
@@ -217,18 +208,10 @@ void TestMainWindowSession::unreachableServerIsShownAndRetried() {
     QVERIFY(silent.isListening());
     const quint16 port = silent.serverPort();
     IdentityClient client(TestServer::publishableKeyFor(port), std::make_shared<MemorySecureStore>());
-    FakeGlobalHotkeyService hotkeys;
-    FakeWindowService windows;
-    FakeClipboard clipboard;
-    MainWindowContext screens(client, MainWindowContext::restServices());
-    const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [&screens](QWidget* parent) {
-                                     return mainHomeView(screens.context(), parent);
-                                 }};
-    RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
-    root.resize(1280, 800);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
-    auto* top = root.findChild<ui::NavigationStack*>();
+    MainWindowHarness window(client);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.root.get()));
+    auto* top = window.top();
     AppAuth* scope = top ? scopeOfTopLayout(*top) : nullptr;
     QVERIFY(scope);
 

@@ -1,7 +1,8 @@
 // The parts of the backend client that need no network: the failure record, the Summaries period dates,
-// the request bodies, the delivery rules of Pending and what the user is told about a failure.
+// the request bodies, the delivery rules of Pending and Latest and what the user is told about a failure.
 #include "service/failure_log.h"
 #include "service/highlight_rest_service.h"
+#include "service/latest.h"
 #include "service/pending.h"
 #include "service/summary_period.h"
 #include "service/summary_rest_service.h"
@@ -10,9 +11,14 @@
 #include "stdout_capture.h"
 
 #include <QtTest>
+#include <memory>
+
+// What happens to the request a Latest holds once its handlers are registered.
+enum class Replacement { NewerRequest, Cleared, HolderGone };
 
 Q_DECLARE_METATYPE(HttpResponse)
 Q_DECLARE_METATYPE(SummaryPeriod)
+Q_DECLARE_METATYPE(Replacement)
 
 using helpers_service::toDetailedString;
 
@@ -30,6 +36,9 @@ private slots:
     void pendingDeliversOnceAndLater();
     void pendingDropsHandlersOfGoneContext();
     void pendingCancel();
+    void pendingResolvedAfter();
+    void latestDeliversOnlyNewest_data();
+    void latestDeliversOnlyNewest();
     void userMessages_data();
     void userMessages();
 };
@@ -203,6 +212,88 @@ void TestServiceHelpers::pendingCancel() {
     pending.cancel();
     pending.resolve({});
     QVERIFY(!called);
+}
+
+void TestServiceHelpers::pendingResolvedAfter() {
+    QObject screen;
+    int value = 0;
+    Pending<int>::resolvedAfter(&screen, 0, 5).then(nullptr, [&](const int& v) { value = v; });
+    QCOMPARE(value, 0); // never at once, even with no delay
+    QTRY_COMPARE(value, 5);
+
+    auto* gone = new QObject;
+    const Pending<int> orphan = Pending<int>::resolvedAfter(gone, 0, 5);
+    delete gone;
+    QCoreApplication::processEvents();
+    QVERIFY(!orphan.isFinished());
+}
+
+void TestServiceHelpers::latestDeliversOnlyNewest_data() {
+    QTest::addColumn<bool>("olderSettledFirst"); // its delivery is queued when it is replaced
+    QTest::addColumn<bool>("olderFails");
+    QTest::addColumn<Replacement>("replacement");
+    QTest::addColumn<QStringList>("delivered");
+
+    const QStringList newer{"newer 2"};
+    QTest::newRow("older answers after the newer started")
+        << false << false << Replacement::NewerRequest << newer;
+    QTest::newRow("older fails after the newer started")
+        << false << true << Replacement::NewerRequest << newer;
+    QTest::newRow("older answered, delivery still queued")
+        << true << false << Replacement::NewerRequest << newer;
+    QTest::newRow("older failed, delivery still queued")
+        << true << true << Replacement::NewerRequest << newer;
+    QTest::newRow("cleared before the answer") << false << false << Replacement::Cleared << QStringList();
+    QTest::newRow("cleared with the answer queued") << true << false << Replacement::Cleared << QStringList();
+    QTest::newRow("holder gone before the answer")
+        << false << true << Replacement::HolderGone << QStringList();
+}
+
+void TestServiceHelpers::latestDeliversOnlyNewest() {
+    QFETCH(bool, olderSettledFirst);
+    QFETCH(bool, olderFails);
+    QFETCH(Replacement, replacement);
+    QFETCH(QStringList, delivered);
+
+    QObject screen;
+    QStringList seen;
+    auto handlers = [&](const Pending<int>& request, const QString& name) {
+        request.then(
+            &screen, [&seen, name](const int& v) { seen << name + ' ' + QString::number(v); },
+            [&seen, name](const RestError&) { seen << name + " failed"; });
+    };
+    const Pending<int> older;
+    auto settleOlder = [&] {
+        if (olderFails) {
+            older.reject(RestError::sending(QNetworkReply::HostNotFoundError, "Host not found"));
+        } else {
+            older.resolve(1);
+        }
+    };
+    auto latest = std::make_unique<Latest<int>>();
+    if (olderSettledFirst) {
+        settleOlder();
+    }
+    handlers(latest->start(older), "older");
+
+    const Pending<int> newer;
+    switch (replacement) {
+    case Replacement::NewerRequest:
+        handlers(latest->start(newer), "newer");
+        break;
+    case Replacement::Cleared:
+        latest->clear();
+        break;
+    case Replacement::HolderGone:
+        latest.reset();
+        break;
+    }
+    if (!olderSettledFirst) {
+        settleOlder();
+    }
+    newer.resolve(2);
+    QCoreApplication::processEvents(); // runs any queued delivery
+    QCOMPARE(seen, delivered);
 }
 
 void TestServiceHelpers::userMessages_data() {

@@ -2,18 +2,14 @@
 
 #include "core/helper_date.h"
 #include "core/helper_text.h"
-#include "screens/session/sign_in_paywall.h"
 #include "service/backend.h"
 #include "service/highlight_rest_service.h"
-#include "ui/app_bar.h"
-#include "ui/button.h"
 #include "ui/card.h"
 #include "ui/centred_scroll.h"
 #include "ui/chip.h"
 #include "ui/flow_layout.h"
 #include "ui/icon_button.h"
 #include "ui/message_bar.h"
-#include "ui/navigation.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -176,30 +172,17 @@ void CaptureHighlightForm::save() {
 }
 
 CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, QWidget* parent)
-    : QWidget(parent)
-    , context_(context) {
-    const auto addActions = [this](ui::AppBar& bar) {
-        cancel_ = bar.addTextAction(tr("Cancel"));
-        save_ = bar.addTextAction(tr("Save"), ui::AppBar::TextAction::Main);
-        connect(cancel_, &QAbstractButton::clicked, this, &CaptureHighlightScreen::close);
-        connect(save_, &QAbstractButton::clicked, this, [this] {
-            if (form_)
-                form_->save();
-        });
-    };
-    frameGuardedScreen(
-        *this, context_, tr("New Highlight"),
-        [this] {
-            form_ = new CaptureHighlightForm(context_);
-            QScrollArea* scroll = ui::centredScroll(form_, kMinWidth, kMaxWidth, ui::tokens::SpaceS);
-            connect(form_, &CaptureHighlightForm::closeRequested, this, &CaptureHighlightScreen::close);
-            connect(form_, &CaptureHighlightForm::savingChanged, save_,
-                    [this](bool saving) { save_->setEnabled(!saving); });
-            return scroll;
-        },
-        addActions);
-}
-
-void CaptureHighlightScreen::close() {
-    navigation::closeScreen(this);
+    : FormScreen(context, parent) {
+    connect(this, &FormScreen::mainActionTriggered, this, [this] {
+        if (form_) {
+            form_->save();
+        }
+    });
+    buildFrame(tr("New Highlight"), tr("Save"), [this] {
+        form_ = new CaptureHighlightForm(context_);
+        QScrollArea* scroll = ui::centredScroll(form_, kMinWidth, kMaxWidth, ui::tokens::SpaceS);
+        connect(form_, &CaptureHighlightForm::closeRequested, this, &FormScreen::close);
+        connect(form_, &CaptureHighlightForm::savingChanged, this, &FormScreen::setBusy);
+        return scroll;
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/common/form_screen.h"
 #include "screens/screen_context.h"
 
 #include <QStringList>
@@ -64,21 +65,15 @@ private:
 
 // The full capture screen, opened over the window from Home and the Library: the title bar "New
 // Highlight" with back, "Cancel" and "Save", and the form behind the sign-in paywall.
-class CaptureHighlightScreen : public QWidget {
+class CaptureHighlightScreen : public FormScreen {
     Q_OBJECT
 public:
     explicit CaptureHighlightScreen(ScreenContext& context, QWidget* parent = nullptr);
 
     // Null until a session exists (the paywall builds the form then).
     CaptureHighlightForm* form() const { return form_; }
-    ui::Button* saveButton() const { return save_; }
-    ui::Button* cancelButton() const { return cancel_; }
+    ui::Button* saveButton() const { return mainButton(); }
 
 private:
-    void close();
-
-    ScreenContext& context_;
     CaptureHighlightForm* form_ = nullptr;
-    ui::Button* save_ = nullptr;
-    ui::Button* cancel_ = nullptr;
 };

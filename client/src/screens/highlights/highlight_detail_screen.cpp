@@ -78,21 +78,20 @@ HighlightDetailView::HighlightDetailView(ScreenContext& context, const QString& 
 }
 
 void HighlightDetailView::load() {
-    const quint64 request = ++generation_;
-    context_.backend.fetchHighlight(id_).then(
-        this,
-        [this, request](const Highlight& highlight) {
-            if (request != generation_)
-                return;
-            highlight_ = highlight;
-            showHighlight();
-        },
-        [this, request](const RestError&) {
-            // The failure's own message is not for the user; a highlight already shown stays.
-            if (request != generation_ || highlight_)
-                return;
-            view_->showError(tr("Failed to load highlight."));
-        });
+    load_.start(context_.backend.fetchHighlight(id_))
+        .then(
+            this,
+            [this](const Highlight& highlight) {
+                highlight_ = highlight;
+                showHighlight();
+            },
+            [this](const RestError&) {
+                // The failure's own message is not for the user; a highlight already shown stays.
+                if (highlight_) {
+                    return;
+                }
+                view_->showError(tr("Failed to load highlight."));
+            });
 }
 
 void HighlightDetailView::showHighlight() {

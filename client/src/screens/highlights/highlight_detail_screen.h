@@ -2,6 +2,7 @@
 
 #include "core/entities.h"
 #include "screens/screen_context.h"
+#include "service/latest.h"
 
 #include <QList>
 #include <QWidget>
@@ -69,5 +70,5 @@ private:
     ui::StateView* view_;
     std::optional<Highlight> highlight_;
     Fields fields_;
-    quint64 generation_ = 0;
+    Latest<Highlight> load_;
 };

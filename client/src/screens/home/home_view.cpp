@@ -99,45 +99,36 @@ void HomeView::refresh() {
 }
 
 void HomeView::refreshTotals() {
-    const quint64 generation = ++totalsGeneration_;
     if (!context_.backend.hasSession()) {
+        totals_.clear();
         consoleLine(QStringLiteral("❌ User not logged in!"));
         entries_ = categoryEntries(std::nullopt);
         renderCategories();
         return;
     }
     // A failed load keeps the counts shown; an answer overtaken by a newer request is dropped.
-    context_.backend.getHighlightTotals().then(this, [this, generation](const HighlightTotals& totals) {
-        if (generation != totalsGeneration_)
-            return;
+    totals_.start(context_.backend.getHighlightTotals()).then(this, [this](const HighlightTotals& totals) {
         entries_ = categoryEntries(totals);
         renderCategories();
     });
 }
 
 void HomeView::refreshRecent() {
-    const quint64 generation = ++recentGeneration_;
     recent_->showLoading();
     if (!context_.backend.hasSession()) {
-        QTimer::singleShot(kNoSessionPauseMs, this, [this, generation] {
-            if (generation == recentGeneration_)
-                showRecent({});
-        });
+        recentLoad_.start(Pending<QList<Highlight>>::resolvedAfter(this, kNoSessionPauseMs, {}))
+            .then(this, [this](const QList<Highlight>& highlights) { showRecent(highlights); });
         return;
     }
     // Today in the user's own calendar, taken when the load starts.
     const QString today = dateUTCToCalendarString(context_.clock.now().toLocal());
-    context_.backend.fetchHighlights(today).then(
-        this,
-        [this, generation](const QList<Highlight>& highlights) {
-            if (generation == recentGeneration_)
-                showRecent(highlights);
-        },
-        [this, generation](const RestError&) {
-            // A failed load looks like an empty day.
-            if (generation == recentGeneration_)
+    recentLoad_.start(context_.backend.fetchHighlights(today))
+        .then(
+            this, [this](const QList<Highlight>& highlights) { showRecent(highlights); },
+            [this](const RestError&) {
+                // A failed load looks like an empty day.
                 showRecent({});
-        });
+            });
 }
 
 QList<HighlightCard*> HomeView::cards() const {

@@ -3,6 +3,7 @@
 #include "core/app_events.h"
 #include "screens/home/category_totals.h"
 #include "screens/screen_context.h"
+#include "service/latest.h"
 
 #include <QList>
 #include <QWidget>
@@ -53,7 +54,7 @@ private:
     ui::StateView* recent_ = nullptr;
     ui::LazyColumn* list_ = nullptr;
     QList<Highlight> highlights_;
-    quint64 totalsGeneration_ = 0;
-    quint64 recentGeneration_ = 0;
+    Latest<HighlightTotals> totals_;
+    Latest<QList<Highlight>> recentLoad_;
     bool firstFrameSeen_ = false;
 };

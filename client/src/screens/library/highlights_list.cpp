@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -78,30 +77,21 @@ HighlightsList::HighlightsList(ScreenContext& context, QWidget* parent)
 }
 
 void HighlightsList::reload() {
-    const quint64 generation = ++generation_;
     const QString date = day_.dateText();
     date_->setText(date);
     date_->setAccessibleName(date);
     state_->showLoading();
     if (!context_.backend.hasSession()) {
         consoleLine(QStringLiteral("❌ User not logged in!"));
-        QTimer::singleShot(kSignedOutDelayMs, this, [this, generation] {
-            if (generation == generation_)
-                showHighlights({});
-        });
+        load_.start(Pending<QList<Highlight>>::resolvedAfter(this, kSignedOutDelayMs, {}))
+            .then(this, [this](const QList<Highlight>& highlights) { showHighlights(highlights); });
         return;
     }
     requestedDate_ = date;
-    context_.backend.fetchHighlights(date).then(
-        this,
-        [this, generation](const QList<Highlight>& highlights) {
-            if (generation == generation_)
-                showHighlights(highlights);
-        },
-        [this, generation](const RestError&) {
-            if (generation == generation_)
-                showHighlights({});
-        });
+    load_.start(context_.backend.fetchHighlights(date))
+        .then(
+            this, [this](const QList<Highlight>& highlights) { showHighlights(highlights); },
+            [this](const RestError&) { showHighlights({}); });
 }
 
 void HighlightsList::stepDays(int days) {

@@ -4,6 +4,7 @@
 #include "core/entities.h"
 #include "screens/library/day_selection.h"
 #include "screens/screen_context.h"
+#include "service/latest.h"
 #include "ui/date_picker.h"
 
 #include <QList>
@@ -58,7 +59,7 @@ private:
 
     ScreenContext& context_;
     DaySelection day_;
-    quint64 generation_ = 0;
+    Latest<QList<Highlight>> load_;
     QString requestedDate_;
     ui::IconButton* previous_;
     ui::Button* date_;

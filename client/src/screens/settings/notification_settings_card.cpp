@@ -112,24 +112,22 @@ void NotificationSettingsCard::fillFrequencies() {
 }
 
 void NotificationSettingsCard::load(bool defaultEnabled) {
-    const quint64 generation = ++fetchGeneration_;
     loading_ = true;
     render();
     auto fallback = [this, defaultEnabled] {
         const std::optional<SignedInUser> user = user_ ? user_() : std::nullopt;
         return ns::defaultConfig(user ? user->email : QString(), defaultEnabled, context_.clock.now());
     };
-    context_.backend.fetchNotificationConfig().then(
-        this,
-        [this, generation, fallback](const std::optional<NotificationConfig>& config) {
-            if (generation == fetchGeneration_)
+    load_.start(context_.backend.fetchNotificationConfig())
+        .then(
+            this,
+            [this, fallback](const std::optional<NotificationConfig>& config) {
                 apply(config ? *config : fallback());
-        },
-        [this, generation, fallback](const RestError&) {
-            // Already logged by the endpoint; the defaults stand in, silently.
-            if (generation == fetchGeneration_)
+            },
+            [this, fallback](const RestError&) {
+                // Already logged by the endpoint; the defaults stand in, silently.
                 apply(fallback());
-        });
+            });
 }
 
 void NotificationSettingsCard::apply(const NotificationConfig& config) {
@@ -153,7 +151,7 @@ void NotificationSettingsCard::onSwitchToggled(bool on) {
     }
     enabled_ = true;
     loading_ = true;
-    ++fetchGeneration_; // a fetch still under way must not end the spinner before this update is done
+    load_.clear(); // a fetch still under way must not end the spinner before this update is done
     render();
     // The fetch follows the update, whatever its outcome, so it reads what was just stored.
     send().then(

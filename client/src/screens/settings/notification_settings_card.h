@@ -4,6 +4,7 @@
 #include "core/helper_date.h"
 #include "screens/screen_context.h"
 #include "screens/settings/settings_parts.h"
+#include "service/latest.h"
 #include "ui/card.h"
 
 #include <QTime>
@@ -65,7 +66,7 @@ private:
     QString frequency_ = QStringLiteral("DAILY");
     TimeOfDay time_;
     std::optional<bool> emailConfirmed_;
-    quint64 fetchGeneration_ = 0;
+    Latest<std::optional<NotificationConfig>> load_;
 
     ui::Switch* switch_;
     ui::Spinner* spinner_;

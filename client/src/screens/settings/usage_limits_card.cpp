@@ -54,10 +54,7 @@ UsageLimitsCard::UsageLimitsCard(ScreenContext& context, QWidget* parent)
 }
 
 void UsageLimitsCard::reload() {
-    const quint64 generation = ++generation_;
-    context_.backend.fetchDailyUsageLimit().then(this, [this, generation](const DailyUsageLimit& usage) {
-        if (generation != generation_)
-            return;
+    load_.start(context_.backend.fetchDailyUsageLimit()).then(this, [this](const DailyUsageLimit& usage) {
         usage_ = usage;
         render();
     });

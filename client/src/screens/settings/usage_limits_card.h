@@ -2,6 +2,7 @@
 
 #include "core/entities.h"
 #include "screens/screen_context.h"
+#include "service/latest.h"
 #include "ui/card.h"
 
 namespace ui {
@@ -29,5 +30,5 @@ private:
     const QString summariesTitle_;
     ui::TextLabel* highlights_;
     ui::TextLabel* summaries_;
-    quint64 generation_ = 0;
+    Latest<DailyUsageLimit> load_;
 };

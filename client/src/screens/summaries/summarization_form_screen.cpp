@@ -1,19 +1,15 @@
 #include "screens/summaries/summarization_form_screen.h"
 
 #include "core/helper_date.h"
-#include "screens/session/sign_in_paywall.h"
 #include "screens/summaries/summary_request_options.h"
 #include "service/backend.h"
 #include "service/rest_client.h"
 #include "service/summary_rest_service.h"
 #include "service/user_message.h"
-#include "ui/app_bar.h"
-#include "ui/button.h"
 #include "ui/card.h"
 #include "ui/centred_scroll.h"
 #include "ui/date_picker.h"
 #include "ui/message_bar.h"
-#include "ui/navigation.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -183,30 +179,17 @@ void SummarizationForm::request() {
 }
 
 SummarizationFormScreen::SummarizationFormScreen(ScreenContext& context, QWidget* parent)
-    : QWidget(parent)
-    , context_(context) {
-    const auto addActions = [this](ui::AppBar& bar) {
-        cancel_ = bar.addTextAction(tr("Cancel"));
-        request_ = bar.addTextAction(tr("Request"), ui::AppBar::TextAction::Main);
-        connect(cancel_, &QAbstractButton::clicked, this, &SummarizationFormScreen::close);
-        connect(request_, &QAbstractButton::clicked, this, [this] {
-            if (form_)
-                form_->request();
-        });
-    };
-    frameGuardedScreen(
-        *this, context_, tr("New Summary"),
-        [this] {
-            form_ = new SummarizationForm(context_);
-            QScrollArea* scroll = ui::centredScroll(form_, kMinWidth, kMaxWidth, ui::tokens::SpaceS);
-            connect(form_, &SummarizationForm::closeRequested, this, &SummarizationFormScreen::close);
-            connect(form_, &SummarizationForm::requestingChanged, request_,
-                    [this](bool requesting) { request_->setEnabled(!requesting); });
-            return scroll;
-        },
-        addActions);
-}
-
-void SummarizationFormScreen::close() {
-    navigation::closeScreen(this);
+    : FormScreen(context, parent) {
+    connect(this, &FormScreen::mainActionTriggered, this, [this] {
+        if (form_) {
+            form_->request();
+        }
+    });
+    buildFrame(tr("New Summary"), tr("Request"), [this] {
+        form_ = new SummarizationForm(context_);
+        QScrollArea* scroll = ui::centredScroll(form_, kMinWidth, kMaxWidth, ui::tokens::SpaceS);
+        connect(form_, &SummarizationForm::closeRequested, this, &FormScreen::close);
+        connect(form_, &SummarizationForm::requestingChanged, this, &FormScreen::setBusy);
+        return scroll;
+    });
 }

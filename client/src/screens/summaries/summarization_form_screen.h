@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/date_time.h"
+#include "screens/common/form_screen.h"
 #include "screens/screen_context.h"
 #include "ui/date_picker.h"
 
@@ -64,21 +65,15 @@ private:
 
 // The request form's screen, opened over the window from the Summaries tab: the title bar "New Summary"
 // with back, "Cancel" and "Request", and the form behind the sign-in paywall.
-class SummarizationFormScreen : public QWidget {
+class SummarizationFormScreen : public FormScreen {
     Q_OBJECT
 public:
     explicit SummarizationFormScreen(ScreenContext& context, QWidget* parent = nullptr);
 
     // Null until a session exists (the paywall builds the form then).
     SummarizationForm* form() const { return form_; }
-    ui::Button* requestButton() const { return request_; }
-    ui::Button* cancelButton() const { return cancel_; }
+    ui::Button* requestButton() const { return mainButton(); }
 
 private:
-    void close();
-
-    ScreenContext& context_;
     SummarizationForm* form_ = nullptr;
-    ui::Button* request_ = nullptr;
-    ui::Button* cancel_ = nullptr;
 };

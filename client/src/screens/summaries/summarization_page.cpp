@@ -177,34 +177,27 @@ void SummarizationPage::load(Load kind) {
     if (!context_.backend.hasSession()) {
         if (kind == Load::Quiet)
             return;
-        const quint64 request = ++generation_;
         state_->showLoading();
-        QTimer::singleShot(kSignedOutDelayMs, this, [this, request] {
-            if (request != generation_)
-                return;
-            consoleLine(QStringLiteral("❌ User not logged in!"));
-            showSummaries(summaries_);
-        });
+        load_.start(Pending<QList<Summary>>::resolvedAfter(this, kSignedOutDelayMs, summaries_))
+            .then(this, [this](const QList<Summary>& summaries) {
+                consoleLine(QStringLiteral("❌ User not logged in!"));
+                showSummaries(summaries);
+            });
         return;
     }
-    const quint64 request = ++generation_;
     if (kind == Load::Full) {
         state_->showLoading();
         poll_->restart();
     }
     const SummaryDates dates = filter_.dates(context_.clock.now());
-    context_.backend.fetchSummaries(dates.fromDate, filter_.searchQuery(), dates.toDate)
+    load_.start(context_.backend.fetchSummaries(dates.fromDate, filter_.searchQuery(), dates.toDate))
         .then(
             this,
-            [this, request](const QList<Summary>& summaries) {
-                if (request != generation_)
-                    return;
+            [this](const QList<Summary>& summaries) {
                 summaries_ = summaries;
                 showSummaries(summaries_);
             },
-            [this, request](const RestError& error) {
-                if (request != generation_)
-                    return;
+            [this](const RestError& error) {
                 poll_->stop();
                 state_->showError(error.isSendingError() ? userMessage(error)
                                                          : tr("Failed to load summaries."));

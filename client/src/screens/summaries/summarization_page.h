@@ -4,6 +4,7 @@
 #include "core/entities.h"
 #include "screens/screen_context.h"
 #include "screens/summaries/summaries_filter.h"
+#include "service/latest.h"
 #include "ui/date_picker.h"
 
 #include <QList>
@@ -72,7 +73,7 @@ private:
     ScreenContext& context_;
     SummariesFilter filter_;
     QList<Summary> summaries_;
-    quint64 generation_ = 0;
+    Latest<QList<Summary>> load_;
     std::vector<ui::Button*> periods_;
     ui::Button* range_ = nullptr;
     ui::TextField* search_ = nullptr;

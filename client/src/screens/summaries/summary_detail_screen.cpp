@@ -68,22 +68,21 @@ SummaryDetailView::SummaryDetailView(ScreenContext& context, const QString& id, 
 }
 
 void SummaryDetailView::load() {
-    const quint64 request = ++generation_;
-    context_.backend.fetchSummary(id_).then(
-        this,
-        [this, request](const Summary& summary) {
-            if (request != generation_)
-                return;
-            summary_ = summary;
-            showSummary();
-            poll_->update(!summary.processed);
-        },
-        [this, request](const RestError&) {
-            // The failure's own message is not for the user; a summary already shown stays.
-            if (request != generation_ || summary_)
-                return;
-            view_->showError(tr("Failed to load summary."));
-        });
+    load_.start(context_.backend.fetchSummary(id_))
+        .then(
+            this,
+            [this](const Summary& summary) {
+                summary_ = summary;
+                showSummary();
+                poll_->update(!summary.processed);
+            },
+            [this](const RestError&) {
+                // The failure's own message is not for the user; a summary already shown stays.
+                if (summary_) {
+                    return;
+                }
+                view_->showError(tr("Failed to load summary."));
+            });
 }
 
 void SummaryDetailView::showSummary() {

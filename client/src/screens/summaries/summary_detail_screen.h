@@ -2,6 +2,7 @@
 
 #include "core/entities.h"
 #include "screens/screen_context.h"
+#include "service/latest.h"
 
 #include <QList>
 #include <QPointer>
@@ -82,6 +83,6 @@ private:
     ProcessingPoll* poll_;
     std::optional<Summary> summary_;
     Fields fields_;
-    quint64 generation_ = 0;
+    Latest<Summary> load_;
     QPointer<QWidget> watchedWindow_;
 };

@@ -1,12 +1,8 @@
 #include "screens/support/support_screens.h"
 
-#include "screens/session/sign_in_paywall.h"
 #include "screens/support/support_forms.h"
-#include "ui/app_bar.h"
-#include "ui/button.h"
 #include "ui/card.h"
 #include "ui/message_bar.h"
-#include "ui/navigation.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 
@@ -59,36 +55,23 @@ ui::TextField* SupportForm::addRequiredField(const QString& label, const QString
 
 SupportScreen::SupportScreen(ScreenContext& context, const QString& title, std::function<SupportForm*()> form,
                              QWidget* parent)
-    : QWidget(parent)
-    , context_(context)
+    : FormScreen(context, parent)
     , title_(title) {
-    const GuardedScreen frame = frameGuardedScreen(
-        *this, context, title, [form = std::move(form)]() -> QWidget* { return framed(form()); },
-        [this](ui::AppBar& bar) {
-            cancel_ = bar.addTextAction(tr("Cancel"));
-            submit_ = bar.addTextAction(tr("Submit"), ui::AppBar::TextAction::Main);
-            connect(cancel_, &QAbstractButton::clicked, this, &SupportScreen::close);
-            connect(submit_, &QAbstractButton::clicked, this, &SupportScreen::submit);
-        });
-    bar_ = frame.bar;
-    paywall_ = frame.paywall;
+    connect(this, &FormScreen::mainActionTriggered, this, &SupportScreen::submit);
+    buildFrame(title, tr("Submit"), [form = std::move(form)]() -> QWidget* { return framed(form()); });
 }
 
 SupportForm* SupportScreen::form() const {
-    QWidget* content = paywall_->content();
+    QWidget* content = paywall()->content();
     return content ? content->findChild<SupportForm*>() : nullptr;
-}
-
-void SupportScreen::close() {
-    navigation::closeScreen(this);
 }
 
 void SupportScreen::submit() {
     SupportForm* shown = form();
-    if (!shown || sending_ || !shown->validate())
+    if (!shown || isBusy() || !shown->validate()) {
         return;
-    sending_ = true;
-    submit_->setEnabled(false);
+    }
+    setBusy(true);
     shown->send(context_.backend)
         .then(
             this,
@@ -98,8 +81,7 @@ void SupportScreen::submit() {
             },
             [this](const RestError&) {
                 // The failure log has the details; the form keeps everything typed for another try.
-                sending_ = false;
-                submit_->setEnabled(true);
+                setBusy(false);
                 ui::MessageBar::show(this, tr("Failed to send. Please try again."), ui::MessageKind::Error);
             });
 }

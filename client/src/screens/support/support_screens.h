@@ -1,17 +1,16 @@
 #pragma once
 
+#include "screens/common/form_screen.h"
 #include "screens/screen_context.h"
 
 #include <QWidget>
 #include <functional>
 
 namespace ui {
-class AppBar;
 class Button;
 class Card;
 class TextField;
 } // namespace ui
-class SignInPaywall;
 
 // The form of one support screen: its fields, their check, and the message it sends.
 class SupportForm : public QWidget {
@@ -38,31 +37,22 @@ protected:
 // sends it and waits for the server: on success a green message and the screen closes; on failure the red
 // "Failed to send. Please try again." and the form stays as typed. A second "Submit" while one is on its
 // way does nothing.
-class SupportScreen : public QWidget {
+class SupportScreen : public FormScreen {
     Q_OBJECT
 public:
     SupportScreen(ScreenContext& context, const QString& title, std::function<SupportForm*()> form,
                   QWidget* parent = nullptr);
 
     QString title() const { return title_; }
-    ui::AppBar* appBar() const { return bar_; }
-    ui::Button* submitButton() const { return submit_; }
-    ui::Button* cancelButton() const { return cancel_; }
+    ui::Button* submitButton() const { return mainButton(); }
     // Null until a session exists.
     SupportForm* form() const;
-    bool isSending() const { return sending_; }
+    bool isSending() const { return isBusy(); }
 
 private:
     void submit();
-    void close();
 
-    ScreenContext& context_;
     QString title_;
-    ui::AppBar* bar_;
-    ui::Button* cancel_;
-    ui::Button* submit_;
-    SignInPaywall* paywall_;
-    bool sending_ = false;
 };
 
 class FeedbackForm;

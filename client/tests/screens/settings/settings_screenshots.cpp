@@ -2,16 +2,9 @@
 // account deletion dialog and the privacy policy at 1280x800 for the documentation, against a real
 // lumiquill-server with a fresh account. Run on a real X display with LUMIQUILL_SERVER set:
 //   settings_screenshots <output folder>
-#include "app/app_main.h"
-#include "app/main_window_context.h"
-#include "app/my_app.h"
-#include "app/restart_widget.h"
-#include "app/tab_frame.h"
 #include "await_pending.h"
-#include "fake_clipboard.h"
-#include "fake_global_hotkey_service.h"
-#include "fake_window_service.h"
 #include "identity/identity_client.h"
+#include "main_window_harness.h"
 #include "platform/memory_secure_store.h"
 #include "screens/settings/account_card.h"
 #include "screens/settings/app_info_card.h"
@@ -52,29 +45,13 @@ bool save(QWidget& window, const QString& path) {
 }
 
 // One main window tree on the Settings tab, for the given identity client.
-struct Window {
-    MainWindowContext screens;
-    FakeGlobalHotkeyService hotkeys;
-    FakeWindowService windows;
-    FakeClipboard clipboard;
-    std::unique_ptr<RestartWidget> root;
-
+struct Window : MainWindowHarness {
     explicit Window(IdentityClient& client)
-        : screens(client, MainWindowContext::restServices()) {
-        tabController().setIndex(kSettingsTab);
-        const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [this](QWidget* parent) {
-                                         return mainHomeView(screens.context(), parent);
-                                     }};
-        root = std::make_unique<RestartWidget>(
-            [services](QWidget* parent) { return buildMainWindowTree(services, parent); });
+        : MainWindowHarness(client, kSettingsTab) {
         root->setGeometry(0, 0, 1280, 800);
         root->show();
     }
-    ui::NavigationStack* top() const { return root->findChild<ui::NavigationStack*>(); }
-    SettingsScreen* settings() const {
-        auto* layout = top() ? qobject_cast<Layout*>(top()->page(0)) : nullptr;
-        return layout ? qobject_cast<SettingsScreen*>(layout->tabStack(kSettingsTab)->page(0)) : nullptr;
-    }
+    SettingsScreen* settings() const { return tabPage<SettingsScreen>(kSettingsTab); }
 };
 
 } // namespace

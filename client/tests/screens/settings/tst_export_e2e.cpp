@@ -2,17 +2,10 @@
 // highlights over four days and 20 written summaries. The JSON file must hold exactly what the API's own
 // routes answer for each record, newest first; the Markdown file every highlight, a heading per day and
 // every summary.
-#include "app/app_main.h"
-#include "app/main_window_context.h"
-#include "app/my_app.h"
-#include "app/restart_widget.h"
-#include "app/tab_frame.h"
 #include "core/entities.h"
 #include "fake_backend.h"
-#include "fake_clipboard.h"
-#include "fake_global_hotkey_service.h"
-#include "fake_window_service.h"
 #include "identity/identity_client.h"
+#include "main_window_harness.h"
 #include "screens/settings/account_card.h"
 #include "screens/settings/data_export.h"
 #include "screens/settings/settings_page.h"
@@ -50,37 +43,20 @@ constexpr int kSummaries = 20;
 
 // The main window tree as the program builds it, opened on the Settings tab, its file dialogs answered
 // by `dialogs`.
-struct MainWindow {
-    MainWindowContext screens;
-    FakeGlobalHotkeyService hotkeys;
-    FakeWindowService windows;
-    FakeClipboard clipboard;
+struct MainWindow : MainWindowHarness {
     FakeFileDialogs dialogs;
-    std::unique_ptr<RestartWidget> root;
 
     explicit MainWindow(IdentityClient& client)
-        : screens(client, MainWindowContext::restServices()) {
+        : MainWindowHarness(client, kSettingsTab) {
         screens.setFileDialogs(&dialogs);
-        tabController().setIndex(kSettingsTab);
-        const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [this](QWidget* parent) {
-                                         return mainHomeView(screens.context(), parent);
-                                     }};
-        root = std::make_unique<RestartWidget>(
-            [services](QWidget* parent) { return buildMainWindowTree(services, parent); });
-        root->resize(1280, 800);
-        root->show();
+        show();
     }
+    // The window goes before the dialogs it may still ask.
+    ~MainWindow() { root.reset(); }
 
     SettingsPage* settingsPage() const {
-        auto* top = root->findChild<ui::NavigationStack*>();
-        auto* layout = top ? qobject_cast<Layout*>(top->page(0)) : nullptr;
-        auto* screen =
-            layout ? qobject_cast<SettingsScreen*>(layout->tabStack(kSettingsTab)->page(0)) : nullptr;
+        auto* screen = tabPage<SettingsScreen>(kSettingsTab);
         return screen ? screen->settingsPage() : nullptr;
-    }
-    QString message() const {
-        const auto* bar = ui::MessageBarManager::find(root.get());
-        return bar && bar->isShowing() ? bar->text() : QString();
     }
 };
 

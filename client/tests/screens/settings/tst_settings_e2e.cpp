@@ -1,19 +1,14 @@
 // The Settings tab in the real main window tree against lumiquill-server: the reduced page signed out,
 // the notification card, the usage counters, the support forms and the account deletion as a signed-up
 // user sees them, checked against what the server then holds (through its API and its database file).
-#include "app/app_main.h"
 #include "app/capture_outbox.h"
-#include "app/main_window_context.h"
-#include "app/my_app.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
 #include "call_outcome.h"
 #include "core/helper_date.h"
 #include "fake_backend.h"
-#include "fake_clipboard.h"
-#include "fake_global_hotkey_service.h"
-#include "fake_window_service.h"
 #include "identity/identity_client.h"
+#include "main_window_harness.h"
 #include "platform/memory_secure_store.h"
 #include "screens/legal/legal_screen.h"
 #include "screens/settings/account_card.h"
@@ -61,35 +56,14 @@ namespace {
 constexpr int kTimeoutMs = 30000; // Argon2id hashing is slow under sanitizers
 constexpr int kSettingsTab = 3;
 
-// The main window tree as the program builds it, opened on the Settings tab.
-struct MainWindow {
-    MainWindowContext screens;
-    FakeGlobalHotkeyService hotkeys;
-    FakeWindowService windows;
-    FakeClipboard clipboard;
-    std::unique_ptr<RestartWidget> root;
-
+// The main window tree as the program builds it, shown on the Settings tab.
+struct MainWindow : MainWindowHarness {
     explicit MainWindow(IdentityClient& client)
-        : screens(client, MainWindowContext::restServices()) {
-        tabController().setIndex(kSettingsTab);
-        const MyAppServices services{&hotkeys, &windows, &clipboard, nullptr, [this](QWidget* parent) {
-                                         return mainHomeView(screens.context(), parent);
-                                     }};
-        root = std::make_unique<RestartWidget>(
-            [services](QWidget* parent) { return buildMainWindowTree(services, parent); });
-        root->resize(1280, 800);
-        root->show();
+        : MainWindowHarness(client, kSettingsTab) {
+        show();
     }
 
-    ui::NavigationStack* top() const { return root->findChild<ui::NavigationStack*>(); }
-    Layout* layout() const { return top() ? qobject_cast<Layout*>(top()->page(0)) : nullptr; }
-    SettingsScreen* settings() const {
-        return layout() ? qobject_cast<SettingsScreen*>(layout()->tabStack(kSettingsTab)->page(0)) : nullptr;
-    }
-    QString message() const {
-        const auto* bar = ui::MessageBarManager::find(root.get());
-        return bar && bar->isShowing() ? bar->text() : QString();
-    }
+    SettingsScreen* settings() const { return tabPage<SettingsScreen>(kSettingsTab); }
 };
 
 void leaveField(ui::TextField* field) {

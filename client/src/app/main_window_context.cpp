@@ -21,7 +21,8 @@ MainWindowContext::MainWindowContext(identity::IdentityClient& identity, Backend
     , keys_(createKeyUnshifter())
     , loginStartup_(std::make_unique<XdgAutostart>(XdgAutostart::defaultEntryPath(),
                                                    QCoreApplication::applicationFilePath()))
-    , context_{backend_, identity_, clock_, AppEvents::global(), *this, *keys_, *loginStartup_} {}
+    , context_{backend_, identity_,      clock_,    AppEvents::global(), *this,
+               *keys_,   *loginStartup_, settings_, settings_,           settings_} {}
 
 QWidget* MainWindowContext::createMainLayout() {
     return new Layout(context_);

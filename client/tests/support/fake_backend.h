@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/key_unshifter.h"
 #include "fake_login_startup.h"
+#include "fake_settings.h"
 #include "identity/identity_client.h"
 #include "screens/screen_context.h"
 #include "service/account_rest_service.h"
@@ -161,9 +162,9 @@ public:
 };
 
 // A ScreenContext for screen tests without a server: the fake services, a session token the test sets
-// (none: signed out), a fake clock, private event channels, and a shell that records what was asked of
-// it. The identity client is signed out for good (no service behind it); views that only need the
-// backend see a session whenever `token` is set.
+// (none: signed out), a fake clock, private event channels, a shell that records what was asked of
+// it, and settings held as values. The identity client is signed out for good (no service behind it);
+// views that only need the backend see a session whenever `token` is set.
 class FakeScreenContext final : public SessionTokenSource, public AppShell {
 public:
     FakeRestServices rest;
@@ -182,15 +183,17 @@ public:
     };
     QList<AccountDeletionEnd> accountDeletionsFinished;
     FakeLoginStartup loginStartup;
+    FakeSettings settings;
 
     FakeScreenContext()
         : identity_(std::make_unique<identity::IdentityClient>(QStringLiteral("invalid"), nullptr))
         , backend_(rest.services(), *this)
         , context_{
-              backend_,    *identity_,
-              clock,       AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate},
-              *this,       keys_,
-              loginStartup} {
+              backend_,     *identity_,
+              clock,        AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate},
+              *this,        keys_,
+              loginStartup, settings,
+              settings,     settings} {
         identity_->start();
     }
 

@@ -4,7 +4,6 @@
 #include "screens/session/sign_in_paywall.h"
 #include "screens/summaries/summary_request_options.h"
 #include "service/backend.h"
-#include "service/rest_client.h"
 #include "service/summary_rest_service.h"
 #include "service/user_message.h"
 #include "ui/app_bar.h"
@@ -157,7 +156,7 @@ void SummarizationForm::request() {
     if (requesting_ || !typeOk || !categoryOk)
         return;
     const Json body = summaryRequestBody(start_.toLocal(), end_.toLocal(), category(), summarizationType(),
-                                         userTimeZoneId());
+                                         context_.timeZone.id());
     setRequesting(true);
     context_.backend.insertSummaries(body).then(
         this,

@@ -13,7 +13,7 @@
 class KeyUnshifter;
 class LoginStartup;
 namespace identity {
-class IdentityClient;
+class Identity;
 }
 
 // The desktop's file dialogs, behind an interface so that tests can answer them. `filters` are spelled as
@@ -86,7 +86,7 @@ public:
 // zone. Screens look nothing up elsewhere.
 struct ScreenContext {
     Backend& backend;
-    identity::IdentityClient& identity;
+    identity::Identity& identity;
     const Clock& clock;
     AppEvents events;
     AppShell& shell;

@@ -8,6 +8,7 @@
 //    that fill the window) and again once the list has been scrolled to its end (every card built).
 // Goals: 100 cards within 100 ms, a day step within 150 ms, under 30 MB for 500 cards.
 // Run on an X display (or QT_QPA_PLATFORM=offscreen): build/release/bench/screens/bench_screens [runs]
+#include "app/rest_services.h"
 #include "core/environment.h"
 #include "core/helper_date.h"
 #include "fake_backend.h"

@@ -8,6 +8,7 @@
 // wait until the server has written every one.
 // Goals: first cards within 150 ms of the answer, under 40 MB for the list.
 // Run on an X display (or QT_QPA_PLATFORM=offscreen): build/release/bench/screens/bench_summaries [runs]
+#include "app/rest_services.h"
 #include "core/helper_date.h"
 #include "fake_backend.h"
 #include "identity/identity_client.h"

@@ -5,6 +5,7 @@
 #include "app/main_window_context.h"
 #include "app/my_app.h"
 #include "app/outbox_session.h"
+#include "app/rest_services.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
 #include "app/tray_presence.h"

@@ -1,18 +1,13 @@
 #include "app/main_window_context.h"
 
 #include "app/capture_outbox.h"
+#include "app/rest_services.h"
 #include "app/restart_widget.h"
 #include "app/sign_out.h"
 #include "app/tab_frame.h"
 #include "identity/identity_client.h"
 #include "platform/xcb_key_unshifter.h"
 #include "platform/xdg_autostart.h"
-#include "service/account_rest_service.h"
-#include "service/highlight_rest_service.h"
-#include "service/notification_rest_service.h"
-#include "service/summary_rest_service.h"
-#include "service/support_rest_service.h"
-#include "service/usage_limits_rest_service.h"
 #include "ui/message_bar.h"
 
 #include <QCoreApplication>
@@ -27,8 +22,9 @@ MainWindowContext::MainWindowContext(identity::IdentityClient& identity, Backend
     , keys_(createKeyUnshifter())
     , loginStartup_(std::make_unique<XdgAutostart>(XdgAutostart::defaultEntryPath(),
                                                    QCoreApplication::applicationFilePath()))
-    , context_{backend_, identity_, clock ? *clock : clock_, AppEvents::global(),
-               *this,    *keys_,    *loginStartup_} {}
+    , context_{backend_,  identity_, clock ? *clock : clock_, AppEvents::global(),
+               *this,     *keys_,    *loginStartup_,          settings_,
+               settings_, settings_} {}
 
 QWidget* MainWindowContext::createMainLayout() {
     return new Layout(context_);

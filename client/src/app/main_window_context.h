@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/desktop_file_dialogs.h"
+#include "app/desktop_settings.h"
 #include "core/clock.h"
 #include "core/key_unshifter.h"
 #include "core/login_startup.h"
@@ -17,7 +18,8 @@ class IdentityClient;
 // The main window's ScreenContext and what stands behind it: the resource services bound to the
 // identity client's session, the machine's clock (or a test's), the program's event channels, the shell (the
 // main layout, sign-out followed by a restart of the window, the end of a deleted account, the file
-// dialogs), the platform's keyboard layout and its start at login. Lives as long as the main window.
+// dialogs), the platform's keyboard layout and its start at login, and the machine's settings. Lives as long
+// as the main window.
 class MainWindowContext final : public AppShell, public SessionTokenSource {
 public:
     // `clock`, when given, is read instead of the machine's and must outlive this.
@@ -46,6 +48,7 @@ private:
     Backend backend_;
     std::unique_ptr<KeyUnshifter> keys_;
     std::unique_ptr<LoginStartup> loginStartup_;
+    DesktopSettings settings_;
     ScreenContext context_;
     CaptureOutbox* outbox_ = nullptr;
     DesktopFileDialogs desktopDialogs_;

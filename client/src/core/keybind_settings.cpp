@@ -23,12 +23,19 @@ QString getKeybind() {
         .toString();
 }
 
-bool saveKeybind(const QString& text) {
+bool storeKeybind(const QString& text) {
     QSettings settings = preferences();
     settings.setValue(QLatin1String(kQuickCaptureKeybindKey), text);
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         qWarning().noquote() << "Could not store the capture key combination in" << settings.fileName();
+        return false;
+    }
+    return true;
+}
+
+bool saveKeybind(const QString& text) {
+    if (!storeKeybind(text)) {
         return false;
     }
     captureKeybindUpdateController().add(text);

@@ -76,7 +76,7 @@ QString headerSafeFileName(QString name) {
 
 IdentityClient::IdentityClient(const QString& publishableKey, std::shared_ptr<SecureStore> store,
                                RefreshTiming timing, QObject* parent)
-    : QObject(parent)
+    : Identity(parent)
     , m_publishableKey(publishableKey)
     , m_store(std::move(store))
     , m_refresher(new TokenRefresher(timing, this)) {

@@ -2,6 +2,7 @@
 
 #include "core/secure_store.h"
 #include "identity/client_state.h"
+#include "identity/identity.h"
 #include "identity/identity_error.h"
 #include "identity/session_token.h"
 
@@ -29,12 +30,10 @@ struct FapiReply;
 // Operations are asynchronous and complete on the thread that owns the client. Each takes a context
 // object: when it is destroyed before the answer arrives, the callback is not called (the state is still
 // updated). A null context means the callback is always called.
-class IdentityClient : public QObject {
+class IdentityClient : public Identity {
     Q_OBJECT
 
 public:
-    template <typename T>
-    using Callback = std::function<void(const IdentityResult<T>&)>;
     using Done = Callback<Nothing>;
 
     // An unusable publishable key leaves the client signed out for good; it says why in one console line.
@@ -48,42 +47,44 @@ public:
     // not know the token). isReady() and changed() follow when it is done, also when it failed. Later
     // calls do nothing, unless the start failed: then they try again (changed() fires at once, with
     // isReady() false until the new attempt is done).
-    void start();
+    void start() override;
     bool isConfigured() const;
-    bool isReady() const { return m_ready; }
+    bool isReady() const override { return m_ready; }
     const std::optional<IdentityError>& startError() const { return m_startError; }
     // Whether the start failed because the service could not be reached (no answer, or none in time).
-    bool isUnreachable() const;
+    bool isUnreachable() const override;
     // The identity service's address (from the publishable key); empty when the key is unusable.
-    QUrl serviceUrl() const;
+    QUrl serviceUrl() const override;
 
     const ClientState& client() const { return m_state; }
-    const QList<Session>& sessions() const { return m_state.sessions; }
-    const Session* activeSession() const;
-    const User* user() const;
-    bool isSignedIn() const;
+    const QList<Session>& sessions() const override { return m_state.sessions; }
+    const Session* activeSession() const override;
+    const User* user() const override;
+    bool isSignedIn() const override;
     // Whether the signed-in session is kept for this run only: the keyring could not be used, so the
     // next start asks for a sign-in again. sessionKeepingChanged() tells when this turns true.
-    bool sessionKeptForThisRunOnly() const;
+    bool sessionKeptForThisRunOnly() const override;
     // The JWT of the active session's last active token: the bearer token for the backend service.
     std::optional<QString> lastActiveToken() const;
 
     // Sign-in: the result is the sign-in's new state; on Complete the new session is the active one.
     // NeedsFirstFactor and NeedsSecondFactor continue with the calls below on the sign-in in progress.
     void signIn(const QString& identifier, const QString& password, QObject* context,
-                Callback<SignInAttempt> done);
+                Callback<SignInAttempt> done) override;
     void attemptFirstFactorPassword(const QString& password, QObject* context, Callback<SignInAttempt> done);
-    void attemptFirstFactorEmailCode(const QString& code, QObject* context, Callback<SignInAttempt> done);
+    void attemptFirstFactorEmailCode(const QString& code, QObject* context,
+                                     Callback<SignInAttempt> done) override;
     // Mails a code to the sign-in's second-factor address (or `emailAddressId` when given).
     void prepareSecondFactor(QObject* context, Callback<SignInAttempt> done,
-                             const QString& emailAddressId = {});
-    void attemptSecondFactor(const QString& code, QObject* context, Callback<SignInAttempt> done);
+                             const QString& emailAddressId = {}) override;
+    void attemptSecondFactor(const QString& code, QObject* context, Callback<SignInAttempt> done) override;
 
     // Sign-up: MissingRequirements with "email_address" unverified continues with the two calls below.
     void signUp(const QString& emailAddress, const QString& password, QObject* context,
-                Callback<SignUpAttempt> done);
-    void prepareEmailVerification(QObject* context, Callback<SignUpAttempt> done);
-    void attemptEmailVerification(const QString& code, QObject* context, Callback<SignUpAttempt> done);
+                Callback<SignUpAttempt> done) override;
+    void prepareEmailVerification(QObject* context, Callback<SignUpAttempt> done) override;
+    void attemptEmailVerification(const QString& code, QObject* context,
+                                  Callback<SignUpAttempt> done) override;
 
     // Makes `sessionId` the active session.
     void setActiveSession(const QString& sessionId, QObject* context, Done done);
@@ -99,15 +100,13 @@ public:
 
     // Replaces the signed-in user's profile image.
     void uploadProfileImage(const QByteArray& image, const QString& fileName, const QString& mimeType,
-                            QObject* context, Callback<ProfileImage> done);
+                            QObject* context, Callback<ProfileImage> done) override;
 
     // Fetches a new token for the active session now; the result is its JWT.
     void refreshSessionToken(QObject* context, Callback<QString> done);
 
 signals:
-    void changed();
     void sessionTokenRefreshed();
-    void sessionKeepingChanged();
 
 private:
     using ReplyHandler = std::function<void(const FapiReply&)>;

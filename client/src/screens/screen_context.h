@@ -13,7 +13,7 @@
 class KeyUnshifter;
 class LoginStartup;
 namespace identity {
-class IdentityClient;
+class Identity;
 }
 
 // The desktop's file dialogs, behind an interface so that tests can answer them. `filters` are spelled as
@@ -52,16 +52,47 @@ public:
     virtual FileDialogs& fileDialogs() = 0;
 };
 
+// The user's preference store, as far as screens keep anything in it: the capture key combination.
+class Preferences {
+public:
+    virtual ~Preferences() = default;
+    // The stored combination, or the default one when none is stored.
+    virtual QString captureKeybind() const = 0;
+    // Stores the text as it is; false when the store could not be written. Announcing the change is the
+    // caller's part (ScreenContext::events), so whoever listens on the context hears it.
+    virtual bool saveCaptureKeybind(const QString& text) = 0;
+};
+
+// What the program was packaged with and screens show: the address the legal texts give for questions.
+class PackagedSettings {
+public:
+    virtual ~PackagedSettings() = default;
+    // Empty when the package names none.
+    virtual QString supportEmail() const = 0;
+};
+
+// The user's time zone as the server understands it: an IANA name, or nothing when the machine's zone has
+// none (a POSIX rule, a bare offset), so that the server falls back to its own.
+class UserTimeZone {
+public:
+    virtual ~UserTimeZone() = default;
+    virtual std::optional<QString> id() const = 0;
+};
+
 // Everything a screen works with, handed to its constructor and outliving every screen: the backend as
 // the signed-in user sees it, the identity client (the session and its changes), a clock, the app-wide
-// event channels, the application shell, the keyboard layout's answer to which key a shifted key is
-// and the switch for starting at login. Screens look nothing up elsewhere.
+// event channels, the application shell, the keyboard layout's answer to which key a shifted key is,
+// the switch for starting at login, the preference store, the packaged settings and the user's time
+// zone. Screens look nothing up elsewhere.
 struct ScreenContext {
     Backend& backend;
-    identity::IdentityClient& identity;
+    identity::Identity& identity;
     const Clock& clock;
     AppEvents events;
     AppShell& shell;
     const KeyUnshifter& keys;
     LoginStartup& loginStartup;
+    Preferences& preferences;
+    const PackagedSettings& packaged;
+    const UserTimeZone& timeZone;
 };

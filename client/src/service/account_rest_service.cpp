@@ -45,8 +45,3 @@ Pending<QByteArray> AccountRestClient::exportData(const QString& token, Progress
         },
         std::move(progress));
 }
-
-AccountRestService& accountRestService() {
-    static AccountRestClient client;
-    return client;
-}

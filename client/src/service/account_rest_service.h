@@ -42,6 +42,3 @@ public:
 private:
     RestClient m_rest;
 };
-
-// The module's app-wide client.
-AccountRestService& accountRestService();

@@ -71,11 +71,6 @@ Pending<void> HighlightRestClient::deleteHighlight(const QString& token, const Q
     return m_rest.call<void>(token, request, endpoint, rest_read::creation(endpoint));
 }
 
-HighlightRestService& highlightRestService() {
-    static HighlightRestClient client;
-    return client;
-}
-
 Json insertHighlightBody(const Highlight& highlight) {
     Json tags = Json::array();
     for (const QString& tag : highlight.tags)

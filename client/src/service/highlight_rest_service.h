@@ -42,9 +42,6 @@ private:
     RestClient m_rest;
 };
 
-// The module's app-wide client.
-HighlightRestService& highlightRestService();
-
 // The body of a new highlight: "content", "createdDate" (UTC, yyyy-MM-ddTHH:mm:ss), "source" and
 // "comment" (null when absent) and "tags", in that order. Ids, categories and flags are never sent.
 Json insertHighlightBody(const Highlight& highlight);

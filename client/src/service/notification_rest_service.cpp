@@ -41,11 +41,6 @@ Pending<void> NotificationRestClient::updateNotificationConfig(const QString& to
                              rest_read::creation(endpoint));
 }
 
-NotificationRestService& notificationRestService() {
-    static NotificationRestClient client;
-    return client;
-}
-
 Json notificationConfigBody(const QString& email, const QString& frequency, const QString& startDate,
                             bool enabled) {
     return Json{{"email", email.toStdString()},

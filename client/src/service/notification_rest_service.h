@@ -31,9 +31,6 @@ private:
     RestClient m_rest;
 };
 
-// The module's app-wide client.
-NotificationRestService& notificationRestService();
-
 // The body of the update: "email", "frequency", "startDate" (yyyy-MM-ddTHH:mm:ss in UTC, as
 // timeOfDayToISOString makes it) and "enabled", in that order.
 Json notificationConfigBody(const QString& email, const QString& frequency, const QString& startDate,

@@ -46,11 +46,6 @@ Pending<void> SummaryRestClient::insertSummaries(const QString& token, const Jso
                              rest_read::creation(endpoint));
 }
 
-SummaryRestService& summaryRestService() {
-    static SummaryRestClient client;
-    return client;
-}
-
 QByteArray summariesQuery(const QString& fromDate, const QString& searchTerm,
                           const std::optional<QString>& toDate) {
     QByteArray query = "fromDate=" + percentEncoded(fromDate);

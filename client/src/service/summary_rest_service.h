@@ -39,9 +39,6 @@ private:
     RestClient m_rest;
 };
 
-// The module's app-wide client.
-SummaryRestService& summaryRestService();
-
 // The query of fetchSummaries, without the '?'.
 QByteArray summariesQuery(const QString& fromDate, const QString& searchTerm,
                           const std::optional<QString>& toDate);

@@ -42,11 +42,6 @@ Pending<void> SupportRestClient::insertReportedBug(const QString& token, const J
                              rest_read::creation(endpoint));
 }
 
-SupportRestService& supportRestService() {
-    static SupportRestClient client;
-    return client;
-}
-
 Json userFeedbackBody(const QString& title, const QString& description) {
     return Json{{"title", text(title)}, {"description", text(description)}};
 }

@@ -34,9 +34,6 @@ private:
     RestClient m_rest;
 };
 
-// The module's app-wide client.
-SupportRestService& supportRestService();
-
 // Bodies, keys in the order the backend expects; texts are sent as typed.
 Json userFeedbackBody(const QString& title, const QString& description);
 // "feature" is null when none was chosen; "details" carries `otherDetails` only for the feature "Other".

@@ -25,8 +25,3 @@ Pending<DailyUsageLimit> UsageLimitsRestClient::fetchDailyUsageLimit(const QStri
         return DailyUsageLimit::fromResponseJSON(rest_read::object(response));
     });
 }
-
-UsageLimitsRestService& usageLimitsRestService() {
-    static UsageLimitsRestClient client;
-    return client;
-}

@@ -24,6 +24,3 @@ public:
 private:
     RestClient m_rest;
 };
-
-// The module's app-wide client.
-UsageLimitsRestService& usageLimitsRestService();

@@ -4,6 +4,7 @@
 // Run on a real X display with LUMIQUILL_SERVER set:
 //   highlight_screenshots <output folder>
 #include "app/main_window_context.h"
+#include "app/rest_services.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
 #include "await_pending.h"

@@ -4,6 +4,7 @@
 // list shows it being written. Run on a real X display with LUMIQUILL_SERVER set:
 //   summary_screenshots <output folder>
 #include "app/main_window_context.h"
+#include "app/rest_services.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
 #include "await_pending.h"

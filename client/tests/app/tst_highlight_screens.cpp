@@ -1,5 +1,6 @@
 // Home and the full capture screen in the real main window tree against lumiquill-server: a signed-up
 // user starts with an empty Home, captures a highlight through the screen, and sees it and the counts.
+#include "app/rest_services.h"
 #include "app/tab_frame.h"
 #include "await_pending.h"
 #include "core/app_events.h"

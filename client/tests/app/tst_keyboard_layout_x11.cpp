@@ -1,10 +1,11 @@
 // Recording and grabbing a shifted key on a real X server under the keyboard layouts that disagree on
 // what Shift does to the digit row: the key-combination field records the key itself, and the stored
 // text grabs that key.
+#include "app/main_window_context.h"
 #include "core/helper_keyboard.h"
 #include "core/keybind_settings.h"
+#include "identity/identity_client.h"
 #include "platform/global_hotkey.h"
-#include "platform/xcb_key_unshifter.h"
 #include "screens/settings/keybind_input_field.h"
 #include "ui/animation.h"
 
@@ -82,8 +83,10 @@ void TestKeyboardLayoutX11::shiftedKeyRecordsAndFiresAsThatKey() {
     QVERIFY(saveKeybind(QStringLiteral("Ctrl + Alt + K")));
     QVERIFY(run("setxkbmap", {layout}));
 
-    const std::unique_ptr<KeyUnshifter> unshifter = createKeyUnshifter();
-    KeybindInputField field(*unshifter);
+    // The main window's context, built after the layout changed, as a start of the program would be.
+    identity::IdentityClient signedOut(QStringLiteral("invalid"), nullptr);
+    MainWindowContext screens(signedOut, MainWindowContext::restServices());
+    KeybindInputField field(screens.context());
     field.resize(400, 80);
     field.show();
     QVERIFY(QTest::qWaitForWindowExposed(&field));

@@ -3,8 +3,9 @@
 #include "core/app_events.h"
 #include "core/clock.h"
 #include "core/key_unshifter.h"
+#include "fake_identity.h"
 #include "fake_login_startup.h"
-#include "identity/identity_client.h"
+#include "fake_settings.h"
 #include "screens/screen_context.h"
 #include "service/account_rest_service.h"
 #include "service/backend.h"
@@ -161,9 +162,10 @@ public:
 };
 
 // A ScreenContext for screen tests without a server: the fake services, a session token the test sets
-// (none: signed out), a fake clock, private event channels, and a shell that records what was asked of
-// it. The identity client is signed out for good (no service behind it); views that only need the
-// backend see a session whenever `token` is set.
+// (none: signed out), a fake clock, private event channels, a shell that records what was asked of
+// it, settings held as values and an identity client without a service, ready and signed out until the
+// test signs a user in (identity.signInAs). Views that only need the backend see a session whenever
+// `token` is set.
 class FakeScreenContext final : public SessionTokenSource, public AppShell {
 public:
     FakeRestServices rest;
@@ -182,17 +184,17 @@ public:
     };
     QList<AccountDeletionEnd> accountDeletionsFinished;
     FakeLoginStartup loginStartup;
+    FakeSettings settings;
+    FakeIdentity identity;
 
     FakeScreenContext()
-        : identity_(std::make_unique<identity::IdentityClient>(QStringLiteral("invalid"), nullptr))
-        , backend_(rest.services(), *this)
+        : backend_(rest.services(), *this)
         , context_{
-              backend_,    *identity_,
-              clock,       AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate},
-              *this,       keys_,
-              loginStartup} {
-        identity_->start();
-    }
+              backend_,     identity,
+              clock,        AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate},
+              *this,        keys_,
+              loginStartup, settings,
+              settings,     settings} {}
 
     ScreenContext& context() { return context_; }
     operator ScreenContext&() { return context_; }
@@ -213,7 +215,6 @@ public:
     FileDialogs& fileDialogs() override { return dialogs; }
 
 private:
-    std::unique_ptr<identity::IdentityClient> identity_;
     UsLayoutKeyUnshifter keys_;
     Backend backend_;
     ScreenContext context_;

@@ -1,6 +1,5 @@
 #include "screens/legal/legal_screen.h"
 
-#include "core/environment.h"
 #include "screens/session/app_auth.h"
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
@@ -9,10 +8,6 @@
 
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-QString supportContactAddress() {
-    return ENV.supportEmail().value_or(QString());
-}
 
 LegalScreen::LegalScreen(ScreenContext& context, const LegalText& text, QWidget* parent)
     : QWidget(parent) {
@@ -69,7 +64,7 @@ QStringList LegalScreen::lines() const {
 }
 
 PrivacyPolicyScreen::PrivacyPolicyScreen(ScreenContext& context, QWidget* parent)
-    : LegalScreen(context, privacyPolicyText(supportContactAddress()), parent) {}
+    : LegalScreen(context, privacyPolicyText(context.packaged.supportEmail()), parent) {}
 
 TermsOfServiceScreen::TermsOfServiceScreen(ScreenContext& context, QWidget* parent)
-    : LegalScreen(context, termsOfServiceText(supportContactAddress()), parent) {}
+    : LegalScreen(context, termsOfServiceText(context.packaged.supportEmail()), parent) {}

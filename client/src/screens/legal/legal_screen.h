@@ -12,7 +12,7 @@ class TextLabel;
 
 // A read-only legal text opened over the window: an app bar with the title and a back arrow that closes
 // the screen, over a body that scrolls as a whole (title, effective date, then each section's title and
-// its bullet lines). The contact address comes from the packaged environment file.
+// its bullet lines). The contact address is the packaged one (ScreenContext::packaged).
 class LegalScreen : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +38,3 @@ class TermsOfServiceScreen : public LegalScreen {
 public:
     explicit TermsOfServiceScreen(ScreenContext& context, QWidget* parent = nullptr);
 };
-
-// The support address of the legal texts (SUPPORT_EMAIL of the environment file).
-QString supportContactAddress();

@@ -1,6 +1,6 @@
 #include "screens/session/app_auth.h"
 
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "ui/state_view.h"
 
 #include <QVBoxLayout>
@@ -19,7 +19,7 @@ AppAuth::AppAuth(ScreenContext& context, QWidget* child, QWidget* parent)
             client_->start();
     });
     if (client_)
-        connect(client_, &identity::IdentityClient::changed, this, &AppAuth::render);
+        connect(client_, &identity::Identity::changed, this, &AppAuth::render);
     render();
 }
 

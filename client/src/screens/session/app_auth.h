@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "screens/screen_context.h"
 
 #include <QPointer>
@@ -20,14 +20,14 @@ class AppAuth : public QWidget {
 public:
     AppAuth(ScreenContext& context, QWidget* child, QWidget* parent = nullptr);
 
-    identity::IdentityClient* client() const { return client_; }
+    identity::Identity* client() const { return client_; }
     QWidget* child() const { return child_; }
     ui::StateView* stateView() const { return view_; }
 
 private:
     void render();
 
-    QPointer<identity::IdentityClient> client_;
+    QPointer<identity::Identity> client_;
     QWidget* child_;
     ui::StateView* view_;
 };

@@ -1,6 +1,6 @@
 #include "screens/session/login_screen.h"
 
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "screens/session/sign_in_view.h"
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
@@ -53,7 +53,7 @@ LoginScreen::LoginScreen(ScreenContext& context, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(view_);
     if (client_)
-        connect(client_, &identity::IdentityClient::changed, this, &LoginScreen::render);
+        connect(client_, &identity::Identity::changed, this, &LoginScreen::render);
     render();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "screens/screen_context.h"
 
 #include <QPointer>
@@ -31,7 +31,7 @@ private:
     void redirect();
 
     ScreenContext& context_;
-    QPointer<identity::IdentityClient> client_;
+    QPointer<identity::Identity> client_;
     ui::StateView* view_;
     QWidget* signInPage_;
     SignInView* signInView_;

@@ -1,6 +1,6 @@
 #include "screens/session/sign_in_paywall.h"
 
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "screens/session/app_auth.h"
 #include "screens/session/login_screen.h"
 #include "ui/alert_dialog.h"
@@ -17,7 +17,7 @@ namespace {
 
 enum DialogResult { SignInChosen = 1, CancelChosen = 2 };
 
-bool hasActiveSession(const identity::IdentityClient* client) {
+bool hasActiveSession(const identity::Identity* client) {
     return client && client->activeSession() != nullptr;
 }
 
@@ -33,7 +33,7 @@ SignInPaywall::SignInPaywall(ScreenContext& context, ContentFactory content, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     if (client_)
-        connect(client_, &identity::IdentityClient::changed, this, &SignInPaywall::render);
+        connect(client_, &identity::Identity::changed, this, &SignInPaywall::render);
     render();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "screens/screen_context.h"
 #include "ui/alert_dialog.h"
 
@@ -35,7 +35,7 @@ private:
     void checkSession();
 
     ScreenContext& context_;
-    QPointer<identity::IdentityClient> client_;
+    QPointer<identity::Identity> client_;
     ContentFactory factory_;
     ui::StateView* view_;
     QWidget* content_ = nullptr;

@@ -1,6 +1,6 @@
 #include "screens/session/sign_in_view.h"
 
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "ui/button.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
@@ -35,7 +35,7 @@ bool isCodeMode(SignInView::Mode mode) {
 
 } // namespace
 
-SignInView::SignInView(identity::IdentityClient* client, QWidget* parent)
+SignInView::SignInView(identity::Identity* client, QWidget* parent)
     : QWidget(parent)
     , client_(client)
     , title_(makeLabel(ui::tokens::TextHeadline, true, ui::tokens::OnSurface, this))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "identity/client_state.h"
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "identity/identity_error.h"
 
 #include <QPointer>
@@ -23,7 +23,7 @@ class SignInView : public QWidget {
 public:
     enum class Mode { SignIn, SignUp, SignUpCode, FirstFactorCode, SecondFactorCode };
 
-    explicit SignInView(identity::IdentityClient* client, QWidget* parent = nullptr);
+    explicit SignInView(identity::Identity* client, QWidget* parent = nullptr);
 
     Mode mode() const { return mode_; }
     bool isBusy() const { return busy_; }
@@ -52,7 +52,7 @@ private:
     void onSignIn(const identity::IdentityResult<identity::SignInAttempt>& result);
     void onSignUp(const identity::IdentityResult<identity::SignUpAttempt>& result);
 
-    QPointer<identity::IdentityClient> client_;
+    QPointer<identity::Identity> client_;
     Mode mode_ = Mode::SignIn;
     bool busy_ = false;
     QLabel* title_;

@@ -1,6 +1,6 @@
 #include "screens/session/user_nav_menu_item.h"
 
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "screens/session/app_auth.h"
 #include "screens/session/clerk_avatar.h"
 #include "screens/session/login_screen.h"
@@ -115,7 +115,7 @@ LoggedInNavMenu::LoggedInNavMenu(ScreenContext& context, QWidget* parent)
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSizeConstraint(QLayout::SetFixedSize);
     if (client_)
-        connect(client_, &identity::IdentityClient::changed, this, &LoggedInNavMenu::render);
+        connect(client_, &identity::Identity::changed, this, &LoggedInNavMenu::render);
     render();
 }
 
@@ -163,7 +163,7 @@ UserNavMenuItem::UserNavMenuItem(ScreenContext& context, QWidget* parent)
     , loggedOut_(new user_nav_detail::LoggedOutNavMenu(context, this)) {
     layout_->addWidget(loggedOut_);
     if (client_)
-        connect(client_, &identity::IdentityClient::changed, this, &UserNavMenuItem::render);
+        connect(client_, &identity::Identity::changed, this, &UserNavMenuItem::render);
     render();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "identity/client_state.h"
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "screens/screen_context.h"
 
 #include <QAbstractButton>
@@ -73,7 +73,7 @@ private:
     void render();
 
     ScreenContext& context_;
-    QPointer<identity::IdentityClient> client_;
+    QPointer<identity::Identity> client_;
     QList<identity::Session> held_;
     QVBoxLayout* layout_;
     UserDropdownMenu* dropdown_ = nullptr;
@@ -97,7 +97,7 @@ private:
     void render();
 
     ScreenContext& context_;
-    QPointer<identity::IdentityClient> client_;
+    QPointer<identity::Identity> client_;
     QStackedLayout* layout_;
     user_nav_detail::LoggedOutNavMenu* loggedOut_;
     user_nav_detail::LoggedInNavMenu* loggedIn_ = nullptr;

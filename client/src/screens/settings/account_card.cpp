@@ -1,6 +1,6 @@
 #include "screens/settings/account_card.h"
 
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "screens/session/clerk_avatar.h"
 #include "screens/settings/account_deletion_dialog.h"
 #include "screens/settings/data_export.h"
@@ -127,9 +127,9 @@ AccountCard::AccountCard(ScreenContext& context, SignedInUserSource user, QWidge
     });
     connect(delete_, &QAbstractButton::clicked, this, &AccountCard::confirmDeletion);
     connect(exportRow_, &QAbstractButton::clicked, this, &AccountCard::exportData);
-    connect(&context_.identity, &identity::IdentityClient::sessionKeepingChanged, this,
+    connect(&context_.identity, &identity::Identity::sessionKeepingChanged, this,
             &AccountCard::refreshKeepingNote);
-    connect(&context_.identity, &identity::IdentityClient::changed, this, &AccountCard::refreshKeepingNote);
+    connect(&context_.identity, &identity::Identity::changed, this, &AccountCard::refreshKeepingNote);
     refreshUser();
     refreshKeepingNote();
 }

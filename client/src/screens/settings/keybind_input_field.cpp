@@ -1,8 +1,8 @@
 #include "screens/settings/keybind_input_field.h"
 
 #include "core/key_unshifter.h"
-#include "core/keybind_settings.h"
 #include "core/keyboard_state.h"
+#include "screens/screen_context.h"
 #include "ui/accessibility.h"
 #include "ui/text_field.h"
 
@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 #include <utility>
 
-KeybindInputField::KeybindInputField(const KeyUnshifter& keys, QWidget* parent)
+KeybindInputField::KeybindInputField(ScreenContext& context, QWidget* parent)
     : QWidget(parent)
-    , keys_(keys)
+    , keys_(context.keys)
+    , preferences_(context.preferences)
+    , stored_(context.events.captureKeybindUpdate)
     , field_(new ui::TextField(ui::TextField::Variant::Outlined, this)) {
     field_->setLabelAlwaysFloating(true);
     field_->setHint(tr("No keybind set"));
@@ -37,7 +39,7 @@ QString KeybindInputField::text() const {
 }
 
 void KeybindInputField::loadKeybind() {
-    combination_ = getKeybind();
+    combination_ = preferences_.captureKeybind();
     render();
 }
 
@@ -108,8 +110,9 @@ void KeybindInputField::onKeyDown(const QKeyEvent& event) {
         words << KeyboardState::keyLabel(key, event.text());
     combination_ = words.join(QStringLiteral(" + "));
     render();
-    if (complete)
-        saveKeybind(combination_);
+    if (complete && preferences_.saveCaptureKeybind(combination_)) {
+        stored_.add(combination_);
+    }
 }
 
 void KeybindInputField::stopRecording(bool dropFocus) {

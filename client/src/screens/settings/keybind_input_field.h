@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/channel.h"
+
 #include <QWidget>
 
 class KeyUnshifter;
+class Preferences;
 class QKeyEvent;
+struct ScreenContext;
 
 namespace ui {
 class TextField;
@@ -11,16 +15,17 @@ class TextField;
 
 // Records the capture key combination from the keyboard and stores it at once. A click starts recording
 // and takes the keyboard focus; each key-down shows the held modifiers ("Ctrl", "Alt", "Meta", "Shift",
-// in that order) and the pressed key, joined by " + ", and a key that is not a modifier stores the text
-// with saveKeybind. With Shift held the key is named by its unshifted key in the active layout (see
+// in that order) and the pressed key, joined by " + ", and a key that is not a modifier stores the text in
+// the context's preference store and, once stored, announces it on the context's captureKeybindUpdate
+// channel. With Shift held the key is named by its unshifted key in the active layout (see
 // KeyUnshifter), so "Shift + 8" and not "Shift + (" is stored. Escape restores the stored combination; any
 // key-up or losing the focus ends recording. From the keyboard, Tab reaches the field and Enter or Space
 // starts recording; the focus then stays on the field when recording ends.
 class KeybindInputField : public QWidget {
     Q_OBJECT
 public:
-    // `keys` must outlive the field.
-    explicit KeybindInputField(const KeyUnshifter& keys, QWidget* parent = nullptr);
+    // `context` must outlive the field.
+    explicit KeybindInputField(ScreenContext& context, QWidget* parent = nullptr);
 
     QString text() const;
     bool isRecording() const { return recording_; }
@@ -38,6 +43,8 @@ private:
     void render();
 
     const KeyUnshifter& keys_;
+    Preferences& preferences_;
+    Channel<QString>& stored_;
     ui::TextField* field_;
     QString combination_;
     bool recording_ = false;

@@ -2,6 +2,7 @@
 
 #include "core/desktop_session.h"
 #include "core/login_startup.h"
+#include "screens/screen_context.h"
 #include "screens/settings/keybind_input_field.h"
 #include "ui/icon.h"
 #include "ui/switch.h"
@@ -18,10 +19,10 @@ namespace {
 constexpr int kIconSize = 24;
 }
 
-QuickCaptureShortcutSection::QuickCaptureShortcutSection(const KeyUnshifter& keys, LoginStartup* loginStartup,
+QuickCaptureShortcutSection::QuickCaptureShortcutSection(ScreenContext& context, LoginStartup* loginStartup,
                                                          QWidget* parent)
     : ui::Card(parent)
-    , field_(new KeybindInputField(keys, this)) {
+    , field_(new KeybindInputField(context, this)) {
     ui::CardStyle style = ui::CardStyle::defaults();
     style.border = ui::color(ui::tokens::Outline);
     style.elevation = 0;

@@ -3,9 +3,9 @@
 #include "ui/card.h"
 
 class KeybindInputField;
-class KeyUnshifter;
 class LoginStartup;
 class QLabel;
+struct ScreenContext;
 namespace ui {
 class Switch;
 }
@@ -17,9 +17,9 @@ class Switch;
 class QuickCaptureShortcutSection : public ui::Card {
     Q_OBJECT
 public:
-    // `keys` (ScreenContext::keys) and `loginStartup` (ScreenContext::loginStartup) must outlive the
-    // section; without `loginStartup` there is no switch.
-    explicit QuickCaptureShortcutSection(const KeyUnshifter& keys, LoginStartup* loginStartup = nullptr,
+    // `context` and `loginStartup` (ScreenContext::loginStartup) must outlive the section; without
+    // `loginStartup` there is no switch.
+    explicit QuickCaptureShortcutSection(ScreenContext& context, LoginStartup* loginStartup = nullptr,
                                          QWidget* parent = nullptr);
 
     KeybindInputField* keybindField() const { return field_; }

@@ -31,7 +31,7 @@ SettingsPage::SettingsPage(ScreenContext& context, QWidget* parent)
     const SignedInUserSource user = signedInUserOf(context);
     account_ = new AccountCard(context, user, column_);
     notifications_ = new NotificationSettingsCard(context, user, column_);
-    shortcut_ = new QuickCaptureShortcutSection(context.keys, &context.loginStartup, column_);
+    shortcut_ = new QuickCaptureShortcutSection(context, &context.loginStartup, column_);
     usage_ = new UsageLimitsCard(context, column_);
     appInfo_ = new AppInfoCard(context, AppInfoCard::Rows::LegalAndSupport, column_);
 

@@ -1,6 +1,6 @@
 #include "screens/settings/settings_parts.h"
 
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "ui/card.h"
 #include "ui/centred_scroll.h"
 #include "ui/text_label.h"

@@ -1,6 +1,6 @@
 #include "screens/settings/settings_screen.h"
 
-#include "identity/identity_client.h"
+#include "identity/identity.h"
 #include "screens/settings/account_card.h"
 #include "screens/settings/settings_page.h"
 
@@ -11,7 +11,7 @@ SettingsScreen::SettingsScreen(ScreenContext& context, QWidget* parent)
     , context_(context) {
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
-    connect(&context_.identity, &identity::IdentityClient::changed, this, &SettingsScreen::render);
+    connect(&context_.identity, &identity::Identity::changed, this, &SettingsScreen::render);
     render();
 }
 

@@ -3,7 +3,6 @@
 #include "core/helper_date.h"
 #include "screens/summaries/summary_request_options.h"
 #include "service/backend.h"
-#include "service/rest_client.h"
 #include "service/summary_rest_service.h"
 #include "service/user_message.h"
 #include "ui/card.h"
@@ -153,7 +152,7 @@ void SummarizationForm::request() {
     if (requesting_ || !typeOk || !categoryOk)
         return;
     const Json body = summaryRequestBody(start_.toLocal(), end_.toLocal(), category(), summarizationType(),
-                                         userTimeZoneId());
+                                         context_.timeZone.id());
     setRequesting(true);
     context_.backend.insertSummaries(body).then(
         this,

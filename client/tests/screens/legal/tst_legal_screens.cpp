@@ -1,5 +1,5 @@
 // The two legal screens: every line as the product states it, character for character (typographic
-// apostrophes, the bullet, the quoted "as-is"), the contact address from the packaged environment file,
+// apostrophes, the bullet, the quoted "as-is"), the contact address of the packaged settings,
 // and a body that scrolls as a whole under a fixed bar.
 #include "core/environment.h"
 #include "fake_backend.h"
@@ -105,8 +105,8 @@ void TestLegalScreens::textsAsStated() {
     QVERIFY(packaged.open(QIODevice::ReadOnly));
     const std::optional<QString> contact = Environment::valueOf(packaged.readAll(), u"SUPPORT_EMAIL"_s);
     QVERIFY(contact && contact->contains(u'@'));
-    QCOMPARE(supportContactAddress(), *contact);
     FakeScreenContext f;
+    f.settings.support = *contact;
     QCOMPARE(PrivacyPolicyScreen(f.context()).lines(), privacyPolicyLines(*contact));
     QCOMPARE(TermsOfServiceScreen(f.context()).lines(), termsOfServiceLines(*contact));
     QCOMPARE(PrivacyPolicyScreen(f.context()).appBar()->title(), u"Privacy Policy"_s);

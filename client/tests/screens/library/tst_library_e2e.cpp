@@ -3,6 +3,7 @@
 // today by selecting the tab again, and days picked in the picker requested exactly in the process's zone
 // (ctest runs this under Pacific/Auckland and America/Los_Angeles).
 #include "app/main_window_context.h"
+#include "app/rest_services.h"
 #include "app/tab_frame.h"
 #include "await_pending.h"
 #include "core/app_events.h"

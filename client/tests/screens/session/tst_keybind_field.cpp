@@ -1,10 +1,8 @@
-// The key-combination field: what each key sequence shows and stores, and when recording ends; the
-// section around it with its start-at-login switch and its line for Wayland sessions.
-#include "core/app_events.h"
+// The key-combination field: what each key sequence shows, stores and announces on the context's channel,
+// and when recording ends; the section around it with its start-at-login switch and its line for
+// Wayland sessions.
 #include "core/desktop_session.h"
-#include "core/key_unshifter.h"
-#include "core/keybind_settings.h"
-#include "fake_login_startup.h"
+#include "fake_backend.h"
 #include "screens/settings/keybind_input_field.h"
 #include "screens/settings/quick_capture_shortcut_section.h"
 #include "ui/animation.h"
@@ -15,8 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -104,6 +100,7 @@ private slots:
     void recording_data();
     void recording();
     void showsStoredCombinationAndLabels();
+    void unwritableStoreAnnouncesNothing();
     void focusLossStopsRecording();
     void keyboardStartsRecording_data();
     void keyboardStartsRecording();
@@ -115,22 +112,24 @@ private slots:
 private:
     std::unique_ptr<KeybindInputField> shownField();
 
-    QTemporaryDir m_settingsDir;
-    UsLayoutKeyUnshifter m_keys;
+    std::unique_ptr<FakeScreenContext> m_context;
+    QStringList m_announced; // what the context's channel carried
+    Subscription m_announcing;
 };
 
 void TestKeybindField::initTestCase() {
-    QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     ui::Animations::setEnabled(false);
 }
 
 void TestKeybindField::init() {
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Lumiquill", "Lumiquill").clear();
+    m_context = std::make_unique<FakeScreenContext>();
+    m_announced.clear();
+    m_announcing =
+        m_context->captureKeybindUpdate.subscribe([this](const QString& text) { m_announced << text; });
 }
 
 std::unique_ptr<KeybindInputField> TestKeybindField::shownField() {
-    auto field = std::make_unique<KeybindInputField>(m_keys);
+    auto field = std::make_unique<KeybindInputField>(*m_context);
     field->resize(400, 80);
     field->show();
     QApplication::setActiveWindow(field.get());
@@ -178,9 +177,6 @@ void TestKeybindField::recording() {
     QFETCH(QString, stored);
     QFETCH(bool, recording);
 
-    QStringList announced;
-    const Subscription subscription =
-        captureKeybindUpdateController().subscribe([&](const QString& text) { announced << text; });
     auto field = shownField();
     QVERIFY(field);
     QTest::mouseClick(field.get(), Qt::LeftButton);
@@ -192,14 +188,14 @@ void TestKeybindField::recording() {
 
     QCOMPARE(field->text(), shown);
     QCOMPARE(field->field()->text(), shown);
-    QCOMPARE(getKeybind(), stored.isEmpty() ? kDefault : stored);
-    QCOMPARE(announced, stored.isEmpty() ? QStringList() : QStringList{stored});
+    QCOMPARE(m_context->settings.captureKeybind(), stored.isEmpty() ? kDefault : stored);
+    QCOMPARE(m_announced, stored.isEmpty() ? QStringList() : QStringList{stored});
     QCOMPARE(field->isRecording(), recording);
     QCOMPARE(field->field()->lineEdit()->hasFocus(), recording);
 }
 
 void TestKeybindField::showsStoredCombinationAndLabels() {
-    QVERIFY(saveKeybind(QStringLiteral("Ctrl + Alt + K")));
+    m_context->settings.keybind = QStringLiteral("Ctrl + Alt + K");
     auto field = shownField();
     QVERIFY(field);
     QCOMPARE(field->field()->text(), QStringLiteral("Ctrl + Alt + K"));
@@ -211,7 +207,20 @@ void TestKeybindField::showsStoredCombinationAndLabels() {
     field->field()->lineEdit()->clearFocus();
     QCOMPARE(field->field()->label(), QStringLiteral("Shortcut Key Combination"));
     Keyboard().run({"+B"});
-    QCOMPARE(getKeybind(), QStringLiteral("Ctrl + Alt + K"));
+    QCOMPARE(m_context->settings.saves, QStringList());
+}
+
+// The store refuses the combination: it is shown as typed, but nobody is told of a change that did not
+// happen (the hotkey would be registered anew for a combination the next start does not know).
+void TestKeybindField::unwritableStoreAnnouncesNothing() {
+    m_context->settings.failing = true;
+    auto field = shownField();
+    QVERIFY(field);
+    QTest::mouseClick(field.get(), Qt::LeftButton);
+    Keyboard().run({"+Ctrl", "+A"});
+    QCOMPARE(m_context->settings.saves, QStringList{QStringLiteral("Ctrl + A")});
+    QCOMPARE(m_context->settings.captureKeybind(), kDefault);
+    QCOMPARE(m_announced, QStringList());
 }
 
 void TestKeybindField::keyboardStartsRecording_data() {
@@ -234,10 +243,10 @@ void TestKeybindField::keyboardStartsRecording() {
     Keyboard().run({"+" + key, "-" + key});
     QVERIFY(field->isRecording());
     QCOMPARE(field->field()->label(), QStringLiteral("Press keys..."));
-    QCOMPARE(getKeybind(), kDefault);
+    QCOMPARE(m_context->settings.captureKeybind(), kDefault);
 
     Keyboard().run({"+Ctrl", "+K", "-K"});
-    QCOMPARE(getKeybind(), QStringLiteral("Ctrl + K"));
+    QCOMPARE(m_context->settings.captureKeybind(), QStringLiteral("Ctrl + K"));
     QVERIFY(!field->isRecording());
     QVERIFY(editor->hasFocus());
 }
@@ -254,7 +263,7 @@ void TestKeybindField::focusLossStopsRecording() {
 }
 
 void TestKeybindField::sectionHoldsTheField() {
-    QuickCaptureShortcutSection section(m_keys);
+    QuickCaptureShortcutSection section(*m_context);
     QVERIFY(section.keybindField());
     QCOMPARE(section.keybindField()->text(), kDefault);
     const auto labels = section.findChildren<QLabel*>();
@@ -264,11 +273,11 @@ void TestKeybindField::sectionHoldsTheField() {
 }
 
 void TestKeybindField::startAtLoginSwitch() {
-    QVERIFY(!QuickCaptureShortcutSection(m_keys).startAtLoginSwitch());
+    QVERIFY(!QuickCaptureShortcutSection(*m_context).startAtLoginSwitch());
 
     FakeLoginStartup startup;
     startup.enabled = true;
-    QuickCaptureShortcutSection section(m_keys, &startup);
+    QuickCaptureShortcutSection section(*m_context, &startup);
     ui::Switch* toggle = section.startAtLoginSwitch();
     QVERIFY(toggle);
     QVERIFY(toggle->isChecked());
@@ -299,7 +308,7 @@ void TestKeybindField::waylandLine() {
     const QByteArray before = qgetenv("XDG_SESSION_TYPE");
     qputenv("XDG_SESSION_TYPE", sessionType);
     setCaptureKeysThroughPortal(portal);
-    QuickCaptureShortcutSection section(m_keys);
+    QuickCaptureShortcutSection section(*m_context);
     qputenv("XDG_SESSION_TYPE", before);
     setCaptureKeysThroughPortal(false);
     QCOMPARE(section.waylandHint() != nullptr, shown);

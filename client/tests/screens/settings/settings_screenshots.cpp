@@ -2,6 +2,7 @@
 // account deletion dialog and the privacy policy at 1280x800 for the documentation, against a real
 // lumiquill-server with a fresh account. Run on a real X display with LUMIQUILL_SERVER set:
 //   settings_screenshots <output folder>
+#include "app/rest_services.h"
 #include "await_pending.h"
 #include "identity/identity_client.h"
 #include "main_window_harness.h"

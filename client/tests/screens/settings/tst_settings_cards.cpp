@@ -6,6 +6,7 @@
 #include "screens/settings/account_deletion_dialog.h"
 #include "screens/settings/notification_settings.h"
 #include "screens/settings/notification_settings_card.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/settings/usage_limits_card.h"
 #include "ui/animation.h"
 #include "ui/button.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,7 +94,9 @@ private slots:
 
     void usageCounters();
 
-    void avatarPickAndFailedUpload();
+    void avatarUpload();
+    void sessionKeepingNote();
+    void screenFollowsTheSignedInUser();
     void avatarRefusedBeforeUpload_data();
     void avatarRefusedBeforeUpload();
 
@@ -351,32 +355,101 @@ void TestSettingsCards::usageCounters() {
     QCOMPARE(card->summariesText(), QStringLiteral("1 / 2"));
 }
 
-void TestSettingsCards::avatarPickAndFailedUpload() {
+// Signed in: a picked image shows at once and goes to the identity service as it is; an accepted upload
+// keeps it, a failed one brings the avatar from before back (the last accepted picture, not none) and says
+// so. An answer after the card is gone reaches nobody.
+void TestSettingsCards::avatarUpload() {
     FakeScreenContext f;
-    Shown<AccountCard> shown(f.context(), reader());
-    AccountCard* card = shown.card;
+    identity::User user;
+    user.id = QStringLiteral("user_1");
+    f.identity.signInAs(user);
+    auto shown = std::make_unique<Shown<AccountCard>>(f.context(), reader());
+    AccountCard* card = shown->card;
     QCOMPARE(card->emailField()->text(), kAddress);
 
     // Cancelled: nothing changes.
     QTest::mouseClick(card->avatarButton(), Qt::LeftButton);
     QCOMPARE(f.dialogs.lastFilters, AccountCard::imageFilters());
     QVERIFY(!card->avatar()->hasImage());
+    QVERIFY(f.identity.uploads.isEmpty());
 
-    // Picked: shown at once; the upload fails (this identity client has no session), the old avatar
-    // returns and the failure is said.
     QTemporaryDir dir;
-    const QString png = dir.filePath(QStringLiteral("face.png"));
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QVERIFY(image.save(png));
-    f.dialogs.openAnswer = png;
+    const auto picture = [&dir](const QString& name, Qt::GlobalColor colour) {
+        const QString path = dir.filePath(name);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        return image.save(path) ? path : QString();
+    };
+    const QString first = picture(QStringLiteral("face.png"), Qt::darkCyan);
+    const QString second = picture(QStringLiteral("other.png"), Qt::darkRed);
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+
+    f.dialogs.openAnswer = first;
     QTest::mouseClick(card->avatarButton(), Qt::LeftButton);
     QVERIFY(card->avatar()->hasImage());
-    QCOMPARE(card->pickedImage(), png);
-    QTRY_VERIFY(!card->avatar()->hasImage());
-    QCOMPARE(card->pickedImage(), QString());
-    QCOMPARE(shownMessage(&shown.window),
+    QCOMPARE(f.identity.uploads.size(), 1);
+    QCOMPARE(f.identity.uploads[0].arguments,
+             (QStringList{QStringLiteral("face.png"), QStringLiteral("image/png")}));
+    QFile written(first);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(f.identity.uploads[0].data, written.readAll());
+    f.identity.uploads[0].answer({});
+    QCOMPARE(card->pickedImage(), first);
+    QVERIFY(card->avatar()->hasImage());
+    QCOMPARE(shownMessage(&shown->window), QString());
+
+    f.dialogs.openAnswer = second;
+    QTest::mouseClick(card->avatarButton(), Qt::LeftButton);
+    QCOMPARE(card->pickedImage(), second);
+    QCOMPARE(f.identity.uploads.size(), 2);
+    f.identity.uploads[1].answer({identity::clientError("network", QStringLiteral("offline")), {}});
+    QCOMPARE(card->pickedImage(), first);
+    QVERIFY(card->avatar()->hasImage());
+    QCOMPARE(shownMessage(&shown->window),
              QStringLiteral("Failed to update the profile picture. Please try again."));
+
+    QTest::mouseClick(card->avatarButton(), Qt::LeftButton);
+    QCOMPARE(f.identity.uploads.size(), 3);
+    shown.reset();
+    f.identity.uploads[2].answer({identity::clientError("network", QStringLiteral("offline")), {}});
+}
+
+// The note that the session ends with this run follows the identity client.
+void TestSettingsCards::sessionKeepingNote() {
+    FakeScreenContext f;
+    Shown<AccountCard> shown(f.context(), reader());
+    QVERIFY(shown.card->keepingNote()->isHidden());
+    f.identity.keptForThisRunOnly = true;
+    emit f.identity.sessionKeepingChanged();
+    QVERIFY(!shown.card->keepingNote()->isHidden());
+    f.identity.keptForThisRunOnly = false;
+    f.identity.signOut();
+    QVERIFY(shown.card->keepingNote()->isHidden());
+}
+
+// The Settings tab shows the reduced page signed out and the full one signed in, switching in place; the
+// same user signed in again keeps the page (and what it loaded), another user gets a new one.
+void TestSettingsCards::screenFollowsTheSignedInUser() {
+    FakeScreenContext f;
+    SettingsScreen screen(f.context());
+    QVERIFY(screen.offlinePage() && !screen.settingsPage());
+
+    identity::User first;
+    first.id = QStringLiteral("user_1");
+    f.identity.signInAs(first);
+    QPointer<SettingsPage> page = screen.settingsPage();
+    QVERIFY(page && !screen.offlinePage());
+
+    f.identity.signInAs(first, QStringLiteral("sess_2"));
+    QCOMPARE(screen.settingsPage(), page.data());
+
+    identity::User second;
+    second.id = QStringLiteral("user_2");
+    f.identity.signInAs(second);
+    QVERIFY(screen.settingsPage() && screen.settingsPage() != page.data());
+
+    f.identity.signOut();
+    QVERIFY(screen.offlinePage() && !screen.settingsPage());
 }
 
 void TestSettingsCards::avatarRefusedBeforeUpload_data() {

@@ -2,6 +2,7 @@
 // the notification card, the usage counters, the support forms and the account deletion as a signed-up
 // user sees them, checked against what the server then holds (through its API and its database file).
 #include "app/capture_outbox.h"
+#include "app/rest_services.h"
 #include "app/restart_widget.h"
 #include "app/tab_frame.h"
 #include "call_outcome.h"

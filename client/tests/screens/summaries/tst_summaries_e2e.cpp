@@ -6,6 +6,7 @@
 // holds its answer, so the test decides when the summary is done: once the list has shown it as being
 // written.
 #include "app/main_window_context.h"
+#include "app/rest_services.h"
 #include "app/tab_frame.h"
 #include "await_pending.h"
 #include "core/helper_date.h"

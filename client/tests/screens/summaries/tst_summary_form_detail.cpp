@@ -6,7 +6,6 @@
 #include "screens/summaries/processing_poll.h"
 #include "screens/summaries/summarization_form_screen.h"
 #include "screens/summaries/summary_detail_screen.h"
-#include "service/rest_client.h"
 #include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/date_picker.h"
@@ -78,6 +77,7 @@ private slots:
     void cleanup();
 
     void defaultRequestSendsTodayForAllWithTheZone();
+    void requestWithoutAZoneNamesNone();
     void chosenCategoryAndIntervalAreSent();
     void intervalPickerLimits();
     void missingChoicesAreRefusedUnderTheirFields();
@@ -120,6 +120,7 @@ void TestSummaryFormDetail::init() {
     ctx_ = std::make_unique<FakeScreenContext>();
     // 11:30 UTC on 15 December is already 16 December in Auckland (this test's zone).
     ctx_->clock.set(DateTime::utc(2026, 12, 15, 11, 30, 0));
+    ctx_->settings.zone = QStringLiteral("Pacific/Auckland");
 }
 
 void TestSummaryFormDetail::cleanup() {
@@ -160,11 +161,22 @@ void TestSummaryFormDetail::defaultRequestSendsTodayForAllWithTheZone() {
     QCOMPARE(form_->categoryField()->comboBox()->count(), 57);
     form_->request();
     QCOMPARE(inserts().size(), 1);
-    QCOMPARE(userTimeZoneId(), std::optional<QString>(QStringLiteral("Pacific/Auckland")));
     QCOMPARE(
         bodyOf(inserts()[0]),
         QByteArray(R"({"dateInterval":{"startDate":"2026-12-16","endDate":"2026-12-16"},"categories":null,)"
                    R"("summarizationType":"AUTO","timeZone":"Pacific/Auckland"})"));
+}
+
+// A machine whose zone has no IANA name: the request leaves the zone to the server.
+void TestSummaryFormDetail::requestWithoutAZoneNamesNone() {
+    ctx_->settings.zone.reset();
+    openForm();
+    form_->request();
+    QCOMPARE(inserts().size(), 1);
+    QCOMPARE(
+        bodyOf(inserts()[0]),
+        QByteArray(R"({"dateInterval":{"startDate":"2026-12-16","endDate":"2026-12-16"},"categories":null,)"
+                   R"("summarizationType":"AUTO"})"));
 }
 
 void TestSummaryFormDetail::chosenCategoryAndIntervalAreSent() {

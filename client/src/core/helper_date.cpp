@@ -73,3 +73,7 @@ QString timeOfDayToISOString(TimeOfDay time, const DateTime& now) {
     const DateTime at = DateTime::local(today.year, today.month, today.day, time.hour, time.minute);
     return dateUTCToISOString(at);
 }
+
+QDate localCalendarDay(const DateTime& point) {
+    return QDate::fromString(dateUTCToCalendarString(point.toLocal()), Qt::ISODate);
+}

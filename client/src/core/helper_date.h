@@ -2,6 +2,7 @@
 
 #include "core/date_time.h"
 
+#include <QDate>
 #include <QString>
 
 // Dates and times as shown to the user and as sent to the backend service. Patterns use English month
@@ -19,6 +20,8 @@ QString formatDate(const DateTime& date);
 QString formatDateTime(const DateTime& date);
 // "yyyy-MM-dd" of the date's own fields, no conversion.
 QString dateUTCToCalendarString(const DateTime& date);
+// The calendar day a point in time falls on in local time.
+QDate localCalendarDay(const DateTime& point);
 // "yyyy-MM-ddTHH:mm:ss" of the date converted to UTC.
 QString dateUTCToISOString(const DateTime& date);
 // Takes the date's fields as a UTC time (whatever its flag), converts that to local time and formats

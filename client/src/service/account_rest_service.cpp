@@ -1,16 +1,7 @@
 #include "service/account_rest_service.h"
 
-namespace {
-
-std::optional<QString> host() {
-    static const std::optional<QString> value = configuredApiHost();
-    return value;
-}
-
-} // namespace
-
 AccountRestClient::AccountRestClient()
-    : m_rest(&host) {}
+    : m_rest(&configuredApiHost) {}
 
 AccountRestClient::AccountRestClient(RestClient rest)
     : m_rest(std::move(rest)) {}

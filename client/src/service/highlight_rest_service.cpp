@@ -4,11 +4,6 @@
 
 namespace {
 
-std::optional<QString> host() {
-    static const std::optional<QString> value = configuredApiHost();
-    return value;
-}
-
 Json optionalText(const std::optional<QString>& text) {
     return text ? Json(text->toStdString()) : Json(nullptr);
 }
@@ -16,7 +11,7 @@ Json optionalText(const std::optional<QString>& text) {
 } // namespace
 
 HighlightRestClient::HighlightRestClient()
-    : m_rest(&host) {}
+    : m_rest(&configuredApiHost) {}
 
 HighlightRestClient::HighlightRestClient(RestClient rest)
     : m_rest(std::move(rest)) {}

@@ -2,17 +2,12 @@
 
 namespace {
 
-std::optional<QString> host() {
-    static const std::optional<QString> value = configuredApiHost();
-    return value;
-}
-
 constexpr int NoSettingsStatus = 404;
 
 } // namespace
 
 NotificationRestClient::NotificationRestClient()
-    : m_rest(&host) {}
+    : m_rest(&configuredApiHost) {}
 
 NotificationRestClient::NotificationRestClient(RestClient rest)
     : m_rest(std::move(rest)) {}

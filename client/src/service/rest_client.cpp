@@ -38,7 +38,8 @@ nlohmann::ordered_json parsed(const HttpResponse& response) {
 } // namespace
 
 std::optional<QString> configuredApiHost() {
-    return ENV.apiHost();
+    static const std::optional<QString> host = ENV.apiHost();
+    return host;
 }
 
 QByteArray percentEncoded(const QString& value) {

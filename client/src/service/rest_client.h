@@ -30,7 +30,7 @@ struct RestRequest {
     std::optional<nlohmann::ordered_json> body;
 };
 
-// API_HOST from the environment; each endpoint module calls this once and keeps the value.
+// API_HOST from the environment, read on the first call and kept for the run.
 std::optional<QString> configuredApiHost();
 
 // A URL query value or path segment: every byte of the UTF-8 form other than A-Z a-z 0-9 - . _ ~ as %XX.

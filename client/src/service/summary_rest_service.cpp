@@ -2,17 +2,8 @@
 
 #include "core/helper_date.h"
 
-namespace {
-
-std::optional<QString> host() {
-    static const std::optional<QString> value = configuredApiHost();
-    return value;
-}
-
-} // namespace
-
 SummaryRestClient::SummaryRestClient()
-    : m_rest(&host) {}
+    : m_rest(&configuredApiHost) {}
 
 SummaryRestClient::SummaryRestClient(RestClient rest)
     : m_rest(std::move(rest)) {}

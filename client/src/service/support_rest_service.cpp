@@ -2,11 +2,6 @@
 
 namespace {
 
-std::optional<QString> host() {
-    static const std::optional<QString> value = configuredApiHost();
-    return value;
-}
-
 Json text(const QString& value) {
     return value.toStdString();
 }
@@ -14,7 +9,7 @@ Json text(const QString& value) {
 } // namespace
 
 SupportRestClient::SupportRestClient()
-    : m_rest(&host) {}
+    : m_rest(&configuredApiHost) {}
 
 SupportRestClient::SupportRestClient(RestClient rest)
     : m_rest(std::move(rest)) {}

@@ -1,16 +1,7 @@
 #include "service/usage_limits_rest_service.h"
 
-namespace {
-
-std::optional<QString> host() {
-    static const std::optional<QString> value = configuredApiHost();
-    return value;
-}
-
-} // namespace
-
 UsageLimitsRestClient::UsageLimitsRestClient()
-    : m_rest(&host) {}
+    : m_rest(&configuredApiHost) {}
 
 UsageLimitsRestClient::UsageLimitsRestClient(RestClient rest)
     : m_rest(std::move(rest)) {}

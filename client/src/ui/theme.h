@@ -39,6 +39,10 @@ inline constexpr int SpaceS = 8;
 inline constexpr int SpaceM = 16;
 inline constexpr int SpaceL = 24;
 
+// The width a screen's content column keeps between, however wide the window.
+inline constexpr int ContentMinWidth = 316;
+inline constexpr int ContentMaxWidth = 1420;
+
 // Type scale, in pixels.
 inline constexpr int TextSmall = 12;
 inline constexpr int TextBody = 14;

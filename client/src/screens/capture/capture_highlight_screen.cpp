@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr int kMinWidth = 316;
-constexpr int kMaxWidth = 1420;
-
 ui::TextField* borderlessField(const QString& label, const QString& hint, int maxLines, QWidget* parent) {
     auto* field = maxLines == 1 ? new ui::TextField(ui::TextField::Variant::Borderless, parent)
                                 : new ui::TextField(ui::TextField::Variant::Borderless, 1, maxLines, parent);
@@ -180,7 +177,8 @@ CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, QWidget* 
     });
     buildFrame(tr("New Highlight"), tr("Save"), [this] {
         form_ = new CaptureHighlightForm(context_);
-        QScrollArea* scroll = ui::centredScroll(form_, kMinWidth, kMaxWidth, ui::tokens::SpaceS);
+        QScrollArea* scroll = ui::centredScroll(form_, ui::tokens::ContentMinWidth,
+                                                ui::tokens::ContentMaxWidth, ui::tokens::SpaceS);
         connect(form_, &CaptureHighlightForm::closeRequested, this, &FormScreen::close);
         connect(form_, &CaptureHighlightForm::savingChanged, this, &FormScreen::setBusy);
         return scroll;

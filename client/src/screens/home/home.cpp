@@ -2,21 +2,15 @@
 
 #include "screens/home/home_view.h"
 #include "ui/centred_scroll.h"
+#include "ui/theme.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kMinWidth = 316;
-constexpr int kMaxWidth = 1420;
-
-} // namespace
 
 SmartHighlightScreen::SmartHighlightScreen(ScreenContext& context, QWidget* parent)
     : TabScreen(context, QStringLiteral("SmartHighlightScreen"), parent)
     , view_(new HomeView(context)) {
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(ui::centredScroll(view_, kMinWidth, kMaxWidth));
+    column->addWidget(ui::centredScroll(view_, ui::tokens::ContentMinWidth, ui::tokens::ContentMaxWidth));
 }

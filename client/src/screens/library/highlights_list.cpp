@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kMinWidth = 316;
-constexpr int kMaxWidth = 1420;
 // How long a signed-out load takes before it shows the empty day.
 constexpr int kSignedOutDelayMs = 200;
 const QString kScreenKey = QStringLiteral("LibraryHighlightsScreen");
@@ -40,8 +38,8 @@ HighlightsList::HighlightsList(ScreenContext& context, QWidget* parent)
     , date_(new ui::Button(QString(), ui::ButtonKind::Text, this))
     , next_(new ui::IconButton(QStringLiteral("chevron_right"), tr("Next day"), this))
     , state_(new ui::StateView(this)) {
-    setMinimumWidth(kMinWidth);
-    setMaximumWidth(kMaxWidth);
+    setMinimumWidth(ui::tokens::ContentMinWidth);
+    setMaximumWidth(ui::tokens::ContentMaxWidth);
     previous_->setAccessibleName(tr("Previous day"));
     next_->setAccessibleName(tr("Next day"));
     date_->setAccessibleDescription(tr("Choose a day"));
@@ -132,7 +130,7 @@ QList<HighlightCard*> HighlightsList::cards() const {
 }
 
 QSize HighlightsList::sizeHint() const {
-    return QSize(kMaxWidth, QWidget::sizeHint().height());
+    return QSize(ui::tokens::ContentMaxWidth, QWidget::sizeHint().height());
 }
 
 // One scroll area for every day: a new day replaces the cards, not the area.

@@ -2,14 +2,6 @@
 
 #include "core/helper_date.h"
 
-namespace {
-
-QDate localDay(const DateTime& point) {
-    return QDate::fromString(dateUTCToCalendarString(point.toLocal()), Qt::ISODate);
-}
-
-} // namespace
-
 void SummariesFilter::selectPeriod(SummaryPeriod period) {
     period_ = period;
     range_.reset();
@@ -34,11 +26,11 @@ QString SummariesFilter::rangeButtonLabel() const {
 }
 
 std::optional<QDate> SummariesFilter::rangeFirstDay() const {
-    return range_ ? std::optional(localDay(range_->start)) : std::nullopt;
+    return range_ ? std::optional(localCalendarDay(range_->start)) : std::nullopt;
 }
 
 std::optional<QDate> SummariesFilter::rangeLastDay() const {
-    return range_ ? std::optional(localDay(range_->end)) : std::nullopt;
+    return range_ ? std::optional(localCalendarDay(range_->end)) : std::nullopt;
 }
 
 SummaryDates SummariesFilter::dates(const DateTime& now) const {

@@ -23,8 +23,6 @@ namespace opts = summary_request_options;
 
 namespace {
 
-constexpr int kMinWidth = 316;
-constexpr int kMaxWidth = 1420;
 constexpr int kTooManyRequests = 429;
 
 // A drop-down of `codes` shown by their labels; each entry carries its code.
@@ -48,10 +46,6 @@ ui::TextField* choiceField(const QString& label, const QStringList& codes, QStri
 
 QString chosenCode(const ui::TextField* field) {
     return field->comboBox()->currentData().toString();
-}
-
-QDate localDay(const DateTime& point) {
-    return QDate::fromString(dateUTCToCalendarString(point.toLocal()), Qt::ISODate);
 }
 
 } // namespace
@@ -114,9 +108,10 @@ QString SummarizationForm::intervalText() const {
 }
 
 ui::DateRangePickerDialog* SummarizationForm::openIntervalPicker() {
-    const QDate today = localDay(context_.clock.now());
+    const QDate today = localCalendarDay(context_.clock.now());
     picker_ = new ui::DateRangePickerDialog(QDate(today.year() - 1, 1, 1), today,
-                                            ui::DateRange{localDay(start_), localDay(end_)}, window());
+                                            ui::DateRange{localCalendarDay(start_), localCalendarDay(end_)},
+                                            window());
     picker_->setAttribute(Qt::WA_DeleteOnClose);
     picker_->setWindowModality(Qt::WindowModal);
     connect(picker_, &QDialog::accepted, this, [this, picker = picker_] {
@@ -186,7 +181,8 @@ SummarizationFormScreen::SummarizationFormScreen(ScreenContext& context, QWidget
     });
     buildFrame(tr("New Summary"), tr("Request"), [this] {
         form_ = new SummarizationForm(context_);
-        QScrollArea* scroll = ui::centredScroll(form_, kMinWidth, kMaxWidth, ui::tokens::SpaceS);
+        QScrollArea* scroll = ui::centredScroll(form_, ui::tokens::ContentMinWidth,
+                                                ui::tokens::ContentMaxWidth, ui::tokens::SpaceS);
         connect(form_, &SummarizationForm::closeRequested, this, &FormScreen::close);
         connect(form_, &SummarizationForm::requestingChanged, this, &FormScreen::setBusy);
         return scroll;

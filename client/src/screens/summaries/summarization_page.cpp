@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kMinWidth = 316;
-constexpr int kMaxWidth = 1420;
 // How long a signed-out load takes before it ends.
 constexpr int kSignedOutDelayMs = 200;
 const QString kScreenKey = QStringLiteral("SummarizationScreen");
@@ -41,8 +39,8 @@ SummarizationPage::SummarizationPage(ScreenContext& context, QWidget* parent)
     , context_(context)
     , state_(new ui::StateView(this))
     , poll_(new ProcessingPoll(this, context.clock)) {
-    setMinimumWidth(kMinWidth);
-    setMaximumWidth(kMaxWidth);
+    setMinimumWidth(ui::tokens::ContentMinWidth);
+    setMaximumWidth(ui::tokens::ContentMaxWidth);
 
     search_ = new ui::TextField(ui::TextField::Variant::Outlined, this);
     search_->setPrefixIcon(QStringLiteral("search"));
@@ -226,5 +224,5 @@ QList<SummaryCard*> SummarizationPage::cards() const {
 }
 
 QSize SummarizationPage::sizeHint() const {
-    return QSize(kMaxWidth, QWidget::sizeHint().height());
+    return QSize(ui::tokens::ContentMaxWidth, QWidget::sizeHint().height());
 }

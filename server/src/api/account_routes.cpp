@@ -34,6 +34,7 @@ void registerApiRoutes(Router& router, const ApiServices& services) {
     registerSupportRoutes(router, services);
     registerAccountRoutes(router, services);
     registerExportRoutes(router, services);
+    registerImportRoutes(router, services);
     registerEmailConfirmationRoutes(router, services);
 }
 

@@ -6,15 +6,22 @@
 #include "store/store.h"
 #include "util/clock.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace lumiquill::server {
 
+// Highlights imports may add per user and day: far more than anyone reads, few enough that one user
+// cannot fill the server's disk.
+inline constexpr int kMaxImportedPerDay = 200'000;
+
 struct DailyLimits {
     int maxHighlights = 100;
     int maxSummaries = 10;
+    int maxImported = kMaxImportedPerDay;
+    std::size_t maxImportBytes = 64 << 20; // an import's body
 };
 
 struct ApiServices {

@@ -1,6 +1,7 @@
 #include "api/answer_cache.h"
 #include "api/daily_limit.h"
 #include "api/highlight_json.h"
+#include "api/highlight_limits.h"
 #include "api/routes.h"
 #include "http/errors.h"
 #include "http/json_input.h"
@@ -12,12 +13,6 @@
 namespace lumiquill::server {
 namespace {
 
-// Generous for any passage a person highlights, small enough to keep one request cheap.
-constexpr std::size_t kMaxContentBytes = 100'000;
-constexpr std::size_t kMaxSourceBytes = 2'000;
-constexpr std::size_t kMaxCommentBytes = 20'000;
-constexpr std::size_t kMaxTags = 50;
-constexpr std::size_t kMaxTagBytes = 200;
 // The day lists kept between reads: a day's list is what the Home tab asks for again and again.
 constexpr std::size_t kKeptDayListBytes = 32 << 20;
 

@@ -14,6 +14,8 @@ void registerSummaryRoutes(Router& router, const ApiServices& services);
 void registerSupportRoutes(Router& router, const ApiServices& services);
 void registerAccountRoutes(Router& router, const ApiServices& services);
 void registerExportRoutes(Router& router, const ApiServices& services);
+// Highlights read from other programs' files; its body may be far larger than any other route's.
+void registerImportRoutes(Router& router, const ApiServices& services);
 // Public: the page a confirmation mail links to, and the confirming form post.
 void registerEmailConfirmationRoutes(Router& router, const ApiServices& services);
 

@@ -122,6 +122,10 @@ const std::vector<Flag>& flags() {
          [](ServerConfig& c, const std::string& v) {
              c.maxBodyBytes = static_cast<std::size_t>(parseInteger(v, 1024, 1LL << 30));
          }},
+        {"max-import-bytes", "N", "largest file an import accepts; larger ones get 413 (default 67108864)",
+         [](ServerConfig& c, const std::string& v) {
+             c.maxImportBytes = static_cast<std::size_t>(parseInteger(v, 1024, 1LL << 30));
+         }},
         {"database-connections", "N", "PostgreSQL connections this instance keeps open (default 32)",
          [](ServerConfig& c, const std::string& v) {
              c.databaseConnections = static_cast<int>(parseInteger(v, 1, 1'000));

@@ -24,6 +24,7 @@ struct ServerConfig {
     int maxHighlightsPerDay = 100;
     int maxSummariesPerDay = 10;
     std::size_t maxBodyBytes = 1024 * 1024;
+    std::size_t maxImportBytes = 64 << 20; // the body of an import, which other routes' limit would refuse
     int maxConnections = 512;
     int maxConnectionsPerAddress = 64;      // of them from one client address (an IPv6 /64)
     int databaseConnections = 32;           // PostgreSQL connections per instance

@@ -54,26 +54,33 @@ std::string lowerCase(std::string_view text) {
 }
 
 // Reads one request into a plain HttpRequest while enforcing the limits: header bytes (by the base
-// class), header lines and count, and the decoded body size for every framing. A refusal the parser
-// decides on (415, 431) is kept in refusal() and reading stops with an error.
+// class), header lines and count, and the decoded body size for every framing, the route's own when
+// it has one. A refusal the parser decides on (415, 431) is kept in refusal() and reading stops with
+// an error.
 class RequestParser final : public http::basic_parser<true> {
 public:
-    explicit RequestParser(std::size_t maxBodyBytes)
-        : maxBodyBytes_(maxBodyBytes) {
+    RequestParser(const Dispatcher& dispatcher, std::size_t defaultMaxBodyBytes)
+        : dispatcher_(dispatcher)
+        , maxBodyBytes_(defaultMaxBodyBytes) {
         header_limit(kMaxHeaderBytes);
-        body_limit(maxBodyBytes);
+        body_limit(maxBodyBytes_);
         eager(true);
     }
 
     HttpRequest& request() { return request_; }
     const std::string& target() const { return target_; }
     int refusal() const { return refusal_; }
+    std::size_t maxBodyBytes() const { return maxBodyBytes_; }
 
 private:
     void on_request_impl(http::verb, beast::string_view method, beast::string_view target, int,
                          beast::error_code&) override {
         request_.method = std::string(method);
         target_ = std::string(target);
+        // Known before the header's Content-Length is checked against it.
+        const std::string path = decodePercent(std::string_view(target_).substr(0, target_.find('?')), false);
+        maxBodyBytes_ = dispatcher_.bodyLimit(request_.method, path).value_or(maxBodyBytes_);
+        body_limit(maxBodyBytes_);
     }
     void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override {
         ec = http::error::bad_version; // a request parser never sees a status line
@@ -113,6 +120,7 @@ private:
         return data.size();
     }
 
+    const Dispatcher& dispatcher_;
     std::size_t maxBodyBytes_;
     std::size_t fields_ = 0;
     int refusal_ = 0;
@@ -130,7 +138,18 @@ void completeRequest(HttpRequest& request, const std::string& target) {
     }
 }
 
-HttpResponse readFailure(const beast::error_code& error, int refusal) {
+// "64 MiB", "512 KiB" or "1000 bytes": the limit as a person reads it.
+std::string sizeText(std::size_t bytes) {
+    if (bytes >= (1U << 20) && bytes % (1U << 20) == 0) {
+        return std::to_string(bytes >> 20) + " MiB";
+    }
+    if (bytes >= (1U << 10) && bytes % (1U << 10) == 0) {
+        return std::to_string(bytes >> 10) + " KiB";
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+HttpResponse readFailure(const beast::error_code& error, int refusal, std::size_t maxBodyBytes) {
     if (refusal == 415) {
         return errorResponse(415, "invalid_request_error", "unsupported_content_encoding",
                              "Compressed request bodies are not accepted");
@@ -140,7 +159,8 @@ HttpResponse readFailure(const beast::error_code& error, int refusal) {
                              "The request headers are larger than the server accepts");
     }
     if (error == http::error::body_limit) {
-        return errorResponse(payloadTooLarge("The request body is larger than the server accepts"));
+        return errorResponse(payloadTooLarge("The request body is larger than the " + sizeText(maxBodyBytes) +
+                                             " this request accepts"));
     }
     return errorResponse(badRequest("bad_request", "The request could not be read"));
 }
@@ -299,7 +319,7 @@ private:
     void readRequest() {
         state_ = State::Reading;
         started_ = Clock::now();
-        parser_.emplace(server_.options.maxBodyBytes);
+        parser_.emplace(*server_.dispatcher, server_.options.maxBodyBytes);
         stream_.expires_after(server_.options.requestTimeout);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -342,7 +362,7 @@ private:
         path_ =
             target.empty() ? "-" : decodePercent(std::string_view(target).substr(0, target.find('?')), false);
         keepAlive_ = false;
-        answer(readFailure(error, parser_->refusal()), true);
+        answer(readFailure(error, parser_->refusal(), parser_->maxBodyBytes()), true);
     }
 
     void handle() {

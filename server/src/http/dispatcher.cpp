@@ -45,6 +45,22 @@ void Dispatcher::addAuthed(const std::string& method, const std::string& pattern
     routes_.push_back({method, splitSegments(pattern), cost, {}, std::move(handler)});
 }
 
+void Dispatcher::addAuthed(const std::string& method, const std::string& pattern, BodyLimit limit,
+                           AuthedHandler handler) {
+    addAuthed(method, pattern, HandlerCost::MayBlock, std::move(handler));
+    routes_.back().maxBodyBytes = limit.bytes;
+}
+
+std::optional<std::size_t> Dispatcher::bodyLimit(std::string_view method, std::string_view path) const {
+    for (const Route& route : routes_) {
+        std::map<std::string, std::string> params;
+        if (route.method == method && matches(route, path, params)) {
+            return route.maxBodyBytes;
+        }
+    }
+    return std::nullopt;
+}
+
 void Dispatcher::addPublicForm(const std::string& method, const std::string& pattern, PublicHandler handler) {
     addPublic(method, pattern, HandlerCost::MayBlock, std::move(handler));
     routes_.back().takesForm = true;

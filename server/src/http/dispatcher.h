@@ -26,7 +26,13 @@ public:
                    PublicHandler handler) override;
     void addAuthed(const std::string& method, const std::string& pattern, HandlerCost cost,
                    AuthedHandler handler) override;
+    void addAuthed(const std::string& method, const std::string& pattern, BodyLimit limit,
+                   AuthedHandler handler) override;
     void addPublicForm(const std::string& method, const std::string& pattern, PublicHandler handler) override;
+
+    // The body limit the route for this method and path was registered with; nullopt when it has none
+    // (or there is no such route), and the server's default applies.
+    std::optional<std::size_t> bodyLimit(std::string_view method, std::string_view path) const;
 
     // Fills request.pathParams and answers; never throws.
     HttpResponse dispatch(HttpRequest& request) const;
@@ -42,7 +48,8 @@ private:
         HandlerCost cost;
         PublicHandler publicHandler; // exactly one of the two is set
         AuthedHandler authedHandler;
-        bool takesForm = false; // its form body is decoded before the handler runs
+        bool takesForm = false;                  // its form body is decoded before the handler runs
+        std::optional<std::size_t> maxBodyBytes; // else the server's default
     };
     struct Match {
         const Route* route = nullptr;              // nullptr: no route for the method

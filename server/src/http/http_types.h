@@ -2,6 +2,7 @@
 // Plain request and response values that handlers see. Only http/beast_adapter.cpp knows the
 // HTTP library; everything else in the server works on these types.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -98,6 +99,12 @@ using AuthedHandler = std::function<HttpResponse(const HttpRequest&, const Princ
 // which saves handing it over and back.
 enum class HandlerCost { MayBlock, Quick };
 
+// The largest request body a route takes, when it is not the server's default: the HTTP layer
+// refuses a larger one (413) before reading it, so one route's uploads do not raise every route's.
+struct BodyLimit {
+    std::size_t bytes = 0;
+};
+
 // Route registration. Patterns are literal paths with ":name" segments ("/api/v1/highlights/:id").
 // Deny by default: addAuthed routes run only with a verified session token; a route is public only
 // when registered with addPublic. A route registered without a cost may block.
@@ -112,6 +119,11 @@ public:
         addPublic(method, pattern, std::move(handler));
     }
     virtual void addAuthed(const std::string& method, const std::string& pattern, HandlerCost,
+                           AuthedHandler handler) {
+        addAuthed(method, pattern, std::move(handler));
+    }
+    // A route with a body limit of its own. A router that does not read bodies ignores the limit.
+    virtual void addAuthed(const std::string& method, const std::string& pattern, BodyLimit,
                            AuthedHandler handler) {
         addAuthed(method, pattern, std::move(handler));
     }

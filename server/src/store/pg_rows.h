@@ -8,6 +8,9 @@ namespace lumiquill::server::pg {
 class Connection;
 class Result;
 
+// A row selected with kHighlightColumns.
+StoredHighlight readHighlight(const Result& rows, int row);
+
 // A row selected with kSummaryColumns.
 StoredSummary readSummary(const Result& rows, int row);
 

@@ -11,7 +11,7 @@ namespace {
 // Append only: a released migration never changes, a new schema change is a new entry. Times are
 // UTC milliseconds as bigint, and tags/categories JSON array text, as the SQLite store keeps them,
 // so both stores answer alike.
-constexpr std::array<std::string_view, 4> kMigrations = {
+constexpr std::array<std::string_view, 5> kMigrations = {
     R"sql(
 CREATE TABLE highlights (
     id          TEXT PRIMARY KEY,
@@ -131,6 +131,19 @@ CREATE TABLE confirmation_addresses (
 );
 CREATE INDEX confirmation_addresses_sent ON confirmation_addresses(last_sent_at);
 ALTER TABLE notification_settings ADD COLUMN schedule_from BIGINT NOT NULL DEFAULT 0;
+)sql",
+    // Imported highlights: every new highlight's passage key (its book and text, folded), so a passage met
+    // again in another file is found by a lookup; an imported one's book key, title and span, where a
+    // re-highlight or a note of the same place is looked for; and the rows imports add each day.
+    R"sql(
+ALTER TABLE highlights ADD COLUMN passage_key TEXT;
+ALTER TABLE highlights ADD COLUMN book_key TEXT;
+ALTER TABLE highlights ADD COLUMN book_title TEXT;
+ALTER TABLE highlights ADD COLUMN location_start BIGINT;
+ALTER TABLE highlights ADD COLUMN location_end BIGINT;
+CREATE INDEX highlights_user_passage ON highlights(user_id, passage_key);
+CREATE INDEX highlights_user_book ON highlights(user_id, book_key, location_start);
+ALTER TABLE daily_usage ADD COLUMN imported INTEGER NOT NULL DEFAULT 0;
 )sql",
 };
 

@@ -1,6 +1,7 @@
 #include "store/postgres_store.h"
 
 #include "store/pg_connection.h"
+#include "store/pg_rows.h"
 #include "store/pg_schema.h"
 #include "store/record_encoding.h"
 #include "util/uuid.h"
@@ -12,10 +13,7 @@ using pg::param;
 using pg::Result;
 using pg::Transaction;
 
-namespace {
-
-const std::string kHighlightColumns =
-    "SELECT id, content, created_at, source, comment, categories, tags, processed FROM highlights ";
+namespace pg {
 
 StoredHighlight readHighlight(const Result& rows, int row) {
     StoredHighlight h;
@@ -27,12 +25,23 @@ StoredHighlight readHighlight(const Result& rows, int row) {
     h.categories = fromJsonArray(rows.text(row, 5));
     h.tags = fromJsonArray(rows.text(row, 6));
     h.processed = rows.boolean(row, 7);
+    h.bookTitle = rows.optionalText(row, 8);
+    if (!rows.isNull(row, 9) && !rows.isNull(row, 10)) {
+        h.span = TextSpan{rows.integer(row, 9), rows.integer(row, 10)};
+    }
     return h;
 }
 
+} // namespace pg
+
+using pg::readHighlight;
+
+namespace {
+
 std::optional<StoredHighlight> findByDedupeKey(Connection& db, const std::string& userId,
                                                const std::string& key) {
-    const Result rows = db.run(kHighlightColumns + "WHERE user_id = $1 AND dedupe_key = $2", {userId, key});
+    const Result rows =
+        db.run(std::string(kHighlightColumns) + "WHERE user_id = $1 AND dedupe_key = $2", {userId, key});
     if (rows.rows() == 0) {
         return std::nullopt;
     }
@@ -54,10 +63,11 @@ LockedDay lockDayAndFindDuplicate(Connection& db, const std::string& userId, con
         "WITH counter AS (INSERT INTO daily_usage (user_id, day) VALUES ($1, $2) "
         "ON CONFLICT (user_id, day) DO UPDATE SET highlights = daily_usage.highlights RETURNING highlights) "
         "SELECT h.id, h.content, h.created_at, h.source, h.comment, h.categories, h.tags, h.processed, "
-        "counter.highlights FROM counter LEFT JOIN highlights h ON h.user_id = $1 AND h.dedupe_key = $3",
+        "h.book_title, h.location_start, h.location_end, counter.highlights FROM counter LEFT JOIN "
+        "highlights h ON h.user_id = $1 AND h.dedupe_key = $3",
         {userId, day, key});
     LockedDay locked;
-    locked.counted = static_cast<int>(rows.integer(0, 8));
+    locked.counted = static_cast<int>(rows.integer(0, 11));
     if (!rows.isNull(0, 0)) {
         locked.existing = readHighlight(rows, 0);
     }
@@ -88,7 +98,8 @@ std::string textArray(const std::vector<std::string>& items) {
 std::optional<StoredHighlight> insertNewAndCommit(Transaction& tx, const std::string& userId,
                                                   const NewHighlight& h, const std::string& key,
                                                   const std::string& day) {
-    StoredHighlight stored{newUuidV4(), h.content, h.createdAt, h.source, h.comment, {}, h.tags, h.processed};
+    StoredHighlight stored{newUuidV4(), h.content, h.createdAt, h.source, h.comment,
+                           {},          h.tags,    h.processed, {},       {}};
     std::vector<std::string> families;
     for (const auto& category : h.categories) {
         stored.categories.push_back(category.code);
@@ -97,8 +108,8 @@ std::optional<StoredHighlight> insertNewAndCommit(Transaction& tx, const std::st
     const Result inserted = tx.runAndCommit(
         "WITH stored AS ("
         "  INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
-        "  processed, received_at, dedupe_key) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, $9::boolean, "
-        "  $10::bigint, $11) ON CONFLICT (user_id, dedupe_key) DO NOTHING RETURNING id"
+        "  processed, received_at, dedupe_key, passage_key) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, "
+        "  $9::boolean, $10::bigint, $11, $15) ON CONFLICT (user_id, dedupe_key) DO NOTHING RETURNING id"
         "), categorized AS ("
         "  INSERT INTO highlight_categories (highlight_id, position, code, family) "
         "  SELECT stored.id, (c.position - 1)::integer, c.code, c.family FROM stored, "
@@ -109,7 +120,8 @@ std::optional<StoredHighlight> insertNewAndCommit(Transaction& tx, const std::st
         ") SELECT COUNT(*) FROM stored",
         {stored.id, userId, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
          toJsonArray(stored.categories), param(h.processed), param(h.receivedAt), key,
-         textArray(stored.categories), textArray(families), day});
+         textArray(stored.categories), textArray(families), day,
+         passageKey(h.source.value_or(""), h.content)});
     if (inserted.integer(0, 0) == 0) {
         return std::nullopt;
     }
@@ -169,10 +181,11 @@ InsertResult PostgresStore::insertHighlight(const std::string& userId, const New
 std::vector<StoredHighlight> PostgresStore::highlightsCreatedIn(const std::string& userId, TimeRange range) {
     auto lease = acquire();
     // Byte order on the id, as SQLite compares text, whatever collation the database has.
-    const Result rows = (*lease).run(
-        kHighlightColumns + "WHERE user_id = $1 AND created_at >= $2::bigint AND created_at < "
-                            "$3::bigint ORDER BY created_at DESC, received_at DESC, id COLLATE \"C\"",
-        {userId, param(range.begin), param(range.end)});
+    const Result rows =
+        (*lease).run(std::string(kHighlightColumns) +
+                         "WHERE user_id = $1 AND created_at >= $2::bigint AND created_at < "
+                         "$3::bigint ORDER BY created_at DESC, received_at DESC, id COLLATE \"C\"",
+                     {userId, param(range.begin), param(range.end)});
     std::vector<StoredHighlight> result;
     for (int row = 0; row < rows.rows(); ++row) {
         result.push_back(readHighlight(rows, row));
@@ -185,9 +198,10 @@ PostgresStore::highlightsPage(const std::string& userId, const std::optional<Pag
     auto lease = acquire();
     // Byte order on the id, as SQLite compares text. Without a cursor every row comes first.
     const Result rows = (*lease).run(
-        kHighlightColumns + "WHERE user_id = $1 AND ($2::bigint IS NULL OR created_at < $2::bigint OR "
-                            "(created_at = $2::bigint AND id COLLATE \"C\" < $3)) "
-                            "ORDER BY created_at DESC, id COLLATE \"C\" DESC LIMIT $4::integer",
+        std::string(kHighlightColumns) +
+            "WHERE user_id = $1 AND ($2::bigint IS NULL OR created_at < $2::bigint OR "
+            "(created_at = $2::bigint AND id COLLATE \"C\" < $3)) "
+            "ORDER BY created_at DESC, id COLLATE \"C\" DESC LIMIT $4::integer",
         {userId, after ? param(after->createdAt) : std::nullopt,
          after ? std::optional<std::string>(after->id) : std::nullopt, param(std::int64_t{limit})});
     std::vector<StoredHighlight> result;
@@ -200,7 +214,8 @@ PostgresStore::highlightsPage(const std::string& userId, const std::optional<Pag
 std::optional<StoredHighlight> PostgresStore::findHighlight(const std::string& userId,
                                                             const std::string& id) {
     auto lease = acquire();
-    const Result rows = (*lease).run(kHighlightColumns + "WHERE user_id = $1 AND id = $2", {userId, id});
+    const Result rows =
+        (*lease).run(std::string(kHighlightColumns) + "WHERE user_id = $1 AND id = $2", {userId, id});
     if (rows.rows() == 0) {
         return std::nullopt;
     }

@@ -29,6 +29,8 @@ public:
     std::optional<StoredHighlight> findHighlight(const std::string& userId, const std::string& id) override;
     bool deleteHighlight(const std::string& userId, const std::string& id) override;
     FamilyTotals highlightTotals(const std::string& userId) override;
+    std::unique_ptr<ImportSession> beginImport(const std::string& userId, const DailyAllowance& allowance,
+                                               UtcMillis receivedAt) override;
     DailyUsage dailyUsage(const std::string& userId, const std::string& day) override;
     std::optional<NotificationSettings> notificationSettings(const std::string& userId) override;
     NotificationSettings saveNotificationSettings(const std::string& userId,

@@ -1,6 +1,7 @@
 #include "store/record_encoding.h"
 
 #include "store/store.h"
+#include "util/token_hash.h"
 
 #include <array>
 #include <cctype>
@@ -14,6 +15,10 @@ std::string toJsonArray(const std::vector<std::string>& items) {
 }
 
 namespace {
+
+bool isWordByte(unsigned char c) {
+    return std::isalnum(c) != 0 || c >= 0x80;
+}
 
 // Collects the strings of a flat array of strings as the parser meets them, without building the
 // document first (two of these per highlight read were a visible share of reading a day).
@@ -75,6 +80,43 @@ std::string dedupeKey(const NewHighlight& h) {
     return key;
 }
 
+std::string foldedText(std::string_view text) {
+    static constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with(kNoBreakSpace)) {
+            ++i;
+            continue;
+        }
+        if (rest.starts_with(kByteOrderMark)) {
+            i += 2;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (std::isspace(byte) == 0 || byte >= 0x80) {
+            out.push_back(static_cast<char>(byte < 0x80 ? std::tolower(byte) : byte));
+        }
+    }
+    return out;
+}
+
+std::string foldedWords(std::string_view text) {
+    std::string words = foldedText(text);
+    std::erase_if(words, [](char c) { return !isWordByte(static_cast<unsigned char>(c)); });
+    return words;
+}
+
+std::string bookKey(const std::string& bookTitle) {
+    return foldedWords(bookTitle);
+}
+
+std::string passageKey(const std::string& bookTitle, const std::string& content) {
+    return tokenHash(bookKey(bookTitle) + '\n' + foldedText(content));
+}
+
 const char* supportKindName(SupportKind kind) {
     switch (kind) {
     case SupportKind::Feedback:
@@ -109,10 +151,6 @@ void requireNoNul(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) {
         throw StoreError("text with a NUL character cannot be stored");
     }
-}
-
-bool isWordByte(unsigned char c) {
-    return std::isalnum(c) != 0 || c >= 0x80;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "store/records.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumiquill::server {
@@ -14,7 +15,25 @@ std::vector<std::string> fromJsonArray(const std::string& text);
 // Identifies a capture by what the client sends for it, so a retried request finds the first one.
 std::string dedupeKey(const NewHighlight& highlight);
 
+// Identifies a passage of a book whoever stored it and from whichever file: the book's title and the
+// passage with case and blanks set aside (the title's punctuation too), hashed. A capture's book is its
+// source.
+std::string passageKey(const std::string& bookTitle, const std::string& content);
+// The book a passage belongs to, compared as foldedWords.
+std::string bookKey(const std::string& bookTitle);
+// Text with ASCII letters in lower case and blanks (spaces, line breaks, no-break spaces, byte-order
+// marks) left out: passages that differ only so compare equal.
+std::string foldedText(std::string_view text);
+// foldedText without ASCII punctuation either: a passage highlighted again a word further, past a full
+// stop, still holds the first one.
+std::string foldedWords(std::string_view text);
+
 const char* supportKindName(SupportKind kind);
+
+// The columns both stores read a highlight row from, in the order their row readers expect.
+inline constexpr const char* kHighlightColumns = "SELECT id, content, created_at, source, comment, "
+                                                 "categories, tags, processed, book_title, location_start, "
+                                                 "location_end FROM highlights ";
 
 // The columns both stores read a summary row from, in the order their row readers expect.
 inline constexpr const char* kSummaryColumns =

@@ -3,6 +3,7 @@
 
 #include "util/clock.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +16,13 @@ struct Category {
     std::string family; // e.g. "productivity"
 };
 
+// Where a passage lies in its book, as the reader counts (locations, or pages when that is all
+// there is); both ends included.
+struct TextSpan {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+
 struct NewHighlight {
     std::string content;
     UtcMillis createdAt = 0;
@@ -24,6 +32,8 @@ struct NewHighlight {
     std::vector<Category> categories;
     bool processed = false; // true once the categories above were assigned
     UtcMillis receivedAt = 0;
+    std::optional<std::string> bookTitle; // of an imported highlight, as on StoredHighlight
+    std::optional<TextSpan> span;
 };
 
 struct StoredHighlight {
@@ -35,6 +45,10 @@ struct StoredHighlight {
     std::vector<std::string> categories; // codes, in the order they were assigned
     std::vector<std::string> tags;
     bool processed = false;
+    // Of an imported highlight: the book's title as the file gave it (the source adds the author) and
+    // where the passage lies in it.
+    std::optional<std::string> bookTitle;
+    std::optional<TextSpan> span;
 };
 
 // A per-user allowance for one UTC day ("yyyy-MM-dd"); max < 0 means unlimited.

@@ -63,6 +63,20 @@ Statement& Statement::bind(int index, const std::optional<std::string>& text) {
     return *this;
 }
 
+Statement& Statement::bindInteger(int index, std::optional<std::int64_t> value) {
+    if (value) {
+        return bind(index, *value);
+    }
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) {
+        fail(db_, "bind");
+    }
+    return *this;
+}
+
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {

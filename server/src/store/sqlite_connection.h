@@ -30,6 +30,7 @@ public:
     Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, const std::optional<std::string>& text);
+    Statement& bindInteger(int index, std::optional<std::int64_t> value); // nullopt binds NULL
     // Advances to the next row; false when the statement is done.
     bool step();
 
@@ -37,6 +38,7 @@ public:
     std::string text(int column) const;
     std::optional<std::string> optionalText(int column) const;
     std::int64_t integer(int column) const;
+    bool isNull(int column) const;
 
 private:
     sqlite3* db_;

@@ -3,10 +3,27 @@
 
 #include "store/record_encoding.h"
 
+#include <optional>
+#include <string>
+
 namespace lumiquill::server::sqlite {
 
 class Connection;
 class Statement;
+
+// A row selected with kHighlightColumns.
+StoredHighlight readHighlight(const Statement& row);
+
+// The keys a highlight is stored under: its dedupe key and passage key, and an imported one's book key.
+struct HighlightKeys {
+    std::string dedupe;
+    std::string passage;
+    std::optional<std::string> book;
+};
+
+// Inserts the highlight with its categories.
+StoredHighlight insertHighlight(Connection& db, const std::string& userId, const NewHighlight& highlight,
+                                const HighlightKeys& keys);
 
 // A row selected with kSummaryColumns.
 StoredSummary readSummary(const Statement& row);

@@ -2,6 +2,7 @@
 
 #include "store/record_encoding.h"
 #include "store/sqlite_connection.h"
+#include "store/sqlite_rows.h"
 #include "store/sqlite_schema.h"
 #include "util/uuid.h"
 
@@ -13,10 +14,7 @@ using sqlite::Connection;
 using sqlite::Statement;
 using sqlite::Transaction;
 
-namespace {
-
-constexpr const char* kHighlightColumns =
-    "SELECT id, content, created_at, source, comment, categories, tags, processed FROM highlights ";
+namespace sqlite {
 
 StoredHighlight readHighlight(const Statement& row) {
     StoredHighlight h;
@@ -28,8 +26,57 @@ StoredHighlight readHighlight(const Statement& row) {
     h.categories = fromJsonArray(row.text(5));
     h.tags = fromJsonArray(row.text(6));
     h.processed = row.integer(7) != 0;
+    h.bookTitle = row.optionalText(8);
+    if (!row.isNull(9) && !row.isNull(10)) {
+        h.span = TextSpan{row.integer(9), row.integer(10)};
+    }
     return h;
 }
+
+StoredHighlight insertHighlight(Connection& db, const std::string& userId, const NewHighlight& h,
+                                const HighlightKeys& keys) {
+    StoredHighlight stored{newUuidV4(), h.content, h.createdAt, h.source,    h.comment,
+                           {},          h.tags,    h.processed, h.bookTitle, h.span};
+    for (const auto& category : h.categories) {
+        stored.categories.push_back(category.code);
+    }
+    db.prepare("INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
+               "processed, received_at, dedupe_key, passage_key, book_key, book_title, location_start, "
+               "location_end) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)")
+        .bind(1, stored.id)
+        .bind(2, userId)
+        .bind(3, h.content)
+        .bind(4, h.createdAt)
+        .bind(5, h.source)
+        .bind(6, h.comment)
+        .bind(7, toJsonArray(h.tags))
+        .bind(8, toJsonArray(stored.categories))
+        .bind(9, std::int64_t{h.processed ? 1 : 0})
+        .bind(10, h.receivedAt)
+        .bind(11, keys.dedupe)
+        .bind(12, keys.passage)
+        .bind(13, keys.book)
+        .bind(14, h.bookTitle)
+        .bindInteger(15, h.span ? std::optional(h.span->first) : std::nullopt)
+        .bindInteger(16, h.span ? std::optional(h.span->last) : std::nullopt)
+        .step();
+    for (std::size_t i = 0; i < h.categories.size(); ++i) {
+        db.prepare("INSERT INTO highlight_categories (highlight_id, position, code, family) VALUES (?1, ?2, "
+                   "?3, ?4)")
+            .bind(1, stored.id)
+            .bind(2, static_cast<std::int64_t>(i))
+            .bind(3, h.categories[i].code)
+            .bind(4, h.categories[i].family)
+            .step();
+    }
+    return stored;
+}
+
+} // namespace sqlite
+
+using sqlite::readHighlight;
+
+namespace {
 
 std::optional<StoredHighlight> findByDedupeKey(Connection& db, const std::string& userId,
                                                const std::string& key) {
@@ -49,34 +96,8 @@ int highlightsCountedOn(Connection& db, const std::string& userId, const std::st
 
 StoredHighlight insertNew(Connection& db, const std::string& userId, const NewHighlight& h,
                           const std::string& key) {
-    StoredHighlight stored{newUuidV4(), h.content, h.createdAt, h.source, h.comment, {}, h.tags, h.processed};
-    for (const auto& category : h.categories) {
-        stored.categories.push_back(category.code);
-    }
-    db.prepare("INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
-               "processed, received_at, dedupe_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
-        .bind(1, stored.id)
-        .bind(2, userId)
-        .bind(3, h.content)
-        .bind(4, h.createdAt)
-        .bind(5, h.source)
-        .bind(6, h.comment)
-        .bind(7, toJsonArray(h.tags))
-        .bind(8, toJsonArray(stored.categories))
-        .bind(9, std::int64_t{h.processed ? 1 : 0})
-        .bind(10, h.receivedAt)
-        .bind(11, key)
-        .step();
-    for (std::size_t i = 0; i < h.categories.size(); ++i) {
-        db.prepare("INSERT INTO highlight_categories (highlight_id, position, code, family) VALUES (?1, ?2, "
-                   "?3, ?4)")
-            .bind(1, stored.id)
-            .bind(2, static_cast<std::int64_t>(i))
-            .bind(3, h.categories[i].code)
-            .bind(4, h.categories[i].family)
-            .step();
-    }
-    return stored;
+    return sqlite::insertHighlight(db, userId, h,
+                                   {key, passageKey(h.source.value_or(""), h.content), std::nullopt});
 }
 
 void countHighlight(Connection& db, const std::string& userId, const std::string& day) {

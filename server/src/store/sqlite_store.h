@@ -35,6 +35,8 @@ public:
     std::optional<StoredHighlight> findHighlight(const std::string& userId, const std::string& id) override;
     bool deleteHighlight(const std::string& userId, const std::string& id) override;
     FamilyTotals highlightTotals(const std::string& userId) override;
+    std::unique_ptr<ImportSession> beginImport(const std::string& userId, const DailyAllowance& allowance,
+                                               UtcMillis receivedAt) override;
     std::optional<std::uint64_t> highlightsVersion(const std::string& userId) const override {
         return highlightChanges_.current(userId);
     }
@@ -100,6 +102,8 @@ private:
     std::unordered_map<std::thread::id, std::unique_ptr<sqlite::Connection>> readers_;
     // Captures from concurrent requests share one synced commit.
     GroupCommit<sqlite::Connection> captures_;
+    // Imports take turns here rather than at the database's write lock, whose wait is short.
+    std::mutex importTurn_;
 };
 
 } // namespace lumiquill::server

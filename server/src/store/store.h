@@ -6,13 +6,18 @@
 
 #include "store/account_store.h"
 #include "store/highlight_store.h"
+#include "store/import_store.h"
 #include "store/job_store.h"
 #include "store/store_error.h"
 #include "store/summary_store.h"
 
 namespace lumiquill::server {
 
-class Store : public HighlightStore, public SummaryStore, public JobStore, public AccountStore {
+class Store : public HighlightStore,
+              public ImportStore,
+              public SummaryStore,
+              public JobStore,
+              public AccountStore {
 public:
     ~Store() override = default;
 

@@ -180,6 +180,20 @@ std::optional<TimeRange> dayRangeInZone(year_month_day day, const std::string& z
     return TimeRange{midnight(first), midnight(first + days{1})};
 }
 
+std::optional<UtcMillis> instantInZone(const LocalDateTime& local, const std::string& zone) {
+    const date::time_zone* found = findZone(zone);
+    const auto day = validDay(local.year, static_cast<int>(local.month), static_cast<int>(local.day));
+    if (!found || !day || local.hour < 0 || local.hour > 23 || local.minute < 0 || local.minute > 59 ||
+        local.second < 0 || local.second > 60) {
+        return std::nullopt;
+    }
+    const date::local_seconds reading{day->time_since_epoch() + hours{local.hour} + minutes{local.minute} +
+                                      seconds{local.second}};
+    return static_cast<UtcMillis>(
+        duration_cast<milliseconds>(found->to_sys(reading, date::choose::earliest).time_since_epoch())
+            .count());
+}
+
 bool isKnownTimeZone(const std::string& zone) {
     return findZone(zone) != nullptr;
 }

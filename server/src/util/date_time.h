@@ -40,6 +40,18 @@ std::optional<TimeRange> localDayRange(std::chrono::year_month_day day);
 // not touch the process's time zone.
 std::optional<TimeRange> dayRangeInZone(std::chrono::year_month_day day, const std::string& zone);
 
+// A wall-clock reading in the IANA time zone `zone` as an instant; a reading a daylight-saving change
+// skips or repeats takes the earlier instant. nullopt for an impossible date or time, or an unknown zone.
+struct LocalDateTime {
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+std::optional<UtcMillis> instantInZone(const LocalDateTime& local, const std::string& zone);
+
 // Whether `zone` names an installed IANA time zone.
 bool isKnownTimeZone(const std::string& zone);
 

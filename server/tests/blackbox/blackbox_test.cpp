@@ -157,6 +157,7 @@ TEST_P(BlackBoxTest, EveryApiRouteDeniesMissingOrInvalidTokens) {
         {"POST", "/api/v1/support/bug-report"},
         {"DELETE", "/api/v1/account"},
         {"GET", "/api/v1/export"},
+        {"POST", "/api/v1/imports"},
     };
     for (const std::string token : {"", "-", "invalid", "a.b.c"}) {
         for (const auto& [method, path] : routes) {

@@ -32,7 +32,7 @@ protected:
     ApiTest()
         : dispatcher_(std::make_shared<FakeSessionVerifier>()) {
         registerApiRoutes(dispatcher_,
-                          {store_, categorizer_, clock_, {3, 2}, [this] { ++summaryRequests_; }});
+                          {store_, categorizer_, clock_, {3, 2, 6, 1 << 20}, [this] { ++summaryRequests_; }});
         ::setenv("TZ", "UTC", 1);
         ::tzset();
     }

@@ -50,6 +50,8 @@ TEST(ConfigTest, HelpListsEveryFlagWithItsVariable) {
                              "--max-summaries-per-day",
                              "--max-body-bytes",
                              "LUMIQUILL_MAX_BODY_BYTES",
+                             "--max-import-bytes",
+                             "LUMIQUILL_MAX_IMPORT_BYTES",
                              "--scheduler-tick-seconds",
                              "LUMIQUILL_SCHEDULER_TICK_SECONDS",
                              "--summarizer-url",

@@ -123,6 +123,19 @@ TEST_F(DispatcherTest, MethodNotAllowedNamesEachAllowedMethodOnce) {
 
 // Only a route that takes a form has its body decoded, and only once it was matched;
 // an authenticated route gets its body as it came, after its token check.
+TEST_F(DispatcherTest, OnlyTheRouteRegisteredWithABodyLimitHasOne) {
+    dispatcher_.addAuthed("POST", "/uploads/:kind", BodyLimit{64 << 20},
+                          [](const HttpRequest&, const Principal&) { return HttpResponse{}; });
+    EXPECT_EQ(dispatcher_.bodyLimit("POST", "/uploads/csv"), std::size_t{64 << 20});
+    EXPECT_EQ(dispatcher_.bodyLimit("GET", "/uploads/csv"), std::nullopt) << "another method";
+    EXPECT_EQ(dispatcher_.bodyLimit("POST", "/uploads"), std::nullopt) << "another path";
+    EXPECT_EQ(dispatcher_.bodyLimit("POST", "/health"), std::nullopt) << "a route without one";
+    auto upload = request("POST", "/uploads/csv", "Bearer ok:alice");
+    EXPECT_EQ(dispatcher_.dispatch(upload).status, 200) << "it is an authenticated route like any other";
+    auto anonymous = request("POST", "/uploads/csv");
+    EXPECT_EQ(dispatcher_.dispatch(anonymous).status, 401);
+}
+
 TEST(DispatcherForms, OnlyFormRoutesDecodeTheirBodies) {
     Dispatcher dispatcher(std::make_shared<KnownTokensVerifier>());
     dispatcher.addPublicForm("POST", "/form", [](const HttpRequest& request) {

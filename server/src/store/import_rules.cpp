@@ -1,0 +1,167 @@
+#include "store/import_rules.h"
+
+#include "store/record_encoding.h"
+
+#include <algorithm>
+
+namespace lumiquill::server {
+namespace {
+
+// An imported highlight's dedupe key is its passage key, apart from the capture keys, so an import
+// never collides with a capture of the same text, time and source.
+constexpr const char* kImportKeyPrefix = "import:";
+// Keys given to older highlights per round, so a large account is keyed without holding it whole.
+constexpr int kKeyingBatch = 500;
+
+std::string titleOf(const StoredHighlight& row) {
+    return row.bookTitle ? *row.bookTitle : row.source.value_or("");
+}
+
+bool sameRow(const StoredHighlight& a, const StoredHighlight& b) {
+    const auto spanKey = [](const std::optional<TextSpan>& span) {
+        return span ? std::pair(span->first, span->last) : std::pair<std::int64_t, std::int64_t>(-1, -1);
+    };
+    return a.content == b.content && a.comment == b.comment && a.createdAt == b.createdAt &&
+           spanKey(a.span) == spanKey(b.span);
+}
+
+class RulesSession final : public ImportSession {
+public:
+    RulesSession(std::unique_ptr<ImportRows> rows, DailyAllowance allowance, UtcMillis receivedAt)
+        : rows_(std::move(rows))
+        , allowance_(std::move(allowance))
+        , receivedAt_(receivedAt) {
+        keyOlderHighlights();
+        counted_ = rows_->importedOn(allowance_.day);
+    }
+
+    ImportOutcome add(const ImportedHighlight& highlight) override {
+        const std::string key = passageKey(highlight.title, highlight.content);
+        if (auto same = rows_->withPassage(key)) {
+            if (same->bookTitle) {
+                merge(*same, highlight);
+            }
+            return ImportOutcome::Duplicate;
+        }
+        if (auto earlier = rehighlighted(highlight)) {
+            merge(*earlier, highlight);
+            return ImportOutcome::Duplicate;
+        }
+        if (allowance_.max >= 0 && counted_ + added_ >= allowance_.max) {
+            return ImportOutcome::OverLimit;
+        }
+        rows_->insert(newHighlight(highlight), bookKey(highlight.title), key, kImportKeyPrefix + key);
+        ++added_;
+        return ImportOutcome::Added;
+    }
+
+    NoteOutcome attachNote(const std::string& title, std::int64_t at, const std::string& note) override {
+        const auto holding = rows_->meeting(bookKey(title), {at, at});
+        if (holding.empty()) {
+            return NoteOutcome::NoHighlight;
+        }
+        StoredHighlight row = holding.front();
+        if (row.comment == note) {
+            return NoteOutcome::AlreadyAttached;
+        }
+        row.comment = note;
+        write(row);
+        return NoteOutcome::Attached;
+    }
+
+    void commit() override { rows_->commit(allowance_.day, added_); }
+
+private:
+    void keyOlderHighlights() {
+        for (auto batch = rows_->unkeyed(kKeyingBatch); !batch.empty();
+             batch = rows_->unkeyed(kKeyingBatch)) {
+            for (const StoredHighlight& row : batch) {
+                rows_->setPassageKey(row.id, passageKey(titleOf(row), row.content));
+            }
+        }
+    }
+
+    std::optional<StoredHighlight> rehighlighted(const ImportedHighlight& highlight) {
+        if (!highlight.span) {
+            return std::nullopt;
+        }
+        const std::string text = foldedWords(highlight.content);
+        if (text.empty()) {
+            return std::nullopt; // punctuation alone is in every passage
+        }
+        for (StoredHighlight& row : rows_->meeting(bookKey(highlight.title), *highlight.span)) {
+            const std::string stored = foldedWords(row.content);
+            if (!stored.empty() &&
+                (stored.find(text) != std::string::npos || text.find(stored) != std::string::npos)) {
+                return std::move(row);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The longer text with its date, the latest note, and the span of both.
+    void merge(const StoredHighlight& row, const ImportedHighlight& highlight) {
+        StoredHighlight merged = row;
+        if (foldedWords(highlight.content).size() > foldedWords(row.content).size()) {
+            merged.content = highlight.content;
+            merged.createdAt = highlight.createdAt;
+        }
+        if (highlight.comment && (!row.comment || highlight.createdAt >= row.createdAt)) {
+            merged.comment = highlight.comment;
+        }
+        if (highlight.span) {
+            merged.span = row.span ? TextSpan{std::min(row.span->first, highlight.span->first),
+                                              std::max(row.span->last, highlight.span->last)}
+                                   : *highlight.span;
+        }
+        if (!sameRow(merged, row)) {
+            write(merged);
+        }
+    }
+
+    void write(const StoredHighlight& row) {
+        const std::string key = passageKey(titleOf(row), row.content);
+        rows_->update(row, key, kImportKeyPrefix + key);
+    }
+
+    NewHighlight newHighlight(const ImportedHighlight& imported) const {
+        NewHighlight h;
+        h.content = imported.content;
+        h.createdAt = imported.createdAt;
+        h.source = importedSource(imported.title, imported.author);
+        h.comment = imported.comment;
+        h.tags = imported.tags;
+        h.categories = imported.categories;
+        h.processed = true;
+        h.receivedAt = receivedAt_;
+        h.bookTitle = imported.title;
+        h.span = imported.span;
+        return h;
+    }
+
+    std::unique_ptr<ImportRows> rows_;
+    DailyAllowance allowance_;
+    UtcMillis receivedAt_;
+    int counted_ = 0;
+    int added_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ImportSession> importSession(std::unique_ptr<ImportRows> rows, DailyAllowance allowance,
+                                             UtcMillis receivedAt) {
+    return std::make_unique<RulesSession>(std::move(rows), std::move(allowance), receivedAt);
+}
+
+std::optional<std::string> importedSource(const std::string& title,
+                                          const std::optional<std::string>& author) {
+    if (title.empty()) {
+        return author;
+    }
+    if (!author || author->empty()) {
+        return title;
+    }
+    return title + " \u2014 " + *author;
+}
+
+} // namespace lumiquill::server

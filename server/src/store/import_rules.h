@@ -1,0 +1,49 @@
+#pragma once
+// What an import does with each record, the same on every store: a passage stored before (by its
+// passage key) or a re-highlight of an imported one (the same book, spans that meet, one text holding
+// the other once case and blanks are set aside) is a duplicate that keeps the longer text and the
+// latest note; anything else is added while the day's allowance lasts. Captures are found, so their
+// passages are not imported again, but never changed. The store supplies the rows, inside the one
+// transaction it opened for the import.
+
+#include "store/import_store.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumiquill::server {
+
+// The reads and writes of one import, all inside its transaction. Every call is scoped by the user the
+// store began the import for.
+class ImportRows {
+public:
+    virtual ~ImportRows() = default;
+    // Highlights imports added on `day` so far.
+    virtual int importedOn(const std::string& day) = 0;
+    // A highlight with the passage key; an imported one when there are both.
+    virtual std::optional<StoredHighlight> withPassage(const std::string& passageKey) = 0;
+    // The imported highlights of the book whose spans meet `span`, the latest starting first.
+    virtual std::vector<StoredHighlight> meeting(const std::string& bookKey, TextSpan span) = 0;
+    virtual void insert(const NewHighlight& highlight, const std::string& bookKey,
+                        const std::string& passageKey, const std::string& dedupeKey) = 0;
+    // Writes the highlight's content, comment, date and span back to the imported highlight with its id.
+    virtual void update(const StoredHighlight& row, const std::string& passageKey,
+                        const std::string& dedupeKey) = 0;
+    // Up to `limit` highlights stored before highlights had passage keys. An imported highlight is one
+    // with a bookTitle.
+    virtual std::vector<StoredHighlight> unkeyed(int limit) = 0;
+    virtual void setPassageKey(const std::string& id, const std::string& passageKey) = 0;
+    // Counts `added` on the day and commits.
+    virtual void commit(const std::string& day, int added) = 0;
+};
+
+// The import over the store's rows; its transaction ends with the rows.
+std::unique_ptr<ImportSession> importSession(std::unique_ptr<ImportRows> rows, DailyAllowance allowance,
+                                             UtcMillis receivedAt);
+
+// "Title — Author", "Title", or nothing for a book without a title.
+std::optional<std::string> importedSource(const std::string& title, const std::optional<std::string>& author);
+
+} // namespace lumiquill::server

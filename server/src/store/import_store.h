@@ -1,0 +1,61 @@
+#pragma once
+// Imports of highlights read from other programs' files: one import is one transaction, so it is
+// stored whole or not at all, and each record goes in as it is read, so an import of any size holds
+// one record at a time. The same passage of the same book is stored once however often and through
+// whichever format it arrives, and a passage highlighted again a little longer or shorter at the same
+// place is one highlight. Imports never change a capture.
+
+#include "store/records.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumiquill::server {
+
+struct ImportedHighlight {
+    std::string content;
+    std::string title;                 // of the book; may be empty
+    std::optional<std::string> author; // of the book
+    std::optional<std::string> comment;
+    std::vector<std::string> tags;
+    std::vector<Category> categories;
+    UtcMillis createdAt = 0;
+    std::optional<TextSpan> span;
+};
+
+enum class ImportOutcome {
+    Added,
+    Duplicate, // stored before: the same passage, or one it extends or shortens (then kept the longer)
+    OverLimit, // the day's import allowance is used up
+};
+
+enum class NoteOutcome {
+    Attached,
+    AlreadyAttached, // that highlight carries this note already
+    NoHighlight,     // no imported highlight of the book holds the note's place
+};
+
+// One import in progress. Dropping it without commit() stores none of it.
+class ImportSession {
+public:
+    virtual ~ImportSession() = default;
+    virtual ImportOutcome add(const ImportedHighlight& highlight) = 0;
+    // Makes `note` the comment of the book's imported highlight whose span holds `at`.
+    virtual NoteOutcome attachNote(const std::string& title, std::int64_t at, const std::string& note) = 0;
+    // Counts what was added in the day's import allowance and commits. Throws StoreError.
+    virtual void commit() = 0;
+};
+
+class ImportStore {
+public:
+    virtual ~ImportStore() = default;
+    // Starts an import for the user; `allowance` bounds the highlights imports add on its day.
+    // Imports of one user take turns. Throws StoreError.
+    virtual std::unique_ptr<ImportSession>
+    beginImport(const std::string& userId, const DailyAllowance& allowance, UtcMillis receivedAt) = 0;
+};
+
+} // namespace lumiquill::server

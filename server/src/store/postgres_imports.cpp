@@ -1,0 +1,132 @@
+#include "store/import_rules.h"
+#include "store/pg_connection.h"
+#include "store/pg_rows.h"
+#include "store/postgres_store.h"
+#include "store/record_encoding.h"
+#include "util/uuid.h"
+
+namespace lumiquill::server {
+
+using pg::Connection;
+using pg::param;
+using pg::readHighlight;
+using pg::Result;
+using pg::Transaction;
+
+namespace {
+
+std::vector<StoredHighlight> readHighlights(const Result& rows) {
+    std::vector<StoredHighlight> out;
+    for (int row = 0; row < rows.rows(); ++row) {
+        out.push_back(readHighlight(rows, row));
+    }
+    return out;
+}
+
+pg::Param spanEnd(const std::optional<TextSpan>& span, bool first) {
+    if (!span) {
+        return std::nullopt;
+    }
+    return param(std::int64_t{first ? span->first : span->last});
+}
+
+// One connection and transaction for the whole import. Imports of one user take turns on a lock of
+// their own, so two of them never add the same passage at once, while the user's captures go on.
+class PostgresImportRows final : public ImportRows {
+public:
+    PostgresImportRows(ConnectionPool<Connection>::Lease lease, std::string userId)
+        : lease_(std::move(lease))
+        , db_(*lease_)
+        , tx_(db_)
+        , userId_(std::move(userId)) {
+        db_.run("SELECT pg_advisory_xact_lock(hashtextextended('import ' || $1::text, 0))", {userId_});
+    }
+
+    int importedOn(const std::string& day) override {
+        const Result rows =
+            db_.run("SELECT imported FROM daily_usage WHERE user_id = $1 AND day = $2", {userId_, day});
+        return rows.rows() == 0 ? 0 : static_cast<int>(rows.integer(0, 0));
+    }
+
+    std::optional<StoredHighlight> withPassage(const std::string& passageKey) override {
+        const Result rows =
+            db_.run(std::string(kHighlightColumns) + "WHERE user_id = $1 AND passage_key = $2 "
+                                                     "ORDER BY book_key IS NULL LIMIT 1",
+                    {userId_, passageKey});
+        return rows.rows() == 0 ? std::nullopt : std::optional(readHighlight(rows, 0));
+    }
+
+    std::vector<StoredHighlight> meeting(const std::string& bookKey, TextSpan span) override {
+        return readHighlights(db_.run(std::string(kHighlightColumns) +
+                                          "WHERE user_id = $1 AND book_key = $2 AND "
+                                          "location_start <= $4::bigint AND location_end >= "
+                                          "$3::bigint ORDER BY location_start DESC",
+                                      {userId_, bookKey, param(span.first), param(span.last)}));
+    }
+
+    void insert(const NewHighlight& h, const std::string& bookKey, const std::string& passageKey,
+                const std::string& dedupeKey) override {
+        const std::string id = newUuidV4();
+        std::vector<std::string> codes;
+        for (const auto& category : h.categories) {
+            codes.push_back(category.code);
+        }
+        db_.run(
+            "INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
+            "processed, received_at, dedupe_key, passage_key, book_key, book_title, location_start, "
+            "location_end) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, $9::boolean, $10::bigint, $11, "
+            "$12, "
+            "$13, $14, $15::bigint, $16::bigint)",
+            {id, userId_, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
+             toJsonArray(codes), param(h.processed), param(h.receivedAt), dedupeKey, passageKey, bookKey,
+             h.bookTitle, spanEnd(h.span, true), spanEnd(h.span, false)});
+        for (std::size_t i = 0; i < h.categories.size(); ++i) {
+            db_.run("INSERT INTO highlight_categories (highlight_id, position, code, family) "
+                    "VALUES ($1, $2::integer, $3, $4)",
+                    {id, param(static_cast<std::int64_t>(i)), h.categories[i].code, h.categories[i].family});
+        }
+    }
+
+    void update(const StoredHighlight& row, const std::string& passageKey,
+                const std::string& dedupeKey) override {
+        db_.run("UPDATE highlights SET content = $3, comment = $4, created_at = $5::bigint, location_start = "
+                "$6::bigint, location_end = $7::bigint, passage_key = $8, dedupe_key = $9 "
+                "WHERE user_id = $1 AND id = $2 AND book_key IS NOT NULL",
+                {userId_, row.id, row.content, row.comment, param(row.createdAt), spanEnd(row.span, true),
+                 spanEnd(row.span, false), passageKey, dedupeKey});
+    }
+
+    std::vector<StoredHighlight> unkeyed(int limit) override {
+        return readHighlights(db_.run(std::string(kHighlightColumns) +
+                                          "WHERE user_id = $1 AND passage_key IS NULL LIMIT "
+                                          "$2::integer",
+                                      {userId_, param(std::int64_t{limit})}));
+    }
+
+    void setPassageKey(const std::string& id, const std::string& passageKey) override {
+        db_.run("UPDATE highlights SET passage_key = $3 WHERE user_id = $1 AND id = $2",
+                {userId_, id, passageKey});
+    }
+
+    void commit(const std::string& day, int added) override {
+        tx_.runAndCommit(
+            "INSERT INTO daily_usage (user_id, day, imported) VALUES ($1, $2, $3::integer) "
+            "ON CONFLICT (user_id, day) DO UPDATE SET imported = daily_usage.imported + $3::integer",
+            {userId_, day, param(std::int64_t{added})});
+    }
+
+private:
+    ConnectionPool<Connection>::Lease lease_;
+    Connection& db_;
+    Transaction tx_; // after the lease: rolled back before the connection goes back
+    std::string userId_;
+};
+
+} // namespace
+
+std::unique_ptr<ImportSession>
+PostgresStore::beginImport(const std::string& userId, const DailyAllowance& allowance, UtcMillis receivedAt) {
+    return importSession(std::make_unique<PostgresImportRows>(acquire(), userId), allowance, receivedAt);
+}
+
+} // namespace lumiquill::server

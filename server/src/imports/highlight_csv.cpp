@@ -1,6 +1,7 @@
 #include "imports/highlight_csv.h"
 
 #include "imports/csv_rows.h"
+#include "imports/plain_text.h"
 #include "util/date_time.h"
 
 #include <algorithm>
@@ -28,24 +29,8 @@ constexpr std::array<std::pair<std::string_view, Column>, 11> kHeaders = {{
     {"highlighted at", Column::Date},
 }};
 
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
-}
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return text;
-}
-
 std::optional<Column> columnNamed(const std::string& header) {
-    const std::string name = lowerAscii(trimmed(header));
+    const std::string name = lowerAscii(trimmedBlanks(header));
     if (name == "date") {
         return Column::Date;
     }
@@ -74,7 +59,7 @@ std::map<Column, std::size_t> readHeader(const std::vector<std::string>& header)
 void addTags(std::vector<std::string>& tags, const std::string& field) {
     std::stringstream list(field);
     for (std::string tag; std::getline(list, tag, ',');) {
-        if (std::string name = trimmed(tag); !name.empty()) {
+        if (std::string name = std::string(trimmedBlanks(tag)); !name.empty()) {
             tags.push_back(std::move(name));
         }
     }
@@ -95,8 +80,9 @@ ImportRecord readRow(const std::vector<std::string>& fields, const std::map<Colu
                      std::size_t line, const std::string& zone) {
     const auto field = [&](Column column) -> std::string {
         const auto found = columns.find(column);
-        return found == columns.end() || found->second >= fields.size() ? std::string()
-                                                                        : trimmed(fields[found->second]);
+        return found == columns.end() || found->second >= fields.size()
+                   ? std::string()
+                   : std::string(trimmedBlanks(fields[found->second]));
     };
     ImportRecord record;
     record.line = line;
@@ -128,7 +114,7 @@ ImportRecord readRow(const std::vector<std::string>& fields, const std::map<Colu
 std::optional<UtcMillis> readCsvDate(std::string_view raw, const std::string& zone) {
     static const std::regex local(
         R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.\d{1,9})?)?)?$)");
-    std::string text = trimmed(raw);
+    std::string text(trimmedBlanks(raw));
     if (text.size() > 10 && text[10] == ' ') {
         text[10] = 'T';
     }
@@ -154,7 +140,7 @@ void readHighlightCsv(std::string_view bytes, const std::string& zone, const Rec
     }
     const auto columns = readHeader(fields);
     while (rows.next(fields)) {
-        const bool blankRow = fields.size() == 1 && trimmed(fields[0]).empty();
+        const bool blankRow = fields.size() == 1 && trimmedBlanks(fields[0]).empty();
         if (!blankRow) {
             each(readRow(fields, columns, rows.line(), zone));
         }

@@ -3,6 +3,7 @@
 #include "imports/highlight_csv.h"
 #include "imports/kindle_clippings.h"
 #include "imports/koreader_json.h"
+#include "imports/plain_text.h"
 
 #include <array>
 #include <utility>
@@ -25,14 +26,6 @@ std::string_view withoutLeadingBlanks(std::string_view text) {
     }
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return out;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "imports/kindle_clippings.h"
 
 #include "imports/kindle_metadata.h"
+#include "imports/plain_text.h"
 
 #include <algorithm>
 #include <array>
@@ -20,15 +21,6 @@ std::string_view withoutByteOrderMarks(std::string_view line) {
         line.remove_prefix(kByteOrderMark.size());
     }
     return line;
-}
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 bool isFileName(std::string_view title) {
@@ -51,14 +43,14 @@ std::string textOf(const std::vector<std::string_view>& lines) {
         text += i > 2 ? "\n" : "";
         text += lines[i];
     }
-    return std::string(trimmed(text));
+    return std::string(trimmedBlanks(text));
 }
 
 ImportRecord readRecord(const std::vector<std::string_view>& lines, std::size_t line,
                         const std::string& zone) {
     ImportRecord record;
     record.line = line;
-    const std::string_view metadataLine = lines.size() < 2 ? std::string_view() : trimmed(lines[1]);
+    const std::string_view metadataLine = lines.size() < 2 ? std::string_view() : trimmedBlanks(lines[1]);
     if (!metadataLine.starts_with("-")) {
         record.kind = RecordKind::Unreadable;
         record.problem = "the record has no metadata line";
@@ -87,7 +79,7 @@ ImportRecord readRecord(const std::vector<std::string_view>& lines, std::size_t 
 } // namespace
 
 BookLine readBookLine(std::string_view raw) {
-    const std::string_view line = trimmed(withoutByteOrderMarks(raw));
+    const std::string_view line = trimmedBlanks(withoutByteOrderMarks(raw));
     if (!line.ends_with(")") || isFileName(line)) {
         return {std::string(line), std::nullopt};
     }
@@ -95,8 +87,8 @@ BookLine readBookLine(std::string_view raw) {
     for (std::size_t i = line.size(); i-- > 0;) {
         depth += line[i] == ')' ? 1 : line[i] == '(' ? -1 : 0;
         if (depth == 0) {
-            const std::string_view title = trimmed(line.substr(0, i));
-            const std::string_view author = trimmed(line.substr(i + 1, line.size() - i - 2));
+            const std::string_view title = trimmedBlanks(line.substr(0, i));
+            const std::string_view author = trimmedBlanks(line.substr(i + 1, line.size() - i - 2));
             if (title.empty() || author.empty()) {
                 break;
             }
@@ -125,12 +117,12 @@ void readKindleClippings(std::string_view bytes, const std::string& zone, const 
             line.remove_suffix(1);
         }
         line = withoutByteOrderMarks(line);
-        if (trimmed(line) == kSeparator) {
+        if (trimmedBlanks(line) == kSeparator) {
             finish();
             continue;
         }
         // Blank lines before a record's title line belong to no record.
-        if (lines.empty() && trimmed(line).empty()) {
+        if (lines.empty() && trimmedBlanks(line).empty()) {
             continue;
         }
         if (lines.empty()) {

@@ -1,5 +1,7 @@
 #include "imports/kindle_metadata.h"
 
+#include "imports/plain_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <regex>
@@ -42,14 +44,6 @@ constexpr std::pair<std::string_view, unsigned> kMonths[] = {
     {"maggio", 5},     {"giugno", 6},     {"luglio", 7},     {"settembre", 9}, {"ottobre", 10},
     {"dicembre", 12},
 };
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 // Where the first of the words occurs, and how long it is.
 std::optional<std::pair<std::size_t, std::size_t>> findAny(std::string_view text, const Words& words) {

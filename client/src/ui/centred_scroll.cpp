@@ -1,5 +1,7 @@
 #include "ui/centred_scroll.h"
 
+#include "ui/theme.h"
+
 #include <QHBoxLayout>
 #include <QScrollArea>
 
@@ -21,6 +23,10 @@ QScrollArea* centredScroll(QWidget* content, int minWidth, int maxWidth, int mar
     centre->addStretch(0);
     scroll->setWidget(page);
     return scroll;
+}
+
+QScrollArea* contentColumnScroll(QWidget* content, int margin) {
+    return centredScroll(content, tokens::ContentMinWidth, tokens::ContentMaxWidth, margin);
 }
 
 } // namespace ui

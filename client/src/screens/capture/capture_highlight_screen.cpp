@@ -177,8 +177,7 @@ CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, QWidget* 
     });
     buildFrame(tr("New Highlight"), tr("Save"), [this] {
         form_ = new CaptureHighlightForm(context_);
-        QScrollArea* scroll = ui::centredScroll(form_, ui::tokens::ContentMinWidth,
-                                                ui::tokens::ContentMaxWidth, ui::tokens::SpaceS);
+        QScrollArea* scroll = ui::contentColumnScroll(form_, ui::tokens::SpaceS);
         connect(form_, &CaptureHighlightForm::closeRequested, this, &FormScreen::close);
         connect(form_, &CaptureHighlightForm::savingChanged, this, &FormScreen::setBusy);
         return scroll;

@@ -2,7 +2,6 @@
 
 #include "screens/home/home_view.h"
 #include "ui/centred_scroll.h"
-#include "ui/theme.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -12,5 +11,5 @@ SmartHighlightScreen::SmartHighlightScreen(ScreenContext& context, QWidget* pare
     , view_(new HomeView(context)) {
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(ui::centredScroll(view_, ui::tokens::ContentMinWidth, ui::tokens::ContentMaxWidth));
+    column->addWidget(ui::contentColumnScroll(view_));
 }

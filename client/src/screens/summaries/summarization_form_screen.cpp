@@ -181,8 +181,7 @@ SummarizationFormScreen::SummarizationFormScreen(ScreenContext& context, QWidget
     });
     buildFrame(tr("New Summary"), tr("Request"), [this] {
         form_ = new SummarizationForm(context_);
-        QScrollArea* scroll = ui::centredScroll(form_, ui::tokens::ContentMinWidth,
-                                                ui::tokens::ContentMaxWidth, ui::tokens::SpaceS);
+        QScrollArea* scroll = ui::contentColumnScroll(form_, ui::tokens::SpaceS);
         connect(form_, &SummarizationForm::closeRequested, this, &FormScreen::close);
         connect(form_, &SummarizationForm::requestingChanged, this, &FormScreen::setBusy);
         return scroll;

@@ -2,6 +2,7 @@
 
 #include "api/daily_limit.h"
 #include "api/highlight_limits.h"
+#include "store/import_rules.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -127,6 +128,11 @@ private:
         switch (session_.add(highlight)) {
         case ImportOutcome::Added:
             ++counts_.added;
+            if (counts_.preview.size() < kPreviewPassages) {
+                counts_.preview.push_back({highlight.content,
+                                           importedSource(highlight.title, highlight.author),
+                                           highlight.createdAt});
+            }
             return;
         case ImportOutcome::Duplicate:
             ++counts_.duplicates;

@@ -8,6 +8,7 @@
 #include "store/import_store.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,13 @@ struct SkippedRecords {
     int unreadable = 0;
 };
 
+// One of the first passages an import adds, for the preview a dry run answers with.
+struct PreviewPassage {
+    std::string content;
+    std::optional<std::string> source;
+    UtcMillis createdAt = 0;
+};
+
 struct ImportCounts {
     ImportFormat format = ImportFormat::Kindle;
     int records = 0;
@@ -35,10 +43,12 @@ struct ImportCounts {
     int duplicates = 0;
     int notesAttached = 0;
     SkippedRecords skipped;
-    std::vector<ImportProblem> errors; // the first kMaxReportedProblems
+    std::vector<ImportProblem> errors;   // the first kMaxReportedProblems
+    std::vector<PreviewPassage> preview; // the first kPreviewPassages added
 };
 
 inline constexpr std::size_t kMaxReportedProblems = 20;
+inline constexpr std::size_t kPreviewPassages = 5;
 
 struct ImportSettings {
     ImportFormat format = ImportFormat::Kindle;

@@ -1,5 +1,7 @@
 #include "api/import_json.h"
 
+#include "util/date_time.h"
+
 namespace lumiquill::server {
 
 nlohmann::ordered_json importCountsToJson(const ImportCounts& counts) {
@@ -9,6 +11,13 @@ nlohmann::ordered_json importCountsToJson(const ImportCounts& counts) {
                           {"line", problem.line == 0 ? nlohmann::ordered_json(nullptr)
                                                      : nlohmann::ordered_json(problem.line)},
                           {"reason", problem.reason}});
+    }
+    nlohmann::ordered_json preview = nlohmann::ordered_json::array();
+    for (const PreviewPassage& passage : counts.preview) {
+        preview.push_back({{"content", passage.content},
+                           {"source", passage.source ? nlohmann::ordered_json(*passage.source)
+                                                     : nlohmann::ordered_json(nullptr)},
+                           {"createdDate", formatInstant(passage.createdAt)}});
     }
     return {
         {"format", formatName(counts.format)},
@@ -22,6 +31,7 @@ nlohmann::ordered_json importCountsToJson(const ImportCounts& counts) {
           {"empty", counts.skipped.empty},
           {"unreadable", counts.skipped.unreadable}}},
         {"errors", std::move(errors)},
+        {"preview", std::move(preview)},
     };
 }
 

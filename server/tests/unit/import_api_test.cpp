@@ -92,8 +92,14 @@ TEST_F(ImportApiTest, CountsWhatBecameOfEachRecordAndStoresItOnce) {
 TEST_F(ImportApiTest, ADryRunAnswersAsTheImportWouldAndStoresNothing) {
     const nlohmann::json dry = importFile("?dryRun=true", kClippings);
     EXPECT_EQ(total(), 0);
+    ASSERT_EQ(dry["preview"].size(), 3u) << "the passages it would add, first ones first";
+    EXPECT_EQ(dry["preview"][0], nlohmann::json({{"content", "Clarity about what matters."},
+                                                 {"source", "Deep Work \u2014 Cal Newport"},
+                                                 {"createdDate", "2017-07-31T22:11:20Z"}}));
     EXPECT_EQ(importFile("?dryRun=false", kClippings), dry);
     EXPECT_EQ(total(), 3);
+    EXPECT_EQ(importFile("?dryRun=true", kClippings)["preview"], nlohmann::json::array())
+        << "nothing left to add";
 }
 
 TEST_F(ImportApiTest, RefusesWhatItCannotReadWithoutStoringAnything) {

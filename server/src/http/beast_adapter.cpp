@@ -3,6 +3,7 @@
 #include "http/http_server.h"
 #include "util/address_block.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
@@ -54,14 +55,17 @@ std::string lowerCase(std::string_view text) {
 }
 
 // Reads one request into a plain HttpRequest while enforcing the limits: header bytes (by the base
-// class), header lines and count, and the decoded body size for every framing, the route's own when
-// it has one. A refusal the parser decides on (415, 431) is kept in refusal() and reading stops with
-// an error.
+// class), header lines and count, and the decoded body size for every framing. A route's own limit
+// applies when it is smaller than the server's; a larger one only once grantRouteLimit() says the
+// request's session is valid, so that nobody without an account can make the server take in a large
+// body. A refusal the parser decides on (415, 431) is kept in refusal() and reading stops with an
+// error.
 class RequestParser final : public http::basic_parser<true> {
 public:
     RequestParser(const Dispatcher& dispatcher, std::size_t defaultMaxBodyBytes)
         : dispatcher_(dispatcher)
-        , maxBodyBytes_(defaultMaxBodyBytes) {
+        , maxBodyBytes_(defaultMaxBodyBytes)
+        , routeMaxBodyBytes_(defaultMaxBodyBytes) {
         header_limit(kMaxHeaderBytes);
         body_limit(maxBodyBytes_);
         eager(true);
@@ -70,17 +74,23 @@ public:
     HttpRequest& request() { return request_; }
     const std::string& target() const { return target_; }
     int refusal() const { return refusal_; }
-    std::size_t maxBodyBytes() const { return maxBodyBytes_; }
+    // The limit a refused body was over: a body is read only once the route's own limit is granted.
+    std::size_t maxBodyBytes() const { return routeMaxBodyBytes_; }
+    // Whether the body may be larger than the server's limit once the session is checked.
+    bool awaitsSession() const { return routeMaxBodyBytes_ > maxBodyBytes_; }
+    void grantRouteLimit() { maxBodyBytes_ = routeMaxBodyBytes_; }
 
 private:
     void on_request_impl(http::verb, beast::string_view method, beast::string_view target, int,
                          beast::error_code&) override {
         request_.method = std::string(method);
         target_ = std::string(target);
-        // Known before the header's Content-Length is checked against it.
+        // Known before the header's Content-Length is checked against it: the base class holds a
+        // body to the route's limit, append() to the one granted so far.
         const std::string path = decodePercent(std::string_view(target_).substr(0, target_.find('?')), false);
-        maxBodyBytes_ = dispatcher_.bodyLimit(request_.method, path).value_or(maxBodyBytes_);
-        body_limit(maxBodyBytes_);
+        routeMaxBodyBytes_ = dispatcher_.bodyLimit(request_.method, path).value_or(maxBodyBytes_);
+        maxBodyBytes_ = std::min(maxBodyBytes_, routeMaxBodyBytes_);
+        body_limit(routeMaxBodyBytes_);
     }
     void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override {
         ec = http::error::bad_version; // a request parser never sees a status line
@@ -101,7 +111,13 @@ private:
             ec = http::error::bad_value;
         }
     }
-    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+    // A body of announced length is kept in one allocation of that size: grown step by step, a large
+    // upload would briefly need its size twice over while each step copies the last.
+    void on_body_init_impl(const boost::optional<std::uint64_t>& length, beast::error_code&) override {
+        if (length && *length <= maxBodyBytes_) {
+            request_.body.reserve(static_cast<std::size_t>(*length));
+        }
+    }
     std::size_t on_body_impl(beast::string_view data, beast::error_code& ec) override {
         return append(data, ec);
     }
@@ -121,7 +137,8 @@ private:
     }
 
     const Dispatcher& dispatcher_;
-    std::size_t maxBodyBytes_;
+    std::size_t maxBodyBytes_; // granted so far
+    std::size_t routeMaxBodyBytes_;
     std::size_t fields_ = 0;
     int refusal_ = 0;
     HttpRequest request_;
@@ -332,6 +349,10 @@ private:
             handle();
             return;
         }
+        if (parser_->awaitsSession()) {
+            checkSession();
+            return;
+        }
         if (lowerCase(parser_->request().header("expect")) == "100-continue") {
             static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(stream_, asio::buffer(kContinue),
@@ -341,6 +362,38 @@ private:
             return;
         }
         readBody();
+    }
+
+    // The session of a request whose route takes larger bodies, checked before any of its body is
+    // read (or 100 Continue sent): a token verified before here, any other on the handler pool, where
+    // its key may have to be fetched. Without a valid one the answer is 401 at once.
+    void checkSession() {
+        std::string authorization = parser_->request().header("authorization");
+        if (server_.dispatcher->hasKnownSession(authorization)) {
+            sessionChecked(true);
+            return;
+        }
+        asio::post(server_.handlers, [self = shared_from_this(), authorization = std::move(authorization),
+                                      work = asio::make_work_guard(server_.io)] {
+            const bool valid = self->server_.dispatcher->hasValidSession(authorization);
+            asio::post(self->executor(), [self, valid] { self->sessionChecked(valid); });
+        });
+    }
+
+    void sessionChecked(bool valid) {
+        if (state_ == State::Closing) {
+            return;
+        }
+        if (valid) {
+            parser_->grantRouteLimit();
+            continueBody();
+            return;
+        }
+        method_ = parser_->request().method;
+        const std::string& target = parser_->target();
+        path_ = decodePercent(std::string_view(target).substr(0, target.find('?')), false);
+        keepAlive_ = false;
+        answer(errorResponse(unauthorized()), true);
     }
 
     void readBody() {

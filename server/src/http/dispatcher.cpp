@@ -61,6 +61,20 @@ std::optional<std::size_t> Dispatcher::bodyLimit(std::string_view method, std::s
     return std::nullopt;
 }
 
+bool Dispatcher::hasKnownSession(std::string_view authorization) const {
+    const auto principal = verifier_ ? verifier_->verifyKnown(authorization) : std::nullopt;
+    return principal && !principal->userId.empty();
+}
+
+bool Dispatcher::hasValidSession(std::string_view authorization) const {
+    try {
+        const auto principal = verifier_ ? verifier_->verify(authorization) : std::nullopt;
+        return principal && !principal->userId.empty();
+    } catch (const std::exception&) {
+        return false; // a key that cannot be fetched verifies nothing
+    }
+}
+
 void Dispatcher::addPublicForm(const std::string& method, const std::string& pattern, PublicHandler handler) {
     addPublic(method, pattern, HandlerCost::MayBlock, std::move(handler));
     routes_.back().takesForm = true;

@@ -34,6 +34,12 @@ public:
     // (or there is no such route), and the server's default applies.
     std::optional<std::size_t> bodyLimit(std::string_view method, std::string_view path) const;
 
+    // Whether the Authorization header value holds a valid session: known() only for a token verified
+    // before (false when that cannot be told without waiting), valid() however long it takes. The
+    // server grants a route's larger body limit only to a request that has one.
+    bool hasKnownSession(std::string_view authorization) const;
+    bool hasValidSession(std::string_view authorization) const;
+
     // Fills request.pathParams and answers; never throws.
     HttpResponse dispatch(HttpRequest& request) const;
     // The same answer, but only when it needs nothing that may wait: a quick route whose session

@@ -1,11 +1,14 @@
 // POST /api/v1/imports against the real lumiquill-server binary, on SQLite and on PostgreSQL: a
 // clippings file imported twice and through the CSV export and back adds its passages once; a dry run
-// stores nothing; the route takes bodies up to its own limit while the other routes keep theirs.
+// stores nothing; the route takes bodies up to its own limit, and only from a signed-in user, while the
+// other routes keep theirs.
 
 #include "postgres_cluster.h"
+#include "raw_connection.h"
 #include "server_process.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -14,6 +17,7 @@ namespace lumiquill::server::testing {
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 enum class Store { Sqlite, Postgres };
 
@@ -137,6 +141,40 @@ TEST_P(ImportTest, TheImportRouteHasItsOwnBodyLimitAndTheOthersKeepTheirs) {
     ASSERT_TRUE(zone);
     EXPECT_EQ(zone->status, 400);
     EXPECT_NE(zone->body.find("Nowhere/Atlantis"), std::string::npos) << zone->body;
+}
+
+// The headers of an import larger than the other routes take, with Expect: 100-continue.
+std::string importHeaders(const std::string& token, std::size_t bodyBytes) {
+    return "POST /api/v1/imports HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + token +
+           "\r\nContent-Type: text/plain\r\nExpect: 100-continue\r\nContent-Length: " +
+           std::to_string(bodyBytes) + "\r\n\r\n";
+}
+
+TEST(ImportBodyLimit, TheLargerBodyIsTakenOnlyWithAValidSession) {
+    const auto server = startServer(Store::Sqlite);
+    const Api alice = signedUp(*server);
+    std::string file;
+    for (int location = 0; file.size() < 20'000; location += 10) {
+        file += clipping(location, "Passage at " + std::to_string(location) + ".");
+    }
+
+    RawConnection stranger(server->port());
+    stranger.send(importHeaders("not-a-session", file.size()));
+    const std::string refused = stranger.receive(5s);
+    EXPECT_EQ(refused.substr(0, refused.find("\r\n")), "HTTP/1.1 401 Unauthorized")
+        << "answered before a byte of the body is sent";
+    EXPECT_TRUE(stranger.closedByPeer(5s));
+
+    // The first time the token is checked in full, the second time the server knows it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        RawConnection connection(server->port());
+        connection.send(importHeaders(alice.token, file.size()));
+        EXPECT_EQ(connection.receive(5s), "HTTP/1.1 100 Continue\r\n\r\n") << attempt;
+        connection.send(file);
+        const std::string answer = connection.receive(10s);
+        EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK") << answer;
+    }
+    EXPECT_GT(alice.total(), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ImportTest, ::testing::Values(Store::Sqlite, Store::Postgres), storeName);

@@ -3,6 +3,7 @@
 #include "store/record_encoding.h"
 
 #include <algorithm>
+#include <map>
 
 namespace lumiquill::server {
 namespace {
@@ -50,13 +51,16 @@ public:
         if (allowance_.max >= 0 && counted_ + added_ >= allowance_.max) {
             return ImportOutcome::OverLimit;
         }
-        rows_->insert(newHighlight(highlight), bookKey(highlight.title), key, kImportKeyPrefix + key);
+        const std::string book = bookKey(highlight.title);
+        rows_->insert(newHighlight(highlight), book, key, kImportKeyPrefix + key);
+        noteSpan(book, highlight.span);
         ++added_;
         return ImportOutcome::Added;
     }
 
     NoteOutcome attachNote(const std::string& title, std::int64_t at, const std::string& note) override {
-        const auto holding = rows_->meeting(bookKey(title), {at, at});
+        const std::string book = bookKey(title);
+        const auto holding = rows_->meeting(book, {at, at}, longestSpanOf(book));
         if (holding.empty()) {
             return NoteOutcome::NoHighlight;
         }
@@ -89,7 +93,8 @@ private:
         if (text.empty()) {
             return std::nullopt; // punctuation alone is in every passage
         }
-        for (StoredHighlight& row : rows_->meeting(bookKey(highlight.title), *highlight.span)) {
+        const std::string book = bookKey(highlight.title);
+        for (StoredHighlight& row : rows_->meeting(book, *highlight.span, longestSpanOf(book))) {
             const std::string stored = foldedWords(row.content);
             if (!stored.empty() &&
                 (stored.find(text) != std::string::npos || text.find(stored) != std::string::npos)) {
@@ -122,6 +127,23 @@ private:
     void write(const StoredHighlight& row) {
         const std::string key = passageKey(titleOf(row), row.content);
         rows_->update(row, key, kImportKeyPrefix + key);
+        noteSpan(bookKey(titleOf(row)), row.span);
+    }
+
+    // Asked of the store once a book per import, then kept up as this import adds and widens spans.
+    std::int64_t longestSpanOf(const std::string& book) {
+        auto found = longestSpans_.find(book);
+        if (found == longestSpans_.end()) {
+            found = longestSpans_.emplace(book, rows_->longestSpan(book)).first;
+        }
+        return found->second;
+    }
+
+    void noteSpan(const std::string& book, const std::optional<TextSpan>& span) {
+        if (span) {
+            std::int64_t& longest = longestSpans_.try_emplace(book, rows_->longestSpan(book)).first->second;
+            longest = std::max(longest, span->last - span->first);
+        }
     }
 
     NewHighlight newHighlight(const ImportedHighlight& imported) const {
@@ -144,6 +166,7 @@ private:
     UtcMillis receivedAt_;
     int counted_ = 0;
     int added_ = 0;
+    std::map<std::string, std::int64_t> longestSpans_; // by book key
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "store/import_store.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,13 @@ public:
     virtual int importedOn(const std::string& day) = 0;
     // A highlight with the passage key; an imported one when there are both.
     virtual std::optional<StoredHighlight> withPassage(const std::string& passageKey) = 0;
-    // The imported highlights of the book whose spans meet `span`, the latest starting first.
-    virtual std::vector<StoredHighlight> meeting(const std::string& bookKey, TextSpan span) = 0;
+    // The longest span (last less first) of the book's imported highlights; 0 when it has none.
+    virtual std::int64_t longestSpan(const std::string& bookKey) = 0;
+    // The imported highlights of the book whose spans meet `span`, the latest starting first. None of
+    // the book's spans is longer than `longest`, so the rows to look at start within that distance
+    // before `span` and the lookup stays a short range of the index however large the book.
+    virtual std::vector<StoredHighlight> meeting(const std::string& bookKey, TextSpan span,
+                                                 std::int64_t longest) = 0;
     virtual void insert(const NewHighlight& highlight, const std::string& bookKey,
                         const std::string& passageKey, const std::string& dedupeKey) = 0;
     // Writes the highlight's content, comment, date and span back to the imported highlight with its id.

@@ -148,6 +148,11 @@ void Connection::rollback() {
 }
 
 void Connection::endTransaction(std::string_view end) {
+    if (end == "COMMIT" && !deferred_.empty()) {
+        pipelined(nullptr, nullptr, true);
+        return;
+    }
+    deferred_.clear(); // a rollback: never sent, so nothing to undo
     if (!pendingBegin_.empty()) {
         pendingBegin_.clear(); // nothing ran in the transaction, so there is nothing to end
         return;
@@ -156,6 +161,7 @@ void Connection::endTransaction(std::string_view end) {
 }
 
 void Connection::exec(std::string_view sql) {
+    flushDeferred();
     if (!pendingBegin_.empty()) {
         // One simple-protocol message may hold several statements; the BEGIN opens a block that
         // outlives the message.
@@ -179,8 +185,8 @@ const std::string& Connection::prepared(const std::string& sql, std::size_t para
 }
 
 Result Connection::run(const std::string& sql, const Params& params) {
-    if (!pendingBegin_.empty()) {
-        return pipelined(sql, params, false);
+    if (!pendingBegin_.empty() || !deferred_.empty()) {
+        return std::move(*pipelined(&sql, &params, false));
     }
     const std::vector<const char*> values = parameterValues(params);
     return checked(PQexecPrepared(conn_, prepared(sql, params.size()).c_str(),
@@ -189,14 +195,37 @@ Result Connection::run(const std::string& sql, const Params& params) {
 }
 
 Result Connection::runAndCommit(const std::string& sql, const Params& params) {
-    return pipelined(sql, params, true);
+    return std::move(*pipelined(&sql, &params, true));
 }
 
-// Sends the pending BEGIN (if any), the statement and the COMMIT (if asked) in one pipeline and
-// reads every answer before returning, so the connection is idle again whatever happened.
-Result Connection::pipelined(const std::string& sql, const Params& params, bool commit) {
-    const std::string& name = prepared(sql, params.size()); // its own round trip, once per connection
-    const std::vector<const char*> values = parameterValues(params);
+void Connection::defer(const std::string& sql, Params params) {
+    // A few at most wait at a time: an import runs a lookup before each write.
+    constexpr std::size_t kMaxDeferred = 64;
+    if (deferred_.size() >= kMaxDeferred) {
+        flushDeferred();
+    }
+    deferred_.emplace_back(sql, std::move(params));
+}
+
+void Connection::flushDeferred() {
+    if (!deferred_.empty()) {
+        pipelined(nullptr, nullptr, false);
+    }
+}
+
+// Sends the pending BEGIN (if any), the deferred statements, the statement (if any) and the COMMIT
+// (if asked) in one pipeline and reads every answer before returning, so the connection is idle
+// again whatever happened. Returns the statement's answer.
+std::optional<Result> Connection::pipelined(const std::string* sql, const Params* params, bool commit) {
+    const std::vector<std::pair<std::string, Params>> deferred = std::exchange(deferred_, {});
+    std::vector<std::pair<const std::string*, std::vector<const char*>>> statements;
+    for (const auto& [text, values] : deferred) {
+        statements.emplace_back(&prepared(text, values.size()), parameterValues(values));
+    }
+    if (sql) {
+        // Preparing is its own round trip, once per statement and connection.
+        statements.emplace_back(&prepared(*sql, params->size()), parameterValues(*params));
+    }
     const std::string begin = std::exchange(pendingBegin_, {});
     if (PQenterPipelineMode(conn_) != 1) {
         throw StoreError("postgres: " + trimmed(PQerrorMessage(conn_)));
@@ -204,18 +233,20 @@ Result Connection::pipelined(const std::string& sql, const Params& params, bool 
     const auto sendFixed = [this](const std::string& text) {
         return PQsendQueryParams(conn_, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     };
-    const bool sent = (begin.empty() || sendFixed(begin)) &&
-                      PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(),
-                                          nullptr, nullptr, 0) == 1 &&
-                      (!commit || sendFixed("COMMIT")) && PQpipelineSync(conn_) == 1;
+    bool sent = begin.empty() || sendFixed(begin);
+    for (const auto& [name, values] : statements) {
+        sent = sent && PQsendQueryPrepared(conn_, name->c_str(), static_cast<int>(values.size()),
+                                           values.data(), nullptr, nullptr, 0) == 1;
+    }
+    sent = sent && (!commit || sendFixed("COMMIT")) && PQpipelineSync(conn_) == 1;
     if (!sent) {
         // Only a broken connection refuses to queue; whatever was queued goes with it.
         const std::string message = "postgres: " + trimmed(PQerrorMessage(conn_));
         reconnect();
         throw StoreError(message);
     }
-    const int sentCount = (begin.empty() ? 0 : 1) + 1 + (commit ? 1 : 0);
-    const int statementAt = begin.empty() ? 0 : 1;
+    const int statementAt = (begin.empty() ? 0 : 1) + static_cast<int>(deferred.size());
+    const int sentCount = statementAt + (sql ? 1 : 0) + (commit ? 1 : 0);
     std::optional<Result> statement;
     std::optional<std::string> failure;
     for (int i = 0; i < sentCount; ++i) {
@@ -225,7 +256,7 @@ Result Connection::pipelined(const std::string& sql, const Params& params, bool 
         }
         try {
             Result ok = checked(answer, conn_);
-            if (i == statementAt) {
+            if (sql && i == statementAt) {
                 statement.emplace(std::move(ok));
             }
         } catch (const StoreError& error) {
@@ -241,11 +272,12 @@ Result Connection::pipelined(const std::string& sql, const Params& params, bool 
     if (failure) {
         throw StoreError(*failure);
     }
-    return std::move(*statement);
+    return statement;
 }
 
 void Connection::resetIfBroken() {
     pendingBegin_.clear();
+    deferred_.clear();
     if (PQstatus(conn_) != CONNECTION_OK) {
         reconnect();
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -64,18 +65,24 @@ public:
     // Runs the transaction's last statement and its COMMIT in one round trip. When either fails the
     // transaction is not committed and StoreError is thrown; the owner then rolls back as usual.
     Result runAndCommit(const std::string& sql, const Params& params = {});
+    // Queues a statement inside a transaction whose answer nobody waits for (an INSERT or UPDATE that
+    // returns nothing): it travels with the next statement that is run, or with the COMMIT, saving a
+    // round trip each. A failure of it is thrown by that next call; a rollback drops what is queued.
+    void defer(const std::string& sql, Params params);
     // Reconnects when the server dropped the connection; prepared statements are lost with it.
     void resetIfBroken();
 
 private:
     const std::string& prepared(const std::string& sql, std::size_t paramCount);
-    Result pipelined(const std::string& sql, const Params& params, bool commit);
+    std::optional<Result> pipelined(const std::string* sql, const Params* params, bool commit);
+    void flushDeferred();
     void endTransaction(std::string_view end);
     void reconnect();
 
     pg_conn* conn_ = nullptr;
-    std::map<std::string, std::string> prepared_; // SQL -> statement name
-    std::string pendingBegin_;                    // a begun transaction not yet sent
+    std::map<std::string, std::string> prepared_;          // SQL -> statement name
+    std::string pendingBegin_;                             // a begun transaction not yet sent
+    std::vector<std::pair<std::string, Params>> deferred_; // statements not yet sent, with their values
 };
 
 using Transaction = TransactionOf<Connection>;

@@ -11,6 +11,9 @@ class Result;
 // A row selected with kHighlightColumns.
 StoredHighlight readHighlight(const Result& rows, int row);
 
+// A text[] parameter in PostgreSQL's array syntax, each element quoted.
+std::string textArray(const std::vector<std::string>& items);
+
 // A row selected with kSummaryColumns.
 StoredSummary readSummary(const Result& rows, int row);
 

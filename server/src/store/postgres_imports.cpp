@@ -11,6 +11,7 @@ using pg::Connection;
 using pg::param;
 using pg::readHighlight;
 using pg::Result;
+using pg::textArray;
 using pg::Transaction;
 
 namespace {
@@ -40,6 +41,11 @@ public:
         , tx_(db_)
         , userId_(std::move(userId)) {
         db_.run("SELECT pg_advisory_xact_lock(hashtextextended('import ' || $1::text, 0))", {userId_});
+        // The rows an import adds are invisible to the planner's statistics until it commits, so a
+        // statement planned once for the whole import would keep the plan of a near-empty table (a
+        // scan of all the user's rows per record once thousands are added). Each one is planned for
+        // the table as it is instead.
+        db_.exec("SET LOCAL plan_cache_mode = force_custom_plan");
     }
 
     int importedOn(const std::string& day) override {
@@ -56,44 +62,56 @@ public:
         return rows.rows() == 0 ? std::nullopt : std::optional(readHighlight(rows, 0));
     }
 
-    std::vector<StoredHighlight> meeting(const std::string& bookKey, TextSpan span) override {
-        return readHighlights(db_.run(std::string(kHighlightColumns) +
-                                          "WHERE user_id = $1 AND book_key = $2 AND "
-                                          "location_start <= $4::bigint AND location_end >= "
-                                          "$3::bigint ORDER BY location_start DESC",
-                                      {userId_, bookKey, param(span.first), param(span.last)}));
+    std::int64_t longestSpan(const std::string& bookKey) override {
+        const Result rows = db_.run("SELECT COALESCE(MAX(location_end - location_start), 0) FROM highlights "
+                                    "WHERE user_id = $1 AND book_key = $2",
+                                    {userId_, bookKey});
+        return rows.integer(0, 0);
+    }
+
+    std::vector<StoredHighlight> meeting(const std::string& bookKey, TextSpan span,
+                                         std::int64_t longest) override {
+        return readHighlights(
+            db_.run(std::string(kHighlightColumns) +
+                        "WHERE user_id = $1 AND book_key = $2 AND location_start BETWEEN "
+                        "$5::bigint AND $4::bigint AND location_end >= $3::bigint "
+                        "ORDER BY location_start DESC",
+                    {userId_, bookKey, param(span.first), param(span.last), param(span.first - longest)}));
     }
 
     void insert(const NewHighlight& h, const std::string& bookKey, const std::string& passageKey,
                 const std::string& dedupeKey) override {
-        const std::string id = newUuidV4();
         std::vector<std::string> codes;
+        std::vector<std::string> families;
         for (const auto& category : h.categories) {
             codes.push_back(category.code);
+            families.push_back(category.family);
         }
-        db_.run(
-            "INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
-            "processed, received_at, dedupe_key, passage_key, book_key, book_title, location_start, "
-            "location_end) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, $9::boolean, $10::bigint, $11, "
-            "$12, "
-            "$13, $14, $15::bigint, $16::bigint)",
-            {id, userId_, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
+        // The highlight and its categories in one statement, sent with the next record's lookup: an
+        // import sends thousands of them.
+        db_.defer(
+            "WITH stored AS ("
+            "  INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
+            "  processed, received_at, dedupe_key, passage_key, book_key, book_title, location_start, "
+            "  location_end) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, $9::boolean, $10::bigint, $11, "
+            "  $12, $13, $14, $15::bigint, $16::bigint) RETURNING id"
+            ") INSERT INTO highlight_categories (highlight_id, position, code, family) "
+            "SELECT stored.id, (c.position - 1)::integer, c.code, c.family FROM stored, "
+            "unnest($17::text[], $18::text[]) WITH ORDINALITY AS c(code, family, position)",
+            {newUuidV4(), userId_, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
              toJsonArray(codes), param(h.processed), param(h.receivedAt), dedupeKey, passageKey, bookKey,
-             h.bookTitle, spanEnd(h.span, true), spanEnd(h.span, false)});
-        for (std::size_t i = 0; i < h.categories.size(); ++i) {
-            db_.run("INSERT INTO highlight_categories (highlight_id, position, code, family) "
-                    "VALUES ($1, $2::integer, $3, $4)",
-                    {id, param(static_cast<std::int64_t>(i)), h.categories[i].code, h.categories[i].family});
-        }
+             h.bookTitle, spanEnd(h.span, true), spanEnd(h.span, false), textArray(codes),
+             textArray(families)});
     }
 
     void update(const StoredHighlight& row, const std::string& passageKey,
                 const std::string& dedupeKey) override {
-        db_.run("UPDATE highlights SET content = $3, comment = $4, created_at = $5::bigint, location_start = "
-                "$6::bigint, location_end = $7::bigint, passage_key = $8, dedupe_key = $9 "
-                "WHERE user_id = $1 AND id = $2 AND book_key IS NOT NULL",
-                {userId_, row.id, row.content, row.comment, param(row.createdAt), spanEnd(row.span, true),
-                 spanEnd(row.span, false), passageKey, dedupeKey});
+        db_.defer(
+            "UPDATE highlights SET content = $3, comment = $4, created_at = $5::bigint, location_start = "
+            "$6::bigint, location_end = $7::bigint, passage_key = $8, dedupe_key = $9 "
+            "WHERE user_id = $1 AND id = $2 AND book_key IS NOT NULL",
+            {userId_, row.id, row.content, row.comment, param(row.createdAt), spanEnd(row.span, true),
+             spanEnd(row.span, false), passageKey, dedupeKey});
     }
 
     std::vector<StoredHighlight> unkeyed(int limit) override {
@@ -104,8 +122,8 @@ public:
     }
 
     void setPassageKey(const std::string& id, const std::string& passageKey) override {
-        db_.run("UPDATE highlights SET passage_key = $3 WHERE user_id = $1 AND id = $2",
-                {userId_, id, passageKey});
+        db_.defer("UPDATE highlights SET passage_key = $3 WHERE user_id = $1 AND id = $2",
+                  {userId_, id, passageKey});
     }
 
     void commit(const std::string& day, int added) override {

@@ -32,9 +32,25 @@ StoredHighlight readHighlight(const Result& rows, int row) {
     return h;
 }
 
+std::string textArray(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const auto& item : items) {
+        out += out.size() > 1 ? ",\"" : "\"";
+        for (const char c : item) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+            }
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
 } // namespace pg
 
 using pg::readHighlight;
+using pg::textArray;
 
 namespace {
 
@@ -72,22 +88,6 @@ LockedDay lockDayAndFindDuplicate(Connection& db, const std::string& userId, con
         locked.existing = readHighlight(rows, 0);
     }
     return locked;
-}
-
-// A text[] parameter in PostgreSQL's array syntax, each element quoted.
-std::string textArray(const std::vector<std::string>& items) {
-    std::string out = "{";
-    for (const auto& item : items) {
-        out += out.size() > 1 ? ",\"" : "\"";
-        for (const char c : item) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-            }
-            out += c;
-        }
-        out += '"';
-    }
-    return out + "}";
 }
 
 // Inserts the highlight with its categories and counts it on the day's counter (locked by the

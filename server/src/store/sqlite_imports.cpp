@@ -48,11 +48,23 @@ public:
         return query.step() ? std::optional(readHighlight(query)) : std::nullopt;
     }
 
-    std::vector<StoredHighlight> meeting(const std::string& bookKey, TextSpan span) override {
+    std::int64_t longestSpan(const std::string& bookKey) override {
+        auto query = db_.prepare("SELECT COALESCE(MAX(location_end - location_start), 0) FROM highlights "
+                                 "WHERE user_id = ?1 AND book_key = ?2");
+        query.bind(1, userId_).bind(2, bookKey);
+        return query.step() ? query.integer(0) : 0;
+    }
+
+    std::vector<StoredHighlight> meeting(const std::string& bookKey, TextSpan span,
+                                         std::int64_t longest) override {
         auto query = db_.prepare(std::string(kHighlightColumns) +
-                                 "WHERE user_id = ?1 AND book_key = ?2 AND location_start <= ?4 AND "
-                                 "location_end >= ?3 ORDER BY location_start DESC");
-        query.bind(1, userId_).bind(2, bookKey).bind(3, span.first).bind(4, span.last);
+                                 "WHERE user_id = ?1 AND book_key = ?2 AND location_start BETWEEN ?5 AND ?4 "
+                                 "AND location_end >= ?3 ORDER BY location_start DESC");
+        query.bind(1, userId_)
+            .bind(2, bookKey)
+            .bind(3, span.first)
+            .bind(4, span.last)
+            .bind(5, span.first - longest);
         std::vector<StoredHighlight> rows;
         while (query.step()) {
             rows.push_back(readHighlight(query));

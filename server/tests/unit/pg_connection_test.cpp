@@ -1,6 +1,6 @@
 // A PostgreSQL transaction sends its BEGIN with its first statement and may send its COMMIT with its
-// last: whatever fails on the way, it commits whole or not at all, and the connection then serves the
-// next statement.
+// last, and writes whose answers nobody waits for with whatever goes next: whatever fails on the way, it
+// commits whole or not at all, and the connection then serves the next statement.
 #include "postgres_cluster.h"
 #include "store/pg_connection.h"
 #include "store/store.h"
@@ -59,6 +59,40 @@ TEST(PgConnectionTest, ATransactionCommitsWholeOrNotAtAllAndTheConnectionGoesOn)
         {"the statement sent with the commit fails", "BEGIN",
          [&](auto& c, auto& tx) {
              insert(c, 1, "a"), tx.runAndCommit(insertSql, {"1", "again"});
+         },
+         0, true},
+        {"deferred writes go with the next statement", "BEGIN",
+         [&](auto& c, auto& tx) {
+             c.defer(insertSql, {"1", "a"}), c.defer(insertSql, {"2", "b"});
+             EXPECT_EQ(c.run("SELECT count(*) FROM t").integer(0, 0), 2)
+                 << "seen by the statement after them";
+             tx.commit();
+         },
+         2, false},
+        {"deferred writes go with the commit", "BEGIN",
+         [&](auto& c, auto& tx) {
+             c.defer(insertSql, {"1", "a"}), tx.commit();
+         },
+         1, false},
+        {"deferred writes go with the last statement and the commit", "BEGIN",
+         [&](auto& c, auto& tx) {
+             c.defer(insertSql, {"1", "a"}), tx.runAndCommit(insertSql, {"2", "b"});
+         },
+         2, false},
+        {"deferred writes left without commit", "BEGIN",
+         [&](auto& c, auto&) {
+             c.defer(insertSql, {"1", "a"});
+         },
+         0, false},
+        {"a deferred write's failure is thrown by the next statement", "BEGIN",
+         [&](auto& c, auto&) {
+             c.defer(insertSql, {"1", "a"}), c.defer(insertSql, {"1", "again"});
+             c.run("SELECT 1");
+         },
+         0, true},
+        {"a deferred write's failure is thrown by the commit", "BEGIN",
+         [&](auto& c, auto& tx) {
+             c.defer(insertSql, {"1", "a"}), c.defer(insertSql, {"1", "again"}), tx.commit();
          },
          0, true},
         {"the begin's own terms hold", "BEGIN READ ONLY", [](auto& c, auto&) { insert(c, 1, "a"); }, 0, true},

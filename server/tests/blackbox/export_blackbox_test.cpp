@@ -182,45 +182,34 @@ void resetPeakMemory(pid_t pid) {
 
 TEST_P(ExportTest, TwentyThousandHighlightsStreamWhileMemoryStaysNearIdle) {
     constexpr int kHighlights = 20'000;
-    const auto server = startServer(GetParam(), {"--time-zone", "UTC", "--max-highlights-per-day", "100000"});
+    const auto server = startServer(GetParam(), {"--time-zone", "UTC"});
     const SignedUpUser user = signUpUser(*server, uniqueEmail("bulk"));
 
-    // A document of about 15 MB, far more than the pages the server may keep at once.
+    // A document of about 15 MB, far more than the pages the server may keep at once, brought in as
+    // one CSV import. Three highlights share each instant, so equal instants straddle the store's
+    // page boundaries.
     const std::string kFiller(500, 'x');
-    // Three captures share each instant, so equal instants straddle the store's page boundaries.
-    constexpr int kWriters = 8;
-    std::vector<std::thread> writers;
-    std::atomic<int> failures{0};
-    for (int w = 0; w < kWriters; ++w) {
-        writers.emplace_back([&, w] {
-            auto client = server->client();
-            client->set_keep_alive(true);
-            Api api{*server, {}};
-            for (int i = w; i < kHighlights; i += kWriters) {
-                if ((i - w) / kWriters % 200 == 0) {
-                    api.token = freshSessionToken(*server, user); // a session token lives a minute
-                }
-                const int second = i / 3;
-                char created[32];
-                std::snprintf(created, sizeof created, "2024-01-%02dT%02d:%02d:00", 1 + second / 1000,
-                              second % 1000 / 60, second % 60);
-                const json capture = {
-                    {"content", "Passage " + std::to_string(i) + " on planning and focus. " + kFiller},
-                    {"createdDate", created},
-                    {"tags", {"t" + std::to_string(i % 7)}}};
-                const auto result = api.send(*client, "POST", "/api/v1/highlights", capture.dump());
-                if (!result || result->status != 201) {
-                    ++failures;
-                }
-            }
-        });
+    std::string csv =
+        "Highlight,Book Title,Book Author,Amazon Book ID,Note,Color,Tags,Location Type,Location,"
+        "Highlighted at\r\n";
+    for (int i = 0; i < kHighlights; ++i) {
+        const int second = i / 3;
+        char created[40];
+        std::snprintf(created, sizeof created, "2024-01-%02d %02d:%02d:00+00:00", 1 + second / 1000,
+                      second % 1000 / 60, second % 60);
+        csv += "Passage " + std::to_string(i) + " on planning and focus. " + kFiller + ",,,,,,t" +
+               std::to_string(i % 7) + ",,," + created + "\r\n";
     }
-    for (auto& writer : writers) {
-        writer.join();
-    }
-    ASSERT_EQ(failures, 0);
+    const Api importer{*server, freshSessionToken(*server, user)};
+    const auto imported = importer.send(*server->client(), "POST", "/api/v1/imports?format=csv", csv);
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(imported->status, 200) << imported->body;
+    ASSERT_EQ(json::parse(imported->body)["added"], kHighlights);
 
     const Api api{*server, freshSessionToken(*server, user)};
+    // One export first, so the handler threads' allocators and the store's page caches are as an
+    // export leaves them: what the measured one adds beyond that is what it holds.
+    ASSERT_TRUE(api.exported());
     std::this_thread::sleep_for(500ms);
     const long idleKb = memoryKb(server->pid(), "VmRSS");
     resetPeakMemory(server->pid());

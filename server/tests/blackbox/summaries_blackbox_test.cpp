@@ -351,8 +351,8 @@ TEST(NotificationSchedule, SwitchedOnAfterTodaysTimeSendsNothingUntilTheNextOccu
         << "no summary was written for it either";
 }
 
-// The settings' clock is UTC whatever the server's zone: a daily time one minute ahead sends one
-// summary e-mail then, and not before.
+// The settings' clock is UTC whatever the server's zone (thirteen hours from it here): a daily time
+// seconds ahead sends one summary e-mail then, and not before.
 TEST(NotificationSchedule, FiresAtTheUtcTimeOfDayOfStartDate) {
     const MailCatcher mail(Transport::Outbox);
     ServerProcess server(
@@ -360,7 +360,7 @@ TEST(NotificationSchedule, FiresAtTheUtcTimeOfDayOfStartDate) {
     const std::string address = uniqueEmail("alice");
     const Api alice{server, signUpUser(server, address).sessionToken};
     alice.capture("Plant the tomatoes after the last frost.");
-    const auto due = now() + 60s;
+    const auto due = now() + 12s;
     alice.enableDailyMailFrom(due, address); // as the client sends it: no zone, read as UTC
 
     EXPECT_FALSE(eventually([&] { return !mail.outboxMessages().empty(); },

@@ -1,5 +1,6 @@
 #include "imports/koreader_json.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -9,6 +10,11 @@ namespace lumiquill::server {
 namespace {
 
 using json = nlohmann::json;
+
+// Where the text stops being JSON, found in the first pass (the second reads the same bytes).
+struct BrokenJson {
+    std::size_t position;
+};
 
 struct Book {
     std::string title;
@@ -90,7 +96,7 @@ public:
     bool boolean(bool) override { return true; }
     bool binary(binary_t&) override { return true; }
     bool parse_error(std::size_t position, const std::string&, const json::exception&) override {
-        throw UnreadableFile("the JSON text is broken at byte " + std::to_string(position));
+        throw BrokenJson{position};
     }
 
 private:
@@ -155,12 +161,24 @@ private:
     ImportRecord entry_;
 };
 
+// A reader is told the line, which an editor shows, rather than the byte the parser stopped at.
+std::size_t lineAt(std::string_view bytes, std::size_t position) {
+    const std::string_view before = bytes.substr(0, std::min(position, bytes.size()));
+    return 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+}
+
 } // namespace
 
 void readKoreaderJson(std::string_view bytes, const RecordSink& each) {
     std::vector<Book> books;
     ExportWalker collect(ExportWalker::Pass::Books, books, nullptr);
-    json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &collect);
+    try {
+        json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &collect);
+    } catch (const BrokenJson& broken) {
+        // nlohmann counts from 1, the character it could not take included.
+        throw UnreadableFile("the JSON text is broken on line " +
+                             std::to_string(lineAt(bytes, broken.position > 0 ? broken.position - 1 : 0)));
+    }
     ExportWalker handOver(ExportWalker::Pass::Entries, books, &each);
     json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &handOver);
 }

@@ -259,6 +259,29 @@ TEST(KoreaderJsonTest, ReadsOneDocumentOrSeveralWhateverTheKeyOrder) {
                  UnreadableFile);
 }
 
+// What the reader is told names the line to look at.
+TEST(ImportReadersTest, AFileThatCannotBeReadNamesItsLine) {
+    const struct {
+        ImportFormat format;
+        const char* bytes;
+        const char* says;
+    } cases[] = {
+        {ImportFormat::KoreaderJson,
+         "{\"title\": \"A\",\n \"entries\": [\n  {\"text\": \"a1\" \"note\": 1}]}", "line 3"},
+        {ImportFormat::KoreaderJson, "{\"title\": ", "line 1"},
+        {ImportFormat::Csv, "Highlight,Note\nfine,\n\"never closed\n", "line 3"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.bytes);
+        try {
+            recordsOf(test.format, test.bytes);
+            ADD_FAILURE() << "read";
+        } catch (const UnreadableFile& error) {
+            EXPECT_NE(std::string(error.what()).find(test.says), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST(ImportFormatTest, RecognisesEachFormatFromItsStart) {
     EXPECT_EQ(recognisedFormat(kClippings), ImportFormat::Kindle);
     EXPECT_EQ(recognisedFormat("\xEF\xBB\xBF\n  {\"documents\":[]}"), ImportFormat::KoreaderJson);

@@ -120,7 +120,8 @@ void HighlightImportFlow::import() {
             },
             [this](const RestError& error) {
                 enter(Stage::Preview);
-                emit importFailed(tr("Nothing was imported. %1").arg(import_texts::failure(fileName(), error)));
+                emit importFailed(
+                    tr("Nothing was imported. %1").arg(import_texts::failure(fileName(), error)));
             });
 }
 

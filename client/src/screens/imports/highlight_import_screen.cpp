@@ -88,9 +88,8 @@ QWidget* HighlightImportScreen::buildContent() {
         progress_->setRange(0, int(total / 1024) + 1);
         progress_->setValue(int(sent / 1024));
     });
-    connect(flow_, &HighlightImportFlow::importFailed, this, [this](const QString& message) {
-        ui::MessageBar::show(this, message, ui::MessageKind::Error);
-    });
+    connect(flow_, &HighlightImportFlow::importFailed, this,
+            [this](const QString& message) { ui::MessageBar::show(this, message, ui::MessageKind::Error); });
     connect(flow_, &HighlightImportFlow::imported, this, [this](const QString& message) {
         ui::MessageBar::show(this, message, ui::MessageKind::Success);
         close();
@@ -135,7 +134,8 @@ QWidget* HighlightImportScreen::previewPage() {
     const ImportReport& report = flow_->report();
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(ui::tokens::SpaceM, ui::tokens::SpaceL, ui::tokens::SpaceM, ui::tokens::SpaceL);
+    column->setContentsMargins(ui::tokens::SpaceM, ui::tokens::SpaceL, ui::tokens::SpaceM,
+                               ui::tokens::SpaceL);
     column->setSpacing(ui::tokens::SpaceS);
 
     progress_ = new ui::LinearProgress(page);

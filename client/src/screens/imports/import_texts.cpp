@@ -20,9 +20,9 @@ QString counted(qint64 count, const QString& one, const QString& many) {
 
 QStringList previewCounts(const ImportReport& report) {
     QStringList lines;
-    lines << (report.added == 0 ? tr("Nothing new to add.")
-                                : tr("%1 to add.").arg(counted(report.added, tr("new highlight"),
-                                                               tr("new highlights"))));
+    lines << (report.added == 0
+                  ? tr("Nothing new to add.")
+                  : tr("%1 to add.").arg(counted(report.added, tr("new highlight"), tr("new highlights"))));
     if (report.duplicates > 0) {
         lines << tr("%1 already in your library.")
                      .arg(counted(report.duplicates, tr("highlight"), tr("highlights")));

@@ -21,9 +21,10 @@ namespace {
 
 using Answer = std::function<void(Pending<ImportReport>&)>;
 
-const QByteArray kClippings = "\xEF\xBB\xBF"
-                              "Walden (H. D. Thoreau)\r\n- Your Highlight on page 12 | Added on Sunday, 3 May 2026 "
-                              "21:40:00\r\n\r\nI went to the woods.\r\n==========\r\n";
+const QByteArray kClippings =
+    "\xEF\xBB\xBF"
+    "Walden (H. D. Thoreau)\r\n- Your Highlight on page 12 | Added on Sunday, 3 May 2026 "
+    "21:40:00\r\n\r\nI went to the woods.\r\n==========\r\n";
 
 ImportReport report(qint64 added, qint64 duplicates) {
     ImportReport result;
@@ -41,9 +42,10 @@ ImportReport fullPreview() {
     result.skipped.bookmark = 1;
     result.skipped.clippingLimit = 1;
     result.errors = {{5, 31, QStringLiteral("the metadata line names no kind of clipping")}};
-    result.preview = {{QStringLiteral("I went to the woods."), QStringLiteral("Walden (H. D. Thoreau)"),
-                       DateTime::utc(2026, 5, 3, 19, 40, 0)},
-                      {QStringLiteral("Simplify, simplify."), std::nullopt, DateTime::utc(2026, 5, 4, 8, 0, 0)}};
+    result.preview = {
+        {QStringLiteral("I went to the woods."), QStringLiteral("Walden (H. D. Thoreau)"),
+         DateTime::utc(2026, 5, 3, 19, 40, 0)},
+        {QStringLiteral("Simplify, simplify."), std::nullopt, DateTime::utc(2026, 5, 4, 8, 0, 0)}};
     return result;
 }
 
@@ -133,32 +135,35 @@ private slots:
 
 void TestHighlightImport::dryRun_data() {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<qint64>("size"); // -1: as written; none written when the file is empty
-    QTest::addColumn<Answer>("answer");   // null: nothing may be sent
+    QTest::addColumn<qint64>("size");   // -1: as written; none written when the file is empty
+    QTest::addColumn<Answer>("answer"); // null: nothing may be sent
     QTest::addColumn<bool>("preview");
     QTest::addColumn<QStringList>("texts"); // shown in the preview, or the error's text
     QTest::addColumn<bool>("importable");
 
-    QTest::newRow("preview") << kClippings << qint64(-1) << answering(fullPreview()) << true
-                             << QStringList{"My Clippings.txt",
-                                            "An e-reader's clippings file with 6 records.",
-                                            "2 new highlights to add.",
-                                            "1 highlight already in your library.",
-                                            "1 note attached to their highlights.",
-                                            "Skipped: 1 bookmark, 1 passage cut short by the e-reader's clipping limit.",
-                                            "Line 31: the metadata line names no kind of clipping",
-                                            "I went to the woods.",
-                                            "Walden (H. D. Thoreau) · 2026-05-03",
-                                            "2026-05-04"}
-                             << true;
+    QTest::newRow("preview")
+        << kClippings << qint64(-1) << answering(fullPreview()) << true
+        << QStringList{"My Clippings.txt",
+                       "An e-reader's clippings file with 6 records.",
+                       "2 new highlights to add.",
+                       "1 highlight already in your library.",
+                       "1 note attached to their highlights.",
+                       "Skipped: 1 bookmark, 1 passage cut short by the e-reader's clipping limit.",
+                       "Line 31: the metadata line names no kind of clipping",
+                       "I went to the woods.",
+                       "Walden (H. D. Thoreau) · 2026-05-03",
+                       "2026-05-04"}
+        << true;
     QTest::newRow("nothing new") << kClippings << qint64(-1) << answering(report(0, 3)) << true
-                                 << QStringList{"Nothing new to add.", "3 highlights already in your library."}
+                                 << QStringList{"Nothing new to add.",
+                                                "3 highlights already in your library."}
                                  << false;
     QTest::newRow("unrecognised")
         << kClippings << qint64(-1)
         << failing(refused(400, "unrecognised_format", "The file is not in a format this server imports"))
         << false
-        << QStringList{"My Clippings.txt is not a file Lumiquill can import: it takes an e-reader's clippings "
+        << QStringList{"My Clippings.txt is not a file Lumiquill can import: it takes an e-reader's "
+                       "clippings "
                        "file, a JSON export of highlights or a CSV file of highlights."}
         << false;
     QTest::newRow("unreadable, with its line")
@@ -168,10 +173,11 @@ void TestHighlightImport::dryRun_data() {
         << false
         << QStringList{"My Clippings.txt could not be read: a quoted field opened on line 3 is never closed."}
         << false;
-    QTest::newRow("unreachable") << kClippings << qint64(-1) << failing(unreachable()) << false
-                                 << QStringList{"Cannot reach the Lumiquill server. Check your connection and "
-                                                "try again."}
-                                 << false;
+    QTest::newRow("unreachable")
+        << kClippings << qint64(-1) << failing(unreachable()) << false
+        << QStringList{"Cannot reach the Lumiquill server. Check your connection and "
+                       "try again."}
+        << false;
     QTest::newRow("over 64 MiB, refused here")
         << kClippings << qint64(HighlightImportFlow::kMaxFileBytes + 1) << Answer() << false
         << QStringList{"My Clippings.txt is larger than 64 MB, more than one import takes. Split it into "
@@ -234,11 +240,10 @@ void TestHighlightImport::import_data() {
     QTest::addColumn<bool>("stored");
     QTest::newRow("stored") << answering(report(2, 1))
                             << "Imported 2 highlights; 1 was already in your library." << true;
-    QTest::newRow("stored, none there before")
-        << answering(report(1, 0)) << "Imported 1 highlight." << true;
+    QTest::newRow("stored, none there before") << answering(report(1, 0)) << "Imported 1 highlight." << true;
     QTest::newRow("over the server's limit")
-        << failing(refused(413)) << "Nothing was imported. My Clippings.txt is larger than the server takes in one import."
-        << false;
+        << failing(refused(413))
+        << "Nothing was imported. My Clippings.txt is larger than the server takes in one import." << false;
     QTest::newRow("today's allowance used up")
         << failing(refused(429, "rate_limited", "You have imported as many highlights as a day allows."))
         << "Nothing was imported. You have imported as many highlights as a day allows." << false;
@@ -304,7 +309,8 @@ void TestHighlightImport::fileWaitsForASignedInUser() {
     f.identity.ready = true;
     emit f.identity.changed();
     QCOMPARE(shownMessage(&stack),
-             QStringLiteral("Sign in to import My Clippings.txt. Its preview opens as soon as you are signed in."));
+             QStringLiteral(
+                 "Sign in to import My Clippings.txt. Its preview opens as soon as you are signed in."));
     QCOMPARE(stack.count(), 1);
     QCOMPARE(requests.waiting(), path);
 

@@ -168,7 +168,8 @@ QWidget* HighlightImportScreen::previewPage() {
             column->addWidget(passageCard(passage, page));
     }
     column->addStretch(1);
-    return ui::contentColumnScroll(page);
+    // As wide as the Settings page it is opened from: quotes read better in a column than across a screen.
+    return ui::centredScroll(page, settings_parts::kMinPageWidth, settings_parts::kMaxPageWidth);
 }
 
 void openHighlightImport(ScreenContext& context, const QWidget* from, const QString& path) {

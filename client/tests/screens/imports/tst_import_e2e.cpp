@@ -109,8 +109,8 @@ void TestImportEndToEnd::clippingsIntoTheLibraryAndBackFromItsCsv() {
     QVERIFY(preview);
     QCOMPARE(preview->stateView()->state(), ui::StateView::State::Content);
     const QStringList shown = labelsOf(preview->stateView()->content());
-    for (const char* text : {"my_clippings.txt", "2 new highlights to add.", "1 note attached to their highlights.",
-                             "Skipped: 1 bookmark."})
+    for (const char* text : {"my_clippings.txt", "2 new highlights to add.",
+                             "1 note attached to their highlights.", "Skipped: 1 bookmark."})
         QVERIFY2(shown.contains(QString::fromUtf8(text)), qPrintable(shown.join(u'\n')));
     QVERIFY(preview->importButton()->isEnabled());
 
@@ -135,13 +135,15 @@ void TestImportEndToEnd::clippingsIntoTheLibraryAndBackFromItsCsv() {
     const QString csv = dir.filePath(QStringLiteral("highlights"));
     window.dialogs.saveAnswer = FileDialogs::SaveChoice{csv, QStringLiteral("CSV (*.csv)")};
     QTest::mouseClick(window.accountCard()->exportRow(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(window.message(), QStringLiteral("Your data was saved to highlights."), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window.message(), QStringLiteral("Your data was saved to highlights."),
+                              kTimeoutMs);
     HighlightImportScreen* again = window.previewOf(csv);
     QVERIFY(again);
     QCOMPARE(again->stateView()->state(), ui::StateView::State::Content);
     const QStringList counts = labelsOf(again->stateView()->content());
     QVERIFY2(counts.contains(QStringLiteral("Nothing new to add.")), qPrintable(counts.join(u'\n')));
-    QVERIFY2(counts.contains(QStringLiteral("2 highlights already in your library.")), qPrintable(counts.join(u'\n')));
+    QVERIFY2(counts.contains(QStringLiteral("2 highlights already in your library.")),
+             qPrintable(counts.join(u'\n')));
     QVERIFY(!again->importButton()->isEnabled());
 }
 

@@ -3,9 +3,11 @@
 #include "core/helper_date.h"
 #include "screens/imports/import_texts.h"
 #include "screens/settings/settings_parts.h"
+#include "ui/app_bar.h"
 #include "ui/button.h"
 #include "ui/card.h"
 #include "ui/centred_scroll.h"
+#include "ui/icon_button.h"
 #include "ui/message_bar.h"
 #include "ui/navigation.h"
 #include "ui/painted_text_card.h"
@@ -75,7 +77,7 @@ QWidget* HighlightImportScreen::buildContent() {
     view_ = new ui::StateView;
     view_->setLoadingText(tr("Reading %1 …").arg(QFileInfo(path_).fileName()));
     flow_ = new HighlightImportFlow(context_, path_, this);
-    connect(flow_, &HighlightImportFlow::stageChanged, this, &HighlightImportScreen::show);
+    connect(flow_, &HighlightImportFlow::stageChanged, this, &HighlightImportScreen::showStage);
     connect(view_, &ui::StateView::retryRequested, flow_, &HighlightImportFlow::start);
     connect(flow_, &HighlightImportFlow::uploadProgress, this, [this](qint64 sent, qint64 total) {
         if (!progress_ || total <= 0)
@@ -98,7 +100,7 @@ QWidget* HighlightImportScreen::buildContent() {
     return view_;
 }
 
-void HighlightImportScreen::show(HighlightImportFlow::Stage stage) {
+void HighlightImportScreen::showStage(HighlightImportFlow::Stage stage) {
     using Stage = HighlightImportFlow::Stage;
     switch (stage) {
     case Stage::Reading:
@@ -111,6 +113,7 @@ void HighlightImportScreen::show(HighlightImportFlow::Stage stage) {
         view_->showError(flow_->failure());
         return;
     case Stage::Preview:
+        setLeavingEnabled(true);
         setBusy(false);
         mainButton()->setEnabled(flow_->canImport());
         if (!progress_) {
@@ -120,6 +123,8 @@ void HighlightImportScreen::show(HighlightImportFlow::Stage stage) {
         progress_->setVisible(false);
         return;
     case Stage::Importing:
+        // Leaving now would not stop the server storing the file, only hide whether it did.
+        setLeavingEnabled(false);
         setBusy(true);
         progress_->setRange(0, 0);
         progress_->setVisible(true);
@@ -128,6 +133,11 @@ void HighlightImportScreen::show(HighlightImportFlow::Stage stage) {
         progress_->setVisible(false);
         return;
     }
+}
+
+void HighlightImportScreen::setLeavingEnabled(bool enabled) {
+    cancelButton()->setEnabled(enabled);
+    appBar()->backButton()->setEnabled(enabled);
 }
 
 QWidget* HighlightImportScreen::previewPage() {

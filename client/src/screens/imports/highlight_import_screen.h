@@ -14,9 +14,9 @@ class StateView;
 // "Import highlights" opened over the window for one file: while the file is read and checked a spinner,
 // then the preview of the dry run (the file's name and kind, the counts in words, the problems with their
 // lines, the first passages as cards) or what is wrong with the file, with "Retry". "Import" stores the
-// highlights with a progress bar; on success the message bar says how many were added and how many were
-// there already, and the screen closes. A failed import leaves the preview for another try. The file is
-// read once a session exists (the sign-in paywall stands in front until then).
+// highlights with a progress bar (the screen cannot be left meanwhile); on success the message bar says how
+// many were added and how many were there already, and the screen closes. A failed import leaves the preview
+// for another try. The file is read once a session exists (the sign-in paywall stands in front until then).
 class HighlightImportScreen : public FormScreen {
     Q_OBJECT
 public:
@@ -33,7 +33,8 @@ public:
 
 private:
     QWidget* buildContent();
-    void show(HighlightImportFlow::Stage stage);
+    void showStage(HighlightImportFlow::Stage stage);
+    void setLeavingEnabled(bool enabled);
     QWidget* previewPage();
 
     QString path_;

@@ -272,6 +272,7 @@ void TestHighlightImport::import() {
     QCOMPARE(o.f.rest.calls.last().arguments, (QStringList{"import", "Europe/Berlin"}));
     QCOMPARE(o.f.rest.importRequests[1].file, kClippings);
     QVERIFY(o.screen->progress()->isVisible());
+    QVERIFY(!o.screen->cancelButton()->isEnabled());
     o.f.rest.importProgress[1](256 * 1024, 1024 * 1024);
     QCOMPARE(o.screen->progress()->value(), 256);
 
@@ -283,6 +284,7 @@ void TestHighlightImport::import() {
         return;
     }
     QCOMPARE(o.stack.count(), 2);
+    QVERIFY(o.screen->cancelButton()->isEnabled());
     QVERIFY(o.screen->progress()->isHidden());
     QVERIFY(o.screen->importButton()->isEnabled());
     QCOMPARE(o.screen->stateView()->state(), ui::StateView::State::Content);

@@ -2,6 +2,7 @@
 
 #include "app/capture_outbox.h"
 #include "app/highlight_storage_service.h"
+#include "app/import_requests.h"
 #include "app/main_window_context.h"
 #include "app/my_app.h"
 #include "app/outbox_session.h"
@@ -33,6 +34,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QIcon>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -80,7 +82,7 @@ int runCaptureWindow(QApplication& app, const std::optional<QString>& highlight)
     return app.exec();
 }
 
-int runMainWindow(QApplication& app, const StartHooks& hooks, StartRequest request,
+int runMainWindow(QApplication& app, const StartHooks& hooks, const StartCommand& command,
                   SingleInstance& instance) {
     std::shared_ptr<SecureStore> store =
         hooks.secureStore ? hooks.secureStore()
@@ -105,14 +107,22 @@ int runMainWindow(QApplication& app, const StartHooks& hooks, StartRequest reque
     MainWindowContext screens(identity, MainWindowContext::restServices(), hooks.clock);
     screens.setCaptureOutbox(&outbox);
     const auto homeView = hooks.homeView ? hooks.homeView : mainHomeView;
+    // Set once the window exists: imports open over the top-level stack of the tree of the moment.
+    std::unique_ptr<ImportRequests> imports;
     MyAppServices services{
         hotkeys.get(),
         &windows,
         &clipboard,
         &outbox,
         [homeView, &screens](QWidget* parent) { return homeView(screens.context(), parent); },
-        &activeWindowTitle};
+        &activeWindowTitle,
+        [&imports](const QString& path) {
+            if (imports)
+                imports->open(path);
+        }};
     RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
+    imports = std::make_unique<ImportRequests>(screens.context(),
+                                               [&root] { return root.findChild<ui::NavigationStack*>(); });
     root.setWindowTitle(QStringLiteral("Lumiquill"));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         root.setGeometry(initialMainWindowGeometry(screen->availableGeometry()));
@@ -128,14 +138,22 @@ int runMainWindow(QApplication& app, const StartHooks& hooks, StartRequest reque
             view->spawnNewWindow(userTime);
     });
     QObject::connect(&instance, &SingleInstance::messageReceived, &presence,
-                     [&presence](const QString& message) {
-                         presence.handle(startRequestFromMessage(message), X11UserTime::now());
+                     [&presence, &imports](const QString& message) {
+                         const StartCommand received = startCommandFromMessage(message);
+                         presence.handle(received.request, X11UserTime::now());
+                         if (received.request == StartRequest::Import)
+                             imports->open(received.file);
                      });
-    if (presence.start(request, X11UserTime::now()))
+    if (presence.start(command.request, X11UserTime::now()))
         if (auto* view = root.findChild<MyApp*>())
             view->startWithoutWindow();
+    // Opens once the identity client has loaded this device's session.
+    if (command.request == StartRequest::Import)
+        imports->open(command.file);
     identity.start();
-    return app.exec();
+    const int exitCode = app.exec();
+    imports.reset(); // before the window it opens screens in
+    return exitCode;
 }
 
 } // namespace
@@ -160,12 +178,12 @@ int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const StartRequest request = startRequestFromArguments(arguments);
+    const StartCommand command = startCommandFromArguments(arguments, QDir::currentPath());
     std::unique_ptr<SingleInstance> instance;
     if (!isCaptureWindowStart(arguments)) {
         instance = std::make_unique<SingleInstance>(SingleInstance::defaultDirectory(),
                                                     SingleInstance::nameForDisplay());
-        switch (instance->claim(startRequestMessage(request))) {
+        switch (instance->claim(startCommandMessage(command))) {
         case SingleInstance::Role::Secondary:
             return 0; // the running program has the request
         case SingleInstance::Role::Busy:
@@ -201,5 +219,5 @@ int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/lumiquill_logo_bw.png")));
     // The installed desktop entry: Wayland compositors match the window to its name and icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("lumiquill"));
-    return runMainWindow(app, hooks, request, *instance);
+    return runMainWindow(app, hooks, command, *instance);
 }

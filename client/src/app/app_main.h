@@ -36,6 +36,6 @@ QWidget* buildMainWindowTree(const MyAppServices& services, QWidget* parent);
 
 // The entry point of every window: a capture window when the last argument holds window arguments of
 // type "child", the main window otherwise. A main window start while the program already runs hands
-// its request (--tray, --capture, or none: the window) to the running program and ends. Returns the
-// process's exit code.
+// its request (--tray, --capture, --import FILE, or none: the window) to the running program and ends.
+// Returns the process's exit code.
 int runLumiquill(int argc, char* argv[], const StartHooks& hooks = {});

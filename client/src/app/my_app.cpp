@@ -13,8 +13,12 @@
 #include "service/highlight_rest_service.h"
 #include "ui/theme.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -24,9 +28,42 @@ MyApp::MyApp(MyAppServices services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_services.homeView ? m_services.homeView(this) : new QWidget(this));
+    setAcceptDrops(bool(m_services.importFile));
 
     m_streamSubscriptions.push_back(
         captureKeybindUpdateController().subscribe([this](const QString&) { onKeybindChanged(); }));
+}
+
+namespace {
+
+// The first local file among the dragged URLs; empty when none is one.
+QString droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            return url.toLocalFile();
+    return {};
+}
+
+} // namespace
+
+void MyApp::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_services.importFile && !droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MyApp::dragMoveEvent(QDragMoveEvent* event) {
+    if (m_services.importFile && !droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MyApp::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (!m_services.importFile || path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_services.importFile(path);
 }
 
 MyApp::~MyApp() {

@@ -27,11 +27,13 @@ struct MyAppServices {
     std::function<QWidget*(QWidget* parent)> homeView;
     // The title of the window the user copied the text in, when known: the capture's source.
     std::function<std::optional<QString>()> activeWindowTitle;
+    // Opens the import of a highlights file dropped on the window; drops are refused when not given.
+    std::function<void(const QString& path)> importFile;
 };
 
 // The main window's root view. It shows the home view and owns the capture hotkey: each press reads
 // the clipboard and opens a capture window; the capture message that window sends back is posted as a
-// highlight.
+// highlight. A local file dropped on the window opens its import.
 class MyApp : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +54,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Registers the hotkey and has a capture window kept ready, on the next turn of the event loop,

@@ -18,7 +18,8 @@ TrayPresence::TrayPresence(QWidget& window, SystemTray& tray, Capture capture, Q
 }
 
 bool TrayPresence::start(StartRequest request, quint32 userTime) {
-    const bool hidden = request != StartRequest::Window && tray_.isAvailable();
+    const bool hidden =
+        (request == StartRequest::Tray || request == StartRequest::Capture) && tray_.isAvailable();
     if (!hidden)
         window_.show();
     if (request == StartRequest::Capture)
@@ -29,6 +30,7 @@ bool TrayPresence::start(StartRequest request, quint32 userTime) {
 void TrayPresence::handle(StartRequest request, quint32 userTime) {
     switch (request) {
     case StartRequest::Window:
+    case StartRequest::Import: // the import's preview opens in the window
         openWindow(userTime);
         break;
     case StartRequest::Capture:

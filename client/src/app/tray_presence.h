@@ -11,8 +11,8 @@ class SystemTray;
 
 // How the main window comes and goes while the program lives on in the tray. Closing the window hides
 // it when the desktop has a tray (the program, its icon and its key combination stay), and quits where
-// there is none. A start's request, this process's own or a later start's, shows the window or opens a
-// capture window.
+// there is none. A start's request, this process's own or a later start's, shows the window (also for an
+// import, whose preview the window then opens) or opens a capture window.
 class TrayPresence : public QObject {
     Q_OBJECT
 public:

@@ -343,3 +343,54 @@ QString DailyUsageLimit::toString() const {
         .field("summariesMax", summariesMax)
         .done();
 }
+
+namespace {
+
+const Json& requiredArray(const Json& object, const char* key) {
+    const Json& value = valueAt(object, key);
+    if (!value.is_array())
+        typeError(key, "an array", value);
+    return value;
+}
+
+std::optional<qint64> optionalInteger(const Json& object, const char* key) {
+    if (valueAt(object, key).is_null())
+        return std::nullopt;
+    return requiredInteger(object, key);
+}
+
+} // namespace
+
+ImportReport ImportReport::fromResponseJSON(const Json& json) {
+    ImportReport report;
+    report.format = requiredText(json, "format");
+    report.records = requiredInteger(json, "records");
+    report.added = requiredInteger(json, "added");
+    report.duplicates = requiredInteger(json, "duplicates");
+    report.notesAttached = requiredInteger(json, "notesAttached");
+    const Json& skipped = valueAt(json, "skipped");
+    report.skipped = {requiredInteger(skipped, "bookmark"), requiredInteger(skipped, "clippingLimit"),
+                      requiredInteger(skipped, "empty"), requiredInteger(skipped, "unreadable")};
+    for (const Json& error : requiredArray(json, "errors")) {
+        report.errors.append({requiredInteger(error, "record"), optionalInteger(error, "line"),
+                              requiredText(error, "reason")});
+    }
+    for (const Json& passage : requiredArray(json, "preview")) {
+        report.preview.append({requiredText(passage, "content"), optionalText(passage, "source"),
+                               dateTime(passage, "createdDate")});
+    }
+    return report;
+}
+
+QString ImportReport::toString() const {
+    return TextForm("ImportReport")
+        .field("format", format)
+        .field("records", records)
+        .field("added", added)
+        .field("duplicates", duplicates)
+        .field("notesAttached", notesAttached)
+        .field("skipped", skipped.total())
+        .field("errors", qint64(errors.size()))
+        .field("preview", qint64(preview.size()))
+        .done();
+}

@@ -134,3 +134,39 @@ struct DailyUsageLimit {
     qint64 summariesCount;
     qint64 summariesMax;
 };
+
+// What the server made of a highlights file (POST /api/v1/imports), for a dry run or the real import: how
+// many records it read, what became of them, the problems it met (up to 20, each with the record and its
+// line when the file has lines) and the first passages the import adds.
+struct ImportReport {
+    struct Skipped {
+        qint64 bookmark = 0;
+        qint64 clippingLimit = 0; // the e-reader cut the passage off at its export limit
+        qint64 empty = 0;
+        qint64 unreadable = 0;
+        qint64 total() const { return bookmark + clippingLimit + empty + unreadable; }
+    };
+    struct Problem {
+        qint64 record = 0;
+        std::optional<qint64> line;
+        QString reason;
+    };
+    struct Passage {
+        QString content;
+        std::optional<QString> source;
+        DateTime createdDate;
+    };
+
+    static ImportReport fromResponseJSON(const Json& json);
+    // The counts, and how many problems and passages it lists.
+    QString toString() const;
+
+    QString format; // "kindle", "koreader-json" or "csv", as the server names it
+    qint64 records = 0;
+    qint64 added = 0;
+    qint64 duplicates = 0;
+    qint64 notesAttached = 0;
+    Skipped skipped;
+    QList<Problem> errors;
+    QList<Passage> preview;
+};

@@ -1,39 +1,65 @@
 #include "core/start_request.h"
 
+#include <QDir>
+#include <QUrl>
+
 namespace {
 
 constexpr auto kTray = QLatin1StringView("--tray");
 constexpr auto kCapture = QLatin1StringView("--capture");
+constexpr auto kImport = QLatin1StringView("--import");
+constexpr auto kImportWithValue = QLatin1StringView("--import=");
+// The file goes as a file URL: percent-encoded, so a path with blanks or line breaks stays one line.
+constexpr auto kImportMessage = QLatin1StringView("import ");
+
+StartCommand importOf(const QString& file, const QString& workingDirectory) {
+    if (file.isEmpty())
+        return {};
+    return {StartRequest::Import, QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(file))};
+}
 
 } // namespace
 
-StartRequest startRequestFromArguments(const QStringList& arguments) {
-    StartRequest request = StartRequest::Window;
-    for (const QString& argument : arguments) {
-        if (argument == kTray)
-            request = StartRequest::Tray;
-        else if (argument == kCapture)
-            request = StartRequest::Capture;
+StartCommand startCommandFromArguments(const QStringList& arguments, const QString& workingDirectory) {
+    StartCommand command;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == kTray) {
+            command = {StartRequest::Tray, {}};
+        } else if (argument == kCapture) {
+            command = {StartRequest::Capture, {}};
+        } else if (argument == kImport && i + 1 < arguments.size()) {
+            command = importOf(arguments[++i], workingDirectory);
+        } else if (argument.startsWith(kImportWithValue)) {
+            command = importOf(argument.mid(kImportWithValue.size()), workingDirectory);
+        }
     }
-    return request;
+    return command;
 }
 
-QString startRequestMessage(StartRequest request) {
-    switch (request) {
+QString startCommandMessage(const StartCommand& command) {
+    switch (command.request) {
     case StartRequest::Tray:
         return QStringLiteral("tray");
     case StartRequest::Capture:
         return QStringLiteral("capture");
+    case StartRequest::Import:
+        return kImportMessage + QString::fromLatin1(QUrl::fromLocalFile(command.file).toEncoded());
     case StartRequest::Window:
         break;
     }
     return QStringLiteral("window");
 }
 
-StartRequest startRequestFromMessage(const QString& message) {
+StartCommand startCommandFromMessage(const QString& message) {
     if (message == u"tray")
-        return StartRequest::Tray;
+        return {StartRequest::Tray, {}};
     if (message == u"capture")
-        return StartRequest::Capture;
-    return StartRequest::Window;
+        return {StartRequest::Capture, {}};
+    if (message.startsWith(kImportMessage)) {
+        const QUrl url = QUrl::fromEncoded(message.mid(kImportMessage.size()).toLatin1(), QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile() && QDir::isAbsolutePath(url.toLocalFile()))
+            return {StartRequest::Import, url.toLocalFile()};
+    }
+    return {};
 }

@@ -17,7 +17,8 @@ namespace {
 constexpr int kConnectMilliseconds = 1000;
 constexpr int kAnswerMilliseconds = 3000;
 constexpr int kLockMilliseconds = 5000;
-constexpr qint64 kMaxMessageBytes = 256;
+// Room for a start's request with a long path in it, percent-encoded (PATH_MAX bytes, three each).
+constexpr qint64 kMaxMessageBytes = 16 * 1024;
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
 
 // Whether the peer of a connected local socket runs as this process's user. The folder already keeps

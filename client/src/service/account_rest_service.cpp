@@ -24,14 +24,19 @@ Pending<AccountDeletion> AccountRestClient::deleteAccount(const QString& token) 
         });
 }
 
-Pending<QByteArray> AccountRestClient::exportData(const QString& token, Progress progress) {
+Pending<QByteArray> AccountRestClient::exportData(const QString& token, ExportFormat format,
+                                                  Progress progress) {
     const RestEndpoint endpoint{"account_rest_service.exportData", 200, "Failed to export data",
                                 "An error occurred while exporting data"};
+    const bool csv = format == ExportFormat::Csv;
     return m_rest.call<QByteArray>(
-        token, {"GET", "/api/v1/export", {}, {}}, endpoint,
-        [endpoint](const HttpResponse& response) {
+        token, {"GET", "/api/v1/export", csv ? "format=csv" : "", {}}, endpoint,
+        [endpoint, csv](const HttpResponse& response) {
             rest_read::requireStatus(response, endpoint);
-            rest_read::object(response); // a cut-off or garbled export must not be saved as if whole
+            // A cut-off or garbled export must not be saved as if whole; a CSV file cut off by the
+            // connection is refused before it gets here.
+            if (!csv)
+                rest_read::object(response);
             return response.body;
         },
         std::move(progress));

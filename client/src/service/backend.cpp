@@ -34,6 +34,11 @@ Pending<void> Backend::deleteHighlight(const QString& id) {
     return services_.highlights.deleteHighlight(token(), id);
 }
 
+Pending<ImportReport> Backend::importHighlights(const HighlightImportRequest& request,
+                                                RestClient::Progress sent) {
+    return services_.highlights.importHighlights(token(), request, std::move(sent));
+}
+
 Pending<QList<Summary>> Backend::fetchSummaries(const QString& fromDate, const QString& searchTerm,
                                                 const std::optional<QString>& toDate) {
     return services_.summaries.fetchSummaries(token(), fromDate, searchTerm, toDate);
@@ -75,6 +80,7 @@ Pending<AccountDeletion> Backend::deleteAccount() {
     return services_.account.deleteAccount(token());
 }
 
-Pending<QByteArray> Backend::exportData(AccountRestService::Progress progress) {
-    return services_.account.exportData(token(), std::move(progress));
+Pending<QByteArray> Backend::exportData(AccountRestService::ExportFormat format,
+                                        AccountRestService::Progress progress) {
+    return services_.account.exportData(token(), format, std::move(progress));
 }

@@ -2,6 +2,7 @@
 
 #include "core/entities.h"
 #include "service/account_rest_service.h"
+#include "service/highlight_rest_service.h"
 #include "service/pending.h"
 
 #include <QList>
@@ -9,7 +10,6 @@
 #include <optional>
 
 class AccountRestService;
-class HighlightRestService;
 class NotificationRestService;
 class SummaryRestService;
 class SupportRestService;
@@ -46,6 +46,8 @@ public:
     Pending<HighlightTotals> getHighlightTotals();
     Pending<void> insertHighlight(const Json& highlight);
     Pending<void> deleteHighlight(const QString& id);
+    Pending<ImportReport> importHighlights(const HighlightImportRequest& request,
+                                           RestClient::Progress sent = {});
 
     Pending<QList<Summary>> fetchSummaries(const QString& fromDate, const QString& searchTerm,
                                            const std::optional<QString>& toDate);
@@ -62,7 +64,8 @@ public:
     Pending<void> insertReportedBug(const Json& report);
 
     Pending<AccountDeletion> deleteAccount();
-    Pending<QByteArray> exportData(AccountRestService::Progress progress = {});
+    Pending<QByteArray> exportData(AccountRestService::ExportFormat format,
+                                   AccountRestService::Progress progress = {});
 
 private:
     QString token() const;

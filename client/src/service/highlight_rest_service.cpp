@@ -66,6 +66,23 @@ Pending<void> HighlightRestClient::deleteHighlight(const QString& token, const Q
     return m_rest.call<void>(token, request, endpoint, rest_read::creation(endpoint));
 }
 
+Pending<ImportReport> HighlightRestClient::importHighlights(const QString& token,
+                                                            const HighlightImportRequest& request,
+                                                            RestClient::Progress sent) {
+    const RestEndpoint endpoint{"highlight_rest_service.importHighlights", 200, "Failed to import highlights",
+                                "An error occurred while importing highlights"};
+    QByteArray query = "format=auto&dryRun=" + QByteArray(request.dryRun ? "true" : "false");
+    if (request.timeZone)
+        query += "&tz=" + percentEncoded(*request.timeZone);
+    return m_rest.upload<ImportReport>(
+        token, {"POST", "/api/v1/imports", query, {}}, request.file, endpoint,
+        [endpoint](const HttpResponse& response) {
+            rest_read::requireStatus(response, endpoint);
+            return ImportReport::fromResponseJSON(rest_read::object(response));
+        },
+        std::move(sent));
+}
+
 Json insertHighlightBody(const Highlight& highlight) {
     Json tags = Json::array();
     for (const QString& tag : highlight.tags)

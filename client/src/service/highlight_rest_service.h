@@ -7,6 +7,14 @@
 #include <QList>
 #include <QString>
 
+// One highlights file for POST /api/v1/imports: its bytes as on disk, whether to store anything, and the
+// user's zone, in which the file's local times are read (the server reads them as UTC without one).
+struct HighlightImportRequest {
+    QByteArray file;
+    bool dryRun = true;
+    std::optional<QString> timeZone;
+};
+
 // The user's highlights on the backend service. Screens depend on this interface so that tests can
 // answer with Pending<T>::resolved()/rejected().
 class HighlightRestService {
@@ -24,6 +32,11 @@ public:
     virtual Pending<void> insertHighlight(const QString& token, const Json& highlight) = 0;
     // DELETE /api/v1/highlights/<id>; completes on 204 (404 when the user holds no such highlight).
     virtual Pending<void> deleteHighlight(const QString& token, const QString& id) = 0;
+    // POST /api/v1/imports?format=auto&dryRun=<true|false>&tz=<zone> with the file as the body: what the
+    // server made of it (a dry run stores nothing). `sent` hears the upload's progress.
+    virtual Pending<ImportReport> importHighlights(const QString& token,
+                                                   const HighlightImportRequest& request,
+                                                   RestClient::Progress sent) = 0;
 };
 
 class HighlightRestClient final : public HighlightRestService {
@@ -37,6 +50,8 @@ public:
     Pending<HighlightTotals> getHighlightTotals(const QString& token) override;
     Pending<void> insertHighlight(const QString& token, const Json& highlight) override;
     Pending<void> deleteHighlight(const QString& token, const QString& id) override;
+    Pending<ImportReport> importHighlights(const QString& token, const HighlightImportRequest& request,
+                                           RestClient::Progress sent) override;
 
 private:
     RestClient m_rest;

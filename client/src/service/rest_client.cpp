@@ -80,21 +80,35 @@ QNetworkRequest RestClient::networkRequest(const QString& token, const RestReque
 }
 
 void RestClient::send(const QString& token, const RestRequest& request, Completion done,
-                      Progress progress) const {
+                      Transfer transfer) const {
     QNetworkAccessManager& network = m_network ? *m_network : sharedNetworkAccess();
     QByteArray body;
-    if (request.body)
+    QNetworkRequest sent = networkRequest(token, request);
+    if (transfer.rawBody) {
+        body = *transfer.rawBody;
+        sent.setRawHeader("Content-Type", "application/octet-stream");
+        sent.setTransferTimeout(kUploadTimeoutMs);
+    } else if (request.body) {
         body = QByteArray::fromStdString(request.body->dump(
             -1, ' ', false,
             nlohmann::ordered_json::error_handler_t::replace)); // compact; non-ASCII stays as UTF-8
-    QNetworkReply* reply = network.sendCustomRequest(networkRequest(token, request), request.method, body);
-    if (progress)
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, std::move(progress));
+    }
+    QNetworkReply* reply = network.sendCustomRequest(sent, request.method, body);
+    if (transfer.received)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, std::move(transfer.received));
+    if (transfer.sent)
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, std::move(transfer.sent));
     if (!network.autoDeleteReplies())
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
-        // Qt reports 4xx and 5xx as errors too; what matters is whether a response arrived at all.
-        if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        // Qt reports 4xx and 5xx as errors too; what matters is whether a response arrived at all, and
+        // whether a successful one arrived whole: a body the connection cut off is no answer (an export
+        // would be saved half).
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const bool cutOff = status.isValid() && status.toInt() / 100 == 2 &&
+                            reply->error() >= QNetworkReply::ConnectionRefusedError &&
+                            reply->error() <= QNetworkReply::UnknownNetworkError;
+        if (!status.isValid() || cutOff) {
             const RestError failure = RestError::sending(reply->error(), reply->errorString());
             done(nullptr, &failure);
             return;

@@ -46,6 +46,8 @@ QNetworkAccessManager& sharedNetworkAccess();
 
 // How long a request may go without any bytes moving before it fails as a sending error.
 inline constexpr int kRequestTimeoutMs = 15000;
+// The same for an upload, whose answer waits until the server has read the whole file.
+inline constexpr int kUploadTimeoutMs = 120000;
 
 // The request layer shared by the endpoint modules: builds the URL from the host, path and query, sets the
 // bearer and content-type headers, sends the compact JSON body, and turns the response into a value or a
@@ -75,6 +77,38 @@ public:
     template <typename T>
     Pending<T> call(const QString& token, const RestRequest& request, const RestEndpoint& endpoint,
                     Reader<T> read, Progress progress = {}) const {
+        return exchange<T>(token, request, endpoint, std::move(read),
+                           {std::nullopt, std::move(progress), {}});
+    }
+
+    // Sends `bytes` as they are (a file, "application/octet-stream") instead of a JSON body; `sent` hears
+    // the bytes sent so far and their total. The server reads the whole body before it answers, so the
+    // request may go quiet for longer than kRequestTimeoutMs once the bytes are out.
+    template <typename T>
+    Pending<T> upload(const QString& token, const RestRequest& request, const QByteArray& bytes,
+                      const RestEndpoint& endpoint, Reader<T> read, Progress sent = {}) const {
+        return exchange<T>(token, request, endpoint, std::move(read), {bytes, {}, std::move(sent)});
+    }
+
+    QUrl urlFor(const RestRequest& request) const;
+    QNetworkRequest networkRequest(const QString& token, const RestRequest& request) const;
+
+    // Logs an error raised while reading `response` and returns it as the caller receives it.
+    static RestError reportFailure(const std::exception_ptr& error, const HttpResponse& response,
+                                   const RestEndpoint& endpoint);
+
+private:
+    using Completion = std::function<void(const HttpResponse* response, const RestError* failure)>;
+    // What goes beyond the JSON request: a raw body in its place, and who hears the bytes move.
+    struct Transfer {
+        std::optional<QByteArray> rawBody;
+        Progress received;
+        Progress sent;
+    };
+
+    template <typename T>
+    Pending<T> exchange(const QString& token, const RestRequest& request, const RestEndpoint& endpoint,
+                        Reader<T> read, Transfer transfer) const {
         Pending<T> pending;
         send(
             token, request,
@@ -92,20 +126,11 @@ public:
                 }
                 pending.resolve(std::move(*value));
             },
-            std::move(progress));
+            std::move(transfer));
         return pending;
     }
 
-    QUrl urlFor(const RestRequest& request) const;
-    QNetworkRequest networkRequest(const QString& token, const RestRequest& request) const;
-
-    // Logs an error raised while reading `response` and returns it as the caller receives it.
-    static RestError reportFailure(const std::exception_ptr& error, const HttpResponse& response,
-                                   const RestEndpoint& endpoint);
-
-private:
-    using Completion = std::function<void(const HttpResponse* response, const RestError* failure)>;
-    void send(const QString& token, const RestRequest& request, Completion done, Progress progress) const;
+    void send(const QString& token, const RestRequest& request, Completion done, Transfer transfer) const;
 
     HostSource m_host;
     QNetworkAccessManager* m_network;

@@ -4,17 +4,17 @@
 
 namespace {
 
-// The server answers failures with {"error": {"message": ...}}; anything else yields nothing.
-QString errorMessageOf(const QByteArray& body) {
+// The server answers failures with {"error": {"message": ..., "code": ...}}; anything else yields nothing.
+QString errorFieldOf(const QByteArray& body, const char* field) {
     const auto json = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
     if (!json.is_object())
         return {};
     const auto error = json.find("error");
     if (error == json.end() || !error->is_object())
         return {};
-    const auto message = error->find("message");
-    return message != error->end() && message->is_string()
-               ? QString::fromStdString(message->get<std::string>()).trimmed()
+    const auto value = error->find(field);
+    return value != error->end() && value->is_string()
+               ? QString::fromStdString(value->get<std::string>()).trimmed()
                : QString();
 }
 
@@ -59,7 +59,8 @@ RestError RestError::fromResponse(const std::exception_ptr& error, int httpStatu
         std::rethrow_exception(error);
     } catch (const ServiceException&) {
         result.kind = Kind::Status;
-        result.serverMessage = errorMessageOf(body);
+        result.serverMessage = errorFieldOf(body, "message");
+        result.serverCode = errorFieldOf(body, "code");
     } catch (...) {
         result.kind = Kind::Decoding;
     }

@@ -55,6 +55,8 @@ struct RestError {
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
     // For Status: the "message" of the server's JSON error body, when it sent one.
     QString serverMessage;
+    // For Status: the "code" of that body ("unrecognised_format"), when it sent one.
+    QString serverCode;
     // The original exception, unchanged (ServiceException, SendingError, ResponseFormatError or the
     // record's own error).
     std::exception_ptr cause;

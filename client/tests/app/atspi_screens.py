@@ -4,11 +4,12 @@
 Run inside a private D-Bus session (dbus-run-session) on a real X server (DISPLAY). Starts the AT-SPI bus,
 a window manager, lumiquill-server and the program signed in (on a desktop whose keyring cannot be used,
 which Settings must say), then walks the accessibility tree of each screen in turn: the four tabs, the
-summary request form, the account menu while it is open, a support form reached from it, the capture window
-and, after signing out from the menu, the sign-in screen. On each, every control on screen must have a role
+summary request form, the account menu while it is open, a support form reached from it, the capture window,
+the import preview that a second start with --import FILE has the running program open, and, after signing
+out from the menu, the sign-in screen. On each, every control on screen must have a role
 and a name, and every text field a name of its own; values must be read with what they count. Prints each tree. Exit status 0 when every check holds.
 
-usage: atspi_screens.py PROGRAM SERVER
+usage: atspi_screens.py PROGRAM SERVER CLIPPINGS_FILE
 """
 
 import os
@@ -70,9 +71,11 @@ def fields(frame):
 
 
 class Screens:
-    def __init__(self, program, server_binary):
+    def __init__(self, program, server_binary, clippings):
         self.program = program
         self.server_binary = server_binary
+        self.clippings = clippings
+        self.env = None
         self.home = tempfile.TemporaryDirectory(prefix="lumiquill-atspi-screens-")
         self.window = None
 
@@ -84,6 +87,7 @@ class Screens:
         # A keyring that cannot be used: the session lives for this run, which Settings says.
         env.update(LUMIQUILL_TEST_EMAIL="screens@example.com", LUMIQUILL_TEST_PASSWORD="a private passphrase",
                    LUMIQUILL_TEST_KEYRING_REFUSED="1")
+        self.env = env
         app = start([self.program], env=env, stdout=subprocess.PIPE, stdin=subprocess.PIPE)
         check(wait_for_line(app, "E2E signed in", 30) is not None, "the program started signed in")
         self.window = find_frame("Lumiquill", WAIT)
@@ -120,6 +124,8 @@ class Screens:
             check(value is not None, f'Settings reads the usage value with its title: "{title} <used> / <max>"')
         check(control("You stay signed in until Lumiquill quits", contains=True) is not None,
               "Settings says once, quietly, that the sign-in lasts for this run only")
+        check(find(self.window, "Import highlights…", Atspi.Role.PUSH_BUTTON) is not None,
+              'Settings has "Import highlights…" as a button of its own')
         audit(self.window, "Settings")
 
     def open_account_menu(self):
@@ -158,6 +164,20 @@ class Screens:
             key("alt+F4")
             check(wait_for(lambda: find_frame("Highlight Form", 0) is None, WAIT), "the capture window closes")
 
+    def import_preview(self):
+        """A second start hands its file over; the running program shows that file's preview."""
+        folder = os.path.dirname(self.clippings)
+        second = subprocess.run([self.program, "--import", os.path.basename(self.clippings)], cwd=folder,
+                                env=self.env, timeout=WAIT, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check(second.returncode == 0, "a second start with --import FILE hands it over and ends")
+        check(control("2 new highlights to add.", seconds=WAIT) is not None,
+              "the running program shows the preview of the file named relative to where it was started")
+        time.sleep(1)  # the screen's opening transition ends; a tree read meanwhile loses the program
+        audit(self.window, "Import preview")
+        press("Cancel")
+        check(wait_for(lambda: find(self.window, "Import", Atspi.Role.PUSH_BUTTON) is None, WAIT),
+              "Cancel closes the import preview")
+
     def sign_out_and_sign_in_screen(self):
         menu = self.open_account_menu()
         if menu is None:
@@ -170,14 +190,14 @@ class Screens:
 
 
 def main():
-    program, server_binary = sys.argv[1], sys.argv[2]
+    program, server_binary, clippings = sys.argv[1], sys.argv[2], sys.argv[3]
     if not os.environ.get("DISPLAY"):
         print("needs an X server (DISPLAY)", file=sys.stderr)
         return 1
-    screens = Screens(program, server_binary)
+    screens = Screens(program, server_binary, clippings)
     if not screens.start():
         return 1
-    for step in (screens.tabs, screens.account_menu, screens.capture_window,
+    for step in (screens.tabs, screens.account_menu, screens.capture_window, screens.import_preview,
                  screens.sign_out_and_sign_in_screen):
         step()
     return 1 if failures else 0

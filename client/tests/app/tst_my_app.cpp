@@ -12,6 +12,7 @@
 #include "service/highlight_rest_service.h"
 #include "stdout_capture.h"
 
+#include <QMimeData>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -73,6 +74,8 @@ private slots:
     void unusableCombinationRegistersNothing();
     void restartRegistersOnceAgainWithOneSubscriber();
     void captureFromARemovedRootIsNotPosted();
+    void droppedFileOpensItsImport_data();
+    void droppedFileOpensItsImport();
 
 private:
     static QSettings preferences() {
@@ -260,6 +263,42 @@ void TestMyApp::captureFromARemovedRootIsNotPosted() {
     QTest::qWait(50);
     QVERIFY(f.server.requests().isEmpty());
     QVERIFY(f.outbox->pendingEntries().isEmpty());
+}
+
+void TestMyApp::droppedFileOpensItsImport_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("opened"); // empty: the drop is refused
+    QTest::newRow("a file") << QList<QUrl>{QUrl::fromLocalFile("/tmp/My Clippings.txt")}
+                            << "/tmp/My Clippings.txt";
+    QTest::newRow("the first file of several")
+        << QList<QUrl>{QUrl("https://example.org/a.csv"), QUrl::fromLocalFile("/tmp/b.csv"),
+                       QUrl::fromLocalFile("/tmp/c.csv")}
+        << "/tmp/b.csv";
+    QTest::newRow("no file, only a web address") << QList<QUrl>{QUrl("https://example.org/a.csv")} << "";
+}
+
+// A local file dragged onto the window is taken and handed to the import; anything else is refused.
+void TestMyApp::droppedFileOpensItsImport() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, opened);
+    AppFixture f;
+    QStringList imported;
+    MyAppServices services = f.services();
+    services.importFile = [&imported](const QString& path) { imported << path; };
+    MyApp app(services);
+    QVERIFY(app.acceptDrops());
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&app, &enter);
+    QCOMPARE(enter.isAccepted(), !opened.isEmpty());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(&app, &drop);
+    QCOMPARE(imported, opened.isEmpty() ? QStringList() : QStringList{opened});
+
+    // Without an import to hand files to, the window takes no drops.
+    QVERIFY(!MyApp(f.services()).acceptDrops());
 }
 
 QTEST_MAIN(TestMyApp)

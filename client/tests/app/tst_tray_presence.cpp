@@ -60,6 +60,8 @@ void TestTrayPresence::startRequests_data() {
     QTest::newRow("tray, none there") << StartRequest::Tray << false << true << 0;
     QTest::newRow("capture") << StartRequest::Capture << true << false << 1;
     QTest::newRow("capture, no tray") << StartRequest::Capture << false << true << 1;
+    // The import's preview opens in the window, so the window shows although a tray is there.
+    QTest::newRow("import") << StartRequest::Import << true << true << 0;
 }
 
 void TestTrayPresence::startRequests() {
@@ -87,7 +89,7 @@ void TestTrayPresence::laterStartsAndTheMenu() {
     presence.handle(StartRequest::Capture, 7);
     QCOMPARE(captures_, QList<quint32>{7});
     QVERIFY(!window.isVisible());
-    presence.handle(StartRequest::Window, 8);
+    presence.handle(StartRequest::Import, 8);
     QVERIFY(window.isVisible());
 
     window.close();

@@ -15,27 +15,65 @@ private slots:
     void waylandSession();
 };
 
+namespace {
+
+const QString kWorkingDirectory = QStringLiteral("/home/reader/books");
+
+StartCommand importOf(const QString& file) {
+    return {StartRequest::Import, file};
+}
+
+} // namespace
+
 void TestStartRequest::fromArguments_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<StartRequest>("request");
-    QTest::newRow("none") << QStringList{} << StartRequest::Window;
-    QTest::newRow("tray") << QStringList{"--tray"} << StartRequest::Tray;
-    QTest::newRow("capture") << QStringList{"--capture"} << StartRequest::Capture;
-    QTest::newRow("last wins") << QStringList{"--capture", "--tray"} << StartRequest::Tray;
-    QTest::newRow("others ignored") << QStringList{"--verbose", "{\"type\":\"main\"}"}
-                                    << StartRequest::Window;
+    QTest::addColumn<StartCommand>("command");
+    QTest::newRow("none") << QStringList{} << StartCommand{};
+    QTest::newRow("tray") << QStringList{"--tray"} << StartCommand{StartRequest::Tray, {}};
+    QTest::newRow("capture") << QStringList{"--capture"} << StartCommand{StartRequest::Capture, {}};
+    QTest::newRow("last wins") << QStringList{"--capture", "--tray"} << StartCommand{StartRequest::Tray, {}};
+    QTest::newRow("others ignored") << QStringList{"--verbose", "{\"type\":\"main\"}"} << StartCommand{};
+    QTest::newRow("import, absolute")
+        << QStringList{"--import", "/tmp/My Clippings.txt"} << importOf("/tmp/My Clippings.txt");
+    QTest::newRow("import, relative to where it started")
+        << QStringList{"--import", "../notes/./export.csv"} << importOf("/home/reader/notes/export.csv");
+    QTest::newRow("import with =") << QStringList{"--import=clips.txt"}
+                                   << importOf("/home/reader/books/clips.txt");
+    // The file is the next argument whatever it looks like; a later option still wins.
+    QTest::newRow("import of a file named like an option")
+        << QStringList{"--import", "--tray"} << importOf("/home/reader/books/--tray");
+    QTest::newRow("import, then capture")
+        << QStringList{"--import", "a.txt", "--capture"} << StartCommand{StartRequest::Capture, {}};
+    QTest::newRow("import without a file")
+        << QStringList{"--tray", "--import"} << StartCommand{StartRequest::Tray, {}};
+    QTest::newRow("import with an empty file") << QStringList{"--import="} << StartCommand{};
 }
 
 void TestStartRequest::fromArguments() {
     QFETCH(QStringList, arguments);
-    QFETCH(StartRequest, request);
-    QCOMPARE(startRequestFromArguments(arguments), request);
+    QFETCH(StartCommand, command);
+    const StartCommand parsed = startCommandFromArguments(arguments, kWorkingDirectory);
+    QCOMPARE(parsed.request, command.request);
+    QCOMPARE(parsed.file, command.file);
 }
 
 void TestStartRequest::messageRoundTrip() {
-    for (StartRequest request : {StartRequest::Window, StartRequest::Tray, StartRequest::Capture})
-        QCOMPARE(startRequestFromMessage(startRequestMessage(request)), request);
-    QCOMPARE(startRequestFromMessage(QStringLiteral("something newer")), StartRequest::Window);
+    const QList<StartCommand> commands{
+        {},
+        {StartRequest::Tray, {}},
+        {StartRequest::Capture, {}},
+        importOf("/tmp/a b/Notizen – März #2?.csv"),
+        // A line break in a name must not end the one-line message early.
+        importOf("/tmp/two\nlines.txt"),
+    };
+    for (const StartCommand& command : commands) {
+        const QString message = startCommandMessage(command);
+        QVERIFY2(!message.contains(u'\n') && message.count(u' ') <= 1, qPrintable(message));
+        QCOMPARE(startCommandFromMessage(message), command);
+    }
+    for (const char* unknown :
+         {"something newer", "import ", "import relative.txt", "import http://host/x.txt"})
+        QCOMPARE(startCommandFromMessage(QString::fromLatin1(unknown)), StartCommand{});
 }
 
 void TestStartRequest::waylandSession_data() {

@@ -18,6 +18,9 @@ template <typename R>
 QString textOf(const R& record) {
     return record.toString();
 }
+inline QString textOf(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes);
+}
 template <typename R>
 QString textOf(const QList<R>& records) {
     QStringList texts;

@@ -1,8 +1,9 @@
-// The thirteen backend operations against a loopback HTTP server: what goes over the wire, what a success
+// The backend operations against a loopback HTTP server: what goes over the wire, what a success
 // gives, and how a wrong status, a malformed body and a failed sending reach the caller and the console.
 #include "call_outcome.h"
 #include "core/environment.h"
 #include "fake_http_server.h"
+#include "service/account_rest_service.h"
 #include "service/highlight_rest_service.h"
 #include "service/notification_rest_service.h"
 #include "service/summary_period.h"
@@ -30,6 +31,7 @@ struct Operation {
     QString expectedValue; // a part of the result's text form
     QString errorMessage;
     QString logDescription;
+    QByteArray contentType = {}; // when not the JSON types
 };
 
 const QByteArray HighlightJson =
@@ -212,6 +214,55 @@ const QMap<QString, Operation>& operations() {
             "",
             "Failed to insert bug report",
             "An error occurred while inserting bug report"};
+        // A file goes as its bytes, whatever they hold; the zone goes in the query.
+        static const QByteArray clippings =
+            "\xEF\xBB\xBF"
+            "Book (A. Writer)\r\n- Your Highlight on page 3 | "
+            "Added on Monday, 1 June 2026 08:00:00\r\n\r\nA line\r\n==========\r\n";
+        m["importHighlights"] = {
+            [] {
+                return awaitOutcome(HighlightRestClient().importHighlights(
+                    Token, {clippings, true, QStringLiteral("America/Argentina/Buenos_Aires")}, {}));
+            },
+            "POST",
+            "/api/v1/imports?format=auto&dryRun=true&tz=America%2FArgentina%2FBuenos_Aires",
+            clippings,
+            200,
+            R"({"format":"kindle","records":2,"added":1,"duplicates":0,"notesAttached":0,)"
+            R"("skipped":{"bookmark":1,"clippingLimit":0,"empty":0,"unreadable":0},)"
+            R"("errors":[{"record":2,"line":null,"reason":"r"}],)"
+            R"j("preview":[{"content":"A line","source":"Book (A. Writer)","createdDate":"2026-06-01T11:00:00Z"}]})j",
+            "ImportReport{format: kindle, records: 2, added: 1, duplicates: 0, notesAttached: 0, skipped: 1, "
+            "errors: 1, preview: 1}",
+            "Failed to import highlights",
+            "An error occurred while importing highlights",
+            "application/octet-stream"};
+        m["importHighlights, stored, no zone"] = {
+            [] {
+                return awaitOutcome(HighlightRestClient().importHighlights(Token, {"x", false, {}}, {}));
+            },
+            "POST",
+            "/api/v1/imports?format=auto&dryRun=false",
+            QByteArray("x"),
+            200,
+            R"({"format":"csv","records":0,"added":0,"duplicates":0,"notesAttached":0,)"
+            R"("skipped":{"bookmark":0,"clippingLimit":0,"empty":0,"unreadable":0},"errors":[],"preview":[]})",
+            "ImportReport{format: csv, records: 0",
+            "Failed to import highlights",
+            "An error occurred while importing highlights",
+            "application/octet-stream"};
+        m["exportData as CSV"] = {[] {
+                                      return awaitOutcome(AccountRestClient().exportData(
+                                          Token, AccountRestService::ExportFormat::Csv, {}));
+                                  },
+                                  "GET",
+                                  "/api/v1/export?format=csv",
+                                  std::nullopt,
+                                  200,
+                                  "Highlight,Book Title\r\nA line,Book\r\n",
+                                  "Highlight,Book Title\r\nA line,Book\r\n",
+                                  "Failed to export data",
+                                  "An error occurred while exporting data"};
         return m;
     }();
     return ops;
@@ -290,8 +341,9 @@ void TestRestEndpoints::sendsAndReads() {
     QCOMPARE(r.method, o.method);
     QCOMPARE(r.target, o.target);
     QCOMPARE(r.header("Authorization"), "Bearer " + Token.toUtf8());
-    QCOMPARE(r.header("Content-Type"),
-             o.body ? QByteArray("application/json; charset=utf-8") : "application/json");
+    QCOMPARE(r.header("Content-Type"), !o.contentType.isEmpty() ? o.contentType
+                                       : o.body ? QByteArray("application/json; charset=utf-8")
+                                                : "application/json");
     QCOMPARE(r.body, o.body.value_or(QByteArray()));
 
     const QList<QByteArray> names = r.headerNames();
@@ -320,6 +372,7 @@ void TestRestEndpoints::wrongStatusIsLoggedAndRaised_data() {
     QTest::newRow("feedback 413") << "insertUserFeedback" << 413;
     QTest::newRow("feature 400") << "insertFeatureRequest" << 400;
     QTest::newRow("bug report 200") << "insertReportedBug" << 200;
+    QTest::newRow("import 413") << "importHighlights" << 413;
 }
 
 void TestRestEndpoints::wrongStatusIsLoggedAndRaised() {
@@ -328,7 +381,7 @@ void TestRestEndpoints::wrongStatusIsLoggedAndRaised() {
     const Operation& o = operations()[op];
     m_server.respondWith({status,
                           {{"Content-Type", "application/json"}, {"X-Request-Id", "r1"}},
-                          R"({"error":{"message":"nope"}})"});
+                          R"({"error":{"message":"nope","type":"t","code":"no_such"}})"});
 
     QByteArray printed;
     const CallOutcome outcome = capturing(o.call, printed);
@@ -337,6 +390,9 @@ void TestRestEndpoints::wrongStatusIsLoggedAndRaised() {
     QVERIFY(outcome.error->isServiceError());
     QCOMPARE(outcome.error->httpStatus, status);
     QCOMPARE(outcome.error->text, "Exception: " + o.errorMessage);
+    // (a 204 carries no body)
+    QCOMPARE(outcome.error->serverMessage, status == 204 ? QString() : QStringLiteral("nope"));
+    QCOMPARE(outcome.error->serverCode, status == 204 ? QString() : QStringLiteral("no_such"));
     try {
         outcome.error->rethrow();
     } catch (const ServiceException& e) {
@@ -350,7 +406,8 @@ void TestRestEndpoints::wrongStatusIsLoggedAndRaised() {
     QVERIFY(record.contains("x-request-id: r1"));
     // A 204 carries no body by definition.
     QVERIFY(record.contains(status == 204 ? QByteArray("\n\tBody: \n")
-                                          : QByteArray("\n\tBody: {\"error\":{\"message\":\"nope\"}}\n")));
+                                          : QByteArray("\n\tBody: {\"error\":{\"message\":\"nope\",\"type\":"
+                                                       "\"t\",\"code\":\"no_such\"}}\n")));
     QVERIFY(record.contains(("\nException: " + o.errorMessage + ";\n").toUtf8()));
     QVERIFY(!record.contains(Token.toUtf8())); // the bearer token never reaches the console
 }
@@ -381,6 +438,12 @@ void TestRestEndpoints::malformedBodyIsLoggedAndRaised_data() {
     QTest::newRow("usage: summariesMax missing")
         << "fetchDailyUsageLimit"
         << QByteArray(R"({"highlightsCount":1,"highlightsMax":10,"summariesCount":0})") << "summariesMax";
+    QTest::newRow("import: a problem without its reason")
+        << "importHighlights"
+        << QByteArray(R"({"format":"csv","records":1,"added":0,"duplicates":0,"notesAttached":0,)"
+                      R"("skipped":{"bookmark":0,"clippingLimit":0,"empty":0,"unreadable":0},)"
+                      R"("errors":[{"record":1,"line":4}],"preview":[]})")
+        << "reason";
 }
 
 void TestRestEndpoints::malformedBodyIsLoggedAndRaised() {

@@ -49,6 +49,9 @@ public:
     QList<Pending<AccountDeletion>> accountDeletions;
     QList<Pending<QByteArray>> exports;
     QList<Progress> exportProgress; // the progress callback of each export, for the test to call
+    QList<Pending<ImportReport>> imports;
+    QList<HighlightImportRequest> importRequests; // what each import sent, file bytes included
+    QList<RestClient::Progress> importProgress;   // the upload progress callback of each import
 
     // The calls of one operation, in order.
     QList<FakeCall> callsOf(const QString& operation) const {
@@ -110,9 +113,24 @@ public:
     Pending<AccountDeletion> deleteAccount(const QString& token) override {
         return record(accountDeletions, {"deleteAccount", token, {}, nullptr});
     }
-    Pending<QByteArray> exportData(const QString& token, Progress progress) override {
+    Pending<QByteArray> exportData(const QString& token, ExportFormat format, Progress progress) override {
         exportProgress << std::move(progress);
-        return record(exports, {"exportData", token, {}, nullptr});
+        return record(exports,
+                      {"exportData",
+                       token,
+                       {format == ExportFormat::Csv ? QStringLiteral("csv") : QStringLiteral("json")},
+                       nullptr});
+    }
+    // Arguments: "dry run" or "import", then the zone (empty for none).
+    Pending<ImportReport> importHighlights(const QString& token, const HighlightImportRequest& request,
+                                           RestClient::Progress sent) override {
+        importRequests << request;
+        importProgress << std::move(sent);
+        return record(imports, {"importHighlights",
+                                token,
+                                {request.dryRun ? QStringLiteral("dry run") : QStringLiteral("import"),
+                                 request.timeZone.value_or(QString())},
+                                nullptr});
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "screens/settings/account_card.h"
 
 #include "identity/identity.h"
+#include "screens/imports/highlight_import_screen.h"
 #include "screens/session/clerk_avatar.h"
 #include "screens/settings/account_deletion_dialog.h"
 #include "screens/settings/data_export.h"
@@ -85,6 +86,7 @@ AccountCard::AccountCard(ScreenContext& context, SignedInUserSource user, QWidge
     , avatarButton_(new AvatarButton(avatar_, this))
     , email_(new ui::TextField(ui::TextField::Variant::Borderless, this))
     , signOut_(new ui::Button(tr("Sign out"), ui::ButtonKind::Outlined, this))
+    , importRow_(new ui::ListRow(tr("Import highlights…"), this))
     , exportRow_(new ui::ListRow(tr("Export my data"), this))
     , progress_(new ui::LinearProgress(this))
     , delete_(new ui::Button(tr("Delete Account"), ui::ButtonKind::Text, this)) {
@@ -114,6 +116,7 @@ AccountCard::AccountCard(ScreenContext& context, SignedInUserSource user, QWidge
     column->addLayout(top);
     column->addWidget(keepingNote_);
     column->addWidget(signOut_);
+    column->addWidget(importRow_);
     column->addWidget(exportRow_);
     column->addWidget(progress_);
     column->addWidget(delete_);
@@ -126,6 +129,7 @@ AccountCard::AccountCard(ScreenContext& context, SignedInUserSource user, QWidge
         });
     });
     connect(delete_, &QAbstractButton::clicked, this, &AccountCard::confirmDeletion);
+    connect(importRow_, &QAbstractButton::clicked, this, &AccountCard::importHighlights);
     connect(exportRow_, &QAbstractButton::clicked, this, &AccountCard::exportData);
     connect(&context_.identity, &identity::Identity::sessionKeepingChanged, this,
             &AccountCard::refreshKeepingNote);
@@ -218,6 +222,13 @@ void AccountCard::deleteAccount(const SignedInUser& user) {
             ui::MessageBar::show(this, tr("Failed to delete your account: %1").arg(userMessage(error)),
                                  ui::MessageKind::Error);
         });
+}
+
+void AccountCard::importHighlights() {
+    const std::optional<QString> path = context_.shell.fileDialogs().openFile(
+        this, tr("Import highlights"), HighlightImportScreen::fileFilters());
+    if (path && !path->isEmpty())
+        openHighlightImport(context_, this, *path);
 }
 
 void AccountCard::exportData() {

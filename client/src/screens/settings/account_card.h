@@ -18,13 +18,14 @@ class TextLabel;
 } // namespace ui
 
 // The "Account & Profile" card: the avatar (a click picks a new profile image and uploads it), the
-// signed-in address, "Sign out", "Export my data" and "Delete Account".
+// signed-in address, "Sign out", "Import highlights…", "Export my data" and "Delete Account".
 //
 // A picked image shows at once; when its upload fails the previous avatar comes back and a red message
 // says so. Only PNG, JPEG, GIF and WebP are offered, and a file over the identity service's 10 MiB cap is
 // refused before anything is sent. "Delete Account" asks for the address to be typed, deletes the
 // account on the server and hands over to the shell (local captures dropped, signed out, restarted).
-// "Export my data" asks where to save and writes JSON or Markdown with a progress bar.
+// "Import highlights…" asks for a file and opens its preview over the window. "Export my data" asks where
+// to save and writes JSON, Markdown or the highlights as CSV (which imports back) with a progress bar.
 class AccountCard : public ui::Card {
     Q_OBJECT
 public:
@@ -40,6 +41,7 @@ public:
     ui::TextField* emailField() const { return email_; }
     ui::Button* signOutButton() const { return signOut_; }
     ui::Button* deleteButton() const { return delete_; }
+    ui::ListRow* importRow() const { return importRow_; }
     ui::ListRow* exportRow() const { return exportRow_; }
     ui::LinearProgress* exportProgress() const { return progress_; }
     // Shown while the session is kept for this run only (the keyring could not be used).
@@ -54,6 +56,7 @@ private:
     void chooseImage();
     void confirmDeletion();
     void deleteAccount(const SignedInUser& user);
+    void importHighlights();
     void exportData();
     void refreshKeepingNote();
 
@@ -65,6 +68,7 @@ private:
     QAbstractButton* avatarButton_;
     ui::TextField* email_;
     ui::Button* signOut_;
+    ui::ListRow* importRow_;
     ui::ListRow* exportRow_;
     ui::LinearProgress* progress_;
     ui::Button* delete_;

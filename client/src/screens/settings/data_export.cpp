@@ -13,6 +13,7 @@ namespace {
 
 const QString kMarkdownFilter = QStringLiteral("Markdown (*.md)");
 const QString kJsonFilter = QStringLiteral("JSON (*.json)");
+const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
 
 } // namespace
 
@@ -26,13 +27,17 @@ DataExport::Format DataExport::formatFor(const FileDialogs::SaveChoice& choice) 
     if (choice.path.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive) ||
         choice.path.endsWith(QStringLiteral(".markdown"), Qt::CaseInsensitive))
         return Format::Markdown;
+    if (choice.path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        return Format::Csv;
     if (choice.path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
         return Format::Json;
+    if (choice.filter == kCsvFilter)
+        return Format::Csv;
     return choice.filter == kMarkdownFilter ? Format::Markdown : Format::Json;
 }
 
 QStringList DataExport::fileFilters() {
-    return {kJsonFilter, kMarkdownFilter};
+    return {kJsonFilter, kMarkdownFilter, kCsvFilter};
 }
 
 QString DataExport::suggestedName(const DateTime& now) {
@@ -41,12 +46,15 @@ QString DataExport::suggestedName(const DateTime& now) {
 }
 
 void DataExport::start() {
+    const auto format = format_ == Format::Csv ? AccountRestService::ExportFormat::Csv
+                                               : AccountRestService::ExportFormat::Json;
     backend_
-        .exportData([self = QPointer<DataExport>(this)](qint64 received, qint64 total) {
-            // The download outlives this object when the page goes meanwhile.
-            if (self)
-                emit self->progress(received, total);
-        })
+        .exportData(format,
+                    [self = QPointer<DataExport>(this)](qint64 received, qint64 total) {
+                        // The download outlives this object when the page goes meanwhile.
+                        if (self)
+                            emit self->progress(received, total);
+                    })
         .then(
             this, [this](const QByteArray& bytes) { save(bytes); },
             [this](const RestError& error) {

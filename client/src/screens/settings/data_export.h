@@ -6,17 +6,18 @@
 #include <QString>
 
 // One export of the user's data to a file: downloads the server's export, keeps it as JSON (the server's
-// bytes) or converts it to Markdown, and writes the file atomically, so an interrupted export never leaves
+// bytes), converts it to Markdown, or downloads the highlights as CSV (the form an import reads back), and
+// writes the file atomically, so an interrupted export never leaves
 // a half-written file or replaces an older export with one. Reports the download's progress and ends with
 // finished(), once.
 class DataExport : public QObject {
     Q_OBJECT
 public:
-    enum class Format { Json, Markdown };
+    enum class Format { Json, Markdown, Csv };
 
     DataExport(Backend& backend, QString path, Format format, QObject* parent = nullptr);
 
-    // Markdown when the chosen filter or the file name says so, JSON otherwise.
+    // Markdown or CSV when the file name or else the chosen filter says so, JSON otherwise.
     static Format formatFor(const FileDialogs::SaveChoice& choice);
     // The file dialog's filters, JSON first.
     static QStringList fileFilters();

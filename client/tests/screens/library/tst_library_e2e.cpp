@@ -64,6 +64,10 @@ public:
     Pending<void> deleteHighlight(const QString& token, const QString& id) override {
         return real_.deleteHighlight(token, id);
     }
+    Pending<ImportReport> importHighlights(const QString& token, const HighlightImportRequest& request,
+                                           RestClient::Progress sent) override {
+        return real_.importHighlights(token, request, std::move(sent));
+    }
 
 private:
     HighlightRestService& real_;

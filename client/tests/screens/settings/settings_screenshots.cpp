@@ -1,12 +1,17 @@
-// Writes pictures of the Settings tab (signed in and signed out), a support form showing its errors, the
-// account deletion dialog and the privacy policy at 1280x800 for the documentation, against a real
+// Writes pictures of the Settings tab (signed in and signed out), the preview of importing a small
+// clippings file and the message after it, a support form showing its errors, the account deletion dialog
+// and the privacy policy at 1280x800 for the documentation, against a real
 // lumiquill-server with a fresh account. Run on a real X display with LUMIQUILL_SERVER set:
 //   settings_screenshots <output folder>
 #include "app/rest_services.h"
 #include "await_pending.h"
+#include "fake_backend.h"
 #include "identity/identity_client.h"
 #include "main_window_harness.h"
 #include "platform/memory_secure_store.h"
+#include "screens/imports/highlight_import_screen.h"
+#include "screens/library/highlights_list.h"
+#include "screens/library/library_highlights_screen.h"
 #include "screens/settings/account_card.h"
 #include "screens/settings/app_info_card.h"
 #include "screens/settings/notification_settings_card.h"
@@ -18,6 +23,7 @@
 #include "ui/button.h"
 #include "ui/list_row.h"
 #include "ui/navigation_stack.h"
+#include "ui/state_view.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -33,6 +39,7 @@ using identity::IdentityClient;
 
 namespace {
 
+constexpr int kLibraryTab = 1;
 constexpr int kSettingsTab = 3;
 
 bool save(QWidget& window, const QString& path) {
@@ -45,13 +52,18 @@ bool save(QWidget& window, const QString& path) {
     return ok;
 }
 
-// One main window tree on the Settings tab, for the given identity client.
+// One main window tree on the Settings tab, for the given identity client, its file dialogs answered by
+// `dialogs`.
 struct Window : MainWindowHarness {
+    FakeFileDialogs dialogs;
+
     explicit Window(IdentityClient& client)
         : MainWindowHarness(client, kSettingsTab) {
+        screens.setFileDialogs(&dialogs);
         root->setGeometry(0, 0, 1280, 800);
         root->show();
     }
+    ~Window() { root.reset(); }
     SettingsScreen* settings() const { return tabPage<SettingsScreen>(kSettingsTab); }
 };
 
@@ -113,6 +125,27 @@ int main(int argc, char** argv) {
              30000) &&
          ok;
     ok = save(*window.root, out.filePath(QStringLiteral("settings.png"))) && ok;
+
+    window.dialogs.openAnswer = QStringLiteral(LUMIQUILL_CLIPPINGS_FIXTURE);
+    QTest::mouseClick(window.settings()->settingsPage()->accountCard()->importRow(), Qt::LeftButton);
+    auto* preview = qobject_cast<HighlightImportScreen*>(window.top()->currentPage());
+    ok = preview &&
+         QTest::qWaitFor([&] { return preview->stateView()->state() == ui::StateView::State::Content; },
+                         30000) &&
+         ok;
+    ok = save(*window.root, out.filePath(QStringLiteral("import_preview.png"))) && ok;
+    if (preview)
+        QTest::mouseClick(preview->importButton(), Qt::LeftButton);
+    ok = QTest::qWaitFor([&] { return window.top()->count() == 1 && !window.message().isEmpty(); }, 30000) &&
+         ok;
+    // The message over the Library on the day the first passage was highlighted.
+    tabController().setIndex(kLibraryTab);
+    if (auto* library = window.tabPage<LibraryHighlightsScreen>(kLibraryTab)) {
+        library->list()->selectDay(QDate(2020, 5, 3));
+        ok = QTest::qWaitFor([&] { return !library->list()->cards().isEmpty(); }, 30000) && ok;
+    }
+    ok = save(*window.root, out.filePath(QStringLiteral("import_result.png"))) && ok;
+    tabController().setIndex(kSettingsTab);
 
     QTest::mouseClick(window.settings()->settingsPage()->accountCard()->deleteButton(), Qt::LeftButton);
     QTest::qWait(400);

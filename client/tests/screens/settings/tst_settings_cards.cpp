@@ -550,19 +550,29 @@ void TestSettingsCards::deletionOutcome() {
 void TestSettingsCards::exportWritesTheChosenFormat_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("filter");
-    QTest::addColumn<bool>("markdown");
+    QTest::addColumn<QString>("format");
     QTest::newRow("json") << "out.json"
-                          << "JSON (*.json)" << false;
+                          << "JSON (*.json)"
+                          << "json";
     QTest::newRow("markdown by its filter") << "out"
-                                            << "Markdown (*.md)" << true;
+                                            << "Markdown (*.md)"
+                                            << "markdown";
     QTest::newRow("markdown by its name") << "out.md"
-                                          << "JSON (*.json)" << true;
+                                          << "JSON (*.json)"
+                                          << "markdown";
+    QTest::newRow("csv by its filter") << "out"
+                                       << "CSV (*.csv)"
+                                       << "csv";
+    QTest::newRow("csv by its name") << "out.CSV"
+                                     << "JSON (*.json)"
+                                     << "csv";
 }
 
 void TestSettingsCards::exportWritesTheChosenFormat() {
     QFETCH(QString, fileName);
     QFETCH(QString, filter);
-    QFETCH(bool, markdown);
+    QFETCH(QString, format);
+    const bool markdown = format == u"markdown";
     QTemporaryDir dir;
     const QString path = dir.filePath(fileName);
     const mode_t umaskBefore = ::umask(022);
@@ -582,6 +592,9 @@ void TestSettingsCards::exportWritesTheChosenFormat() {
     f.dialogs.saveAnswer = FileDialogs::SaveChoice{path, filter};
     QTest::mouseClick(shown.card->exportRow(), Qt::LeftButton);
     QCOMPARE(f.rest.callsOf("exportData").size(), 1);
+    // Markdown is made here from the JSON; CSV is the server's own.
+    QCOMPARE(f.rest.callsOf("exportData")[0].arguments,
+             QStringList{format == u"csv" ? QStringLiteral("csv") : QStringLiteral("json")});
     QVERIFY(shown.card->exportProgress()->isVisible());
     QVERIFY(!shown.card->exportRow()->isEnabled());
     f.rest.exportProgress[0](512 * 1024, 2048 * 1024);

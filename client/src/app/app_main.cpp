@@ -58,8 +58,9 @@ constexpr int kOutboxRetryMilliseconds = 5 * 60 * 1000;
 int runCaptureWindow(QApplication& app, const std::optional<QString>& highlight) {
     ChildWindowChannel* channel = nullptr;
     MinimalFormPage page(highlight, [&channel](int target, const QString& method, const QString& argument) {
-        if (channel)
+        if (channel) {
             channel->invokeMethod(target, method, argument);
+        }
     });
     ChildWindowChannel pipe(&page);
     channel = &pipe;
@@ -88,8 +89,9 @@ int runMainWindow(QApplication& app, const StartHooks& hooks, const StartCommand
         hooks.secureStore ? hooks.secureStore()
                           : std::make_shared<KeychainSecureStore>(QStringLiteral("Lumiquill"));
     identity::IdentityClient identity(ENV.clerkPublishableKey().value_or(QStringLiteral("invalid")), store);
-    if (hooks.identityCreated)
+    if (hooks.identityCreated) {
         hooks.identityCreated(identity);
+    }
 
     const std::unique_ptr<GlobalHotkeyService> hotkeys = createGlobalHotkeyService();
     setCaptureKeysThroughPortal(dynamic_cast<PortalGlobalHotkeyService*>(hotkeys.get()) != nullptr);
@@ -117,39 +119,46 @@ int runMainWindow(QApplication& app, const StartHooks& hooks, const StartCommand
         [homeView, &screens](QWidget* parent) { return homeView(screens.context(), parent); },
         &activeWindowTitle,
         [&imports](const QString& path) {
-            if (imports)
+            if (imports) {
                 imports->open(path);
+            }
         }};
     RestartWidget root([services](QWidget* parent) { return buildMainWindowTree(services, parent); });
     imports = std::make_unique<ImportRequests>(screens.context(),
                                                [&root] { return root.findChild<ui::NavigationStack*>(); });
     root.setWindowTitle(QStringLiteral("Lumiquill"));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         root.setGeometry(initialMainWindowGeometry(screen->availableGeometry()));
-    else
+    } else {
         root.resize(1280, 800);
+    }
 
     // The program ends by "Quit" in the tray, or by closing the window where there is no tray.
     app.setQuitOnLastWindowClosed(false);
     const std::unique_ptr<SystemTray> tray = createSystemTray(QGuiApplication::windowIcon());
     TrayPresence presence(root, *tray, [&root](quint32 userTime) {
         // The tree is built anew on sign-out: the root view of the moment opens the window.
-        if (auto* view = root.findChild<MyApp*>())
+        if (auto* view = root.findChild<MyApp*>()) {
             view->spawnNewWindow(userTime);
+        }
     });
     QObject::connect(&instance, &SingleInstance::messageReceived, &presence,
                      [&presence, &imports](const QString& message) {
                          const StartCommand received = startCommandFromMessage(message);
                          presence.handle(received.request, X11UserTime::now());
-                         if (received.request == StartRequest::Import)
+                         if (received.request == StartRequest::Import) {
                              imports->open(received.file);
+                         }
                      });
-    if (presence.start(command.request, X11UserTime::now()))
-        if (auto* view = root.findChild<MyApp*>())
+    if (presence.start(command.request, X11UserTime::now())) {
+        if (auto* view = root.findChild<MyApp*>()) {
             view->startWithoutWindow();
+        }
+    }
     // Opens once the identity client has loaded this device's session.
-    if (command.request == StartRequest::Import)
+    if (command.request == StartRequest::Import) {
         imports->open(command.file);
+    }
     identity.start();
     const int exitCode = app.exec();
     imports.reset(); // before the window it opens screens in
@@ -176,8 +185,9 @@ int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
     // A start while the program runs hands its request over before it builds anything, so a desktop
     // shortcut's `lumiquill --capture` costs little more than the process's own start.
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
+    }
     const StartCommand command = startCommandFromArguments(arguments, QDir::currentPath());
     std::unique_ptr<SingleInstance> instance;
     if (!isCaptureWindowStart(arguments)) {
@@ -210,12 +220,14 @@ int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
         return 1;
     }
     ui::applyTheme(app);
-    if (mode.capture || !instance)
+    if (mode.capture || !instance) {
         return runCaptureWindow(app, mode.highlight);
+    }
 
-    if (instance->error().isEmpty() && !instance->listen())
+    if (instance->error().isEmpty() && !instance->listen()) {
         std::fprintf(stderr, "Lumiquill: %s; a second start will not find this one\n",
                      qPrintable(instance->error()));
+    }
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/lumiquill_logo_bw.png")));
     // The installed desktop entry: Wayland compositors match the window to its name and icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("lumiquill"));

@@ -21,8 +21,9 @@ void ImportRequests::open(const QString& path) {
 
 void ImportRequests::tryOpen() {
     QWidget* window = window_();
-    if (waiting_.isEmpty() || !context_.identity.isReady() || !window)
+    if (waiting_.isEmpty() || !context_.identity.isReady() || !window) {
         return;
+    }
     if (!context_.identity.isSignedIn()) {
         if (!toldToSignIn_) {
             toldToSignIn_ = true;

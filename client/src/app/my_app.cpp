@@ -38,30 +38,36 @@ namespace {
 
 // The first local file among the dragged URLs; empty when none is one.
 QString droppedFile(const QMimeData* data) {
-    if (!data || !data->hasUrls())
+    if (!data || !data->hasUrls()) {
         return {};
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
             return url.toLocalFile();
+        }
+    }
     return {};
 }
 
 } // namespace
 
 void MyApp::dragEnterEvent(QDragEnterEvent* event) {
-    if (m_services.importFile && !droppedFile(event->mimeData()).isEmpty())
+    if (m_services.importFile && !droppedFile(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
+    }
 }
 
 void MyApp::dragMoveEvent(QDragMoveEvent* event) {
-    if (m_services.importFile && !droppedFile(event->mimeData()).isEmpty())
+    if (m_services.importFile && !droppedFile(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
+    }
 }
 
 void MyApp::dropEvent(QDropEvent* event) {
     const QString path = droppedFile(event->mimeData());
-    if (!m_services.importFile || path.isEmpty())
+    if (!m_services.importFile || path.isEmpty()) {
         return;
+    }
     event->acceptProposedAction();
     m_services.importFile(path);
 }
@@ -80,13 +86,15 @@ void MyApp::paintEvent(QPaintEvent*) {
 // first expose is what tells that the first frame is on screen.
 void MyApp::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_firstFrameSeen)
+    if (m_firstFrameSeen) {
         return;
+    }
     QWindow* handle = window()->windowHandle();
-    if (handle && handle->isExposed())
+    if (handle && handle->isExposed()) {
         scheduleInitialRegistration();
-    else if (handle)
+    } else if (handle) {
         handle->installEventFilter(this);
+    }
 }
 
 bool MyApp::eventFilter(QObject* watched, QEvent* event) {
@@ -102,16 +110,18 @@ bool MyApp::eventFilter(QObject* watched, QEvent* event) {
 
 void MyApp::scheduleInitialRegistration() {
     // The hotkey is registered only once the window is on screen, so start-up is not slowed by it.
-    if (!std::exchange(m_firstFrameSeen, true))
+    if (!std::exchange(m_firstFrameSeen, true)) {
         QTimer::singleShot(0, this, &MyApp::registerInitialHotkey);
+    }
 }
 
 void MyApp::registerInitialHotkey() {
     loadAndRegister("🔑 Initial keybind: ");
     // From now on a capture window waits, started and hidden, for the next press: starting the program
     // takes longer than showing a window. Not before the first frame, which it would slow down.
-    if (m_services.windows)
+    if (m_services.windows) {
         m_services.windows->keepWindowReady(captureWindowArguments(std::nullopt));
+    }
 }
 
 void MyApp::onKeybindChanged() {
@@ -128,33 +138,38 @@ void MyApp::loadAndRegister(const char* prefix) {
         return;
     }
     consoleLine(QString::fromUtf8(prefix) + text);
-    if (!m_services.hotkeys)
+    if (!m_services.hotkeys) {
         return;
+    }
     const HotkeyCombination request{m_hotKey->key, m_hotKey->modifierFlags(), m_hotKey->identifier};
     const HotkeyResult result =
         m_services.hotkeys->registerHotkey(request, [app = QPointer<MyApp>(this)](quint32 userTime) {
-            if (!app)
+            if (!app) {
                 return;
+            }
             consoleLine(QStringLiteral("🚀 Spawn new window!"));
             app->spawnNewWindow(userTime);
         });
-    if (result == HotkeyResult::Conflict)
+    if (result == HotkeyResult::Conflict) {
         consoleLine(QStringLiteral("The capture key combination %1 is taken by another program").arg(text));
-    else if (result == HotkeyResult::Unsupported)
+    } else if (result == HotkeyResult::Unsupported) {
         consoleLine(QStringLiteral("Global key combinations are not supported on this desktop"));
-    else if (result == HotkeyResult::InvalidKey)
+    } else if (result == HotkeyResult::InvalidKey) {
         consoleLine(QStringLiteral("The capture key combination %1 has no key on this keyboard").arg(text));
+    }
 }
 
 void MyApp::unregisterHotkey() {
-    if (m_hotKey && m_services.hotkeys)
+    if (m_hotKey && m_services.hotkeys) {
         m_services.hotkeys->unregisterHotkey(m_hotKey->identifier);
+    }
     m_hotKey.reset();
 }
 
 void MyApp::spawnNewWindow(quint32 userTime) {
-    if (!m_services.windows)
+    if (!m_services.windows) {
         return;
+    }
     const std::optional<QString> text =
         m_services.clipboard ? AccessibilityHelper::getSelectedText(*m_services.clipboard) : std::nullopt;
     // Read before the capture window takes the focus from the window the text came from.
@@ -163,8 +178,9 @@ void MyApp::spawnNewWindow(quint32 userTime) {
     const std::optional<QString> source = title ? std::optional(sourceFromWindowTitle(*title)) : std::nullopt;
     std::shared_ptr<WindowController> window =
         m_services.windows->createWindow(captureWindowArguments(text, source));
-    if (!window)
+    if (!window) {
         return;
+    }
     window->setTitle(QStringLiteral("Highlight Form"));
     window->setFrame(0, 0, 400, 450);
     window->center();
@@ -184,8 +200,9 @@ void MyApp::installCaptureHandler(std::shared_ptr<WindowController> window) {
 void handleCaptureMessage(const QPointer<MyApp>& app, WindowController& window, CaptureOutbox* outbox,
                           const QString& argument) {
     window.close();
-    if (!app || !outbox)
+    if (!app || !outbox) {
         return;
+    }
     Json body;
     try {
         body = insertHighlightBody(highlightFromCaptureMessage(argument));

@@ -20,10 +20,12 @@ TrayPresence::TrayPresence(QWidget& window, SystemTray& tray, Capture capture, Q
 bool TrayPresence::start(StartRequest request, quint32 userTime) {
     const bool hidden =
         (request == StartRequest::Tray || request == StartRequest::Capture) && tray_.isAvailable();
-    if (!hidden)
+    if (!hidden) {
         window_.show();
-    if (request == StartRequest::Capture)
+    }
+    if (request == StartRequest::Capture) {
         capture_(userTime);
+    }
     return hidden;
 }
 
@@ -43,17 +45,19 @@ void TrayPresence::handle(StartRequest request, quint32 userTime) {
 
 void TrayPresence::openWindow(quint32 userTime) {
     X11UserTime::adopt(userTime);
-    if (window_.isMinimized())
+    if (window_.isMinimized()) {
         window_.showNormal();
-    else
+    } else {
         window_.show();
+    }
     window_.raise();
     window_.activateWindow();
 }
 
 bool TrayPresence::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != &window_ || event->type() != QEvent::Close)
+    if (watched != &window_ || event->type() != QEvent::Close) {
         return QObject::eventFilter(watched, event);
+    }
     if (tray_.isAvailable()) {
         event->ignore();
         window_.hide();

@@ -12,9 +12,10 @@ namespace {
 
 const Json& valueAt(const Json& object, const char* key) {
     static const Json null;
-    if (!object.is_object())
+    if (!object.is_object()) {
         throw EntityTypeError(key, std::string("expected a JSON object holding \"") + key + "\", got " +
                                        object.type_name());
+    }
     const auto it = object.find(key);
     return it == object.end() ? null : *it;
 }
@@ -26,17 +27,20 @@ const Json& valueAt(const Json& object, const char* key) {
 
 QString requiredText(const Json& object, const char* key) {
     const Json& value = valueAt(object, key);
-    if (!value.is_string())
+    if (!value.is_string()) {
         typeError(key, "a string", value);
+    }
     return QString::fromStdString(value.get_ref<const std::string&>());
 }
 
 std::optional<QString> optionalText(const Json& object, const char* key) {
     const Json& value = valueAt(object, key);
-    if (value.is_null())
+    if (value.is_null()) {
         return std::nullopt;
-    if (!value.is_string())
+    }
+    if (!value.is_string()) {
         typeError(key, "a string or null", value);
+    }
     return QString::fromStdString(value.get_ref<const std::string&>());
 }
 
@@ -45,15 +49,17 @@ qint64 requiredInteger(const Json& object, const char* key) {
     if (value.is_number_unsigned() &&
         value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
         typeError(key, "a 64-bit integer", value);
-    if (!value.is_number_integer())
+    if (!value.is_number_integer()) {
         typeError(key, "an integer", value);
+    }
     return value.get<qint64>();
 }
 
 bool requiredBoolean(const Json& object, const char* key) {
     const Json& value = valueAt(object, key);
-    if (!value.is_boolean())
+    if (!value.is_boolean()) {
         typeError(key, "a boolean", value);
+    }
     return value.get<bool>();
 }
 
@@ -61,9 +67,10 @@ DateTime dateTime(const Json& object, const char* key,
                   DateTime::Zoneless zoneless = DateTime::Zoneless::Local) {
     const QString text = requiredText(object, key);
     const std::optional<DateTime> parsed = DateTime::tryParse(text, zoneless);
-    if (!parsed)
+    if (!parsed) {
         throw EntityFormatError(key,
                                 std::string("\"") + key + "\": not a date: \"" + text.toStdString() + '"');
+    }
     return *parsed;
 }
 
@@ -79,8 +86,9 @@ QString idText(const Json& object, const char* key) {
 
 std::optional<QString> optionalIdText(const Json& object, const char* key) {
     const Json& value = valueAt(object, key);
-    if (value.is_null())
+    if (value.is_null()) {
         return std::nullopt;
+    }
     return jsonValueText(value);
 }
 
@@ -124,8 +132,9 @@ public:
         : m_text(QString::fromLatin1(name) + u'{') {}
     template <typename T>
     TextForm& field(const char* label, const T& value) {
-        if (!m_first)
+        if (!m_first) {
             m_text += QStringLiteral(", ");
+        }
         m_first = false;
         m_text += QString::fromLatin1(label) + QStringLiteral(": ") + text(value);
         return *this;
@@ -210,19 +219,22 @@ Summary::Summary(QString id_, QString summarizationType_, QStringList summarizat
 namespace {
 
 QString summaryTitleOf(const Json& json) {
-    if (std::optional<QString> title = optionalText(json, "summaryTitle"))
+    if (std::optional<QString> title = optionalText(json, "summaryTitle")) {
         return *title;
+    }
     return truncateWithEllipsis(sanitizeTextToSingleLine(requiredText(json, "summaryText")), 128);
 }
 
 QList<HighlightSummary> highlightSummaries(const Json& json) {
     QList<HighlightSummary> list;
     const Json& value = valueAt(json, "highlights");
-    if (!value.is_array())
+    if (!value.is_array()) {
         return list;
+    }
     for (const Json& item : value) {
-        if (!item.is_object())
+        if (!item.is_object()) {
             typeError("highlights", "an array of objects", item);
+        }
         list << HighlightSummary::fromResponseJSON(item);
     }
     return list;
@@ -249,8 +261,9 @@ Summary Summary::fromResponseJSON(const Json& json) {
 
 QString Summary::toString() const {
     QStringList highlights;
-    for (const HighlightSummary& h : highlightIds)
+    for (const HighlightSummary& h : highlightIds) {
         highlights << h.toString();
+    }
     return TextForm("Summary")
         .field("id", id)
         .field("summarizationType", summarizationType)
@@ -307,8 +320,9 @@ NotificationConfig NotificationConfig::fromResponseJSON(const Json& json) {
     NotificationConfig config(std::move(email_), std::move(frequency_), start, enabled_);
     // Only a boolean counts; older servers do not send the key at all.
     const auto confirmed = json.find("emailConfirmed");
-    if (confirmed != json.end() && confirmed->is_boolean())
+    if (confirmed != json.end() && confirmed->is_boolean()) {
         config.emailConfirmed = confirmed->get<bool>();
+    }
     return config;
 }
 
@@ -348,14 +362,16 @@ namespace {
 
 const Json& requiredArray(const Json& object, const char* key) {
     const Json& value = valueAt(object, key);
-    if (!value.is_array())
+    if (!value.is_array()) {
         typeError(key, "an array", value);
+    }
     return value;
 }
 
 std::optional<qint64> optionalInteger(const Json& object, const char* key) {
-    if (valueAt(object, key).is_null())
+    if (valueAt(object, key).is_null()) {
         return std::nullopt;
+    }
     return requiredInteger(object, key);
 }
 

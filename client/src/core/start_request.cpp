@@ -13,8 +13,9 @@ constexpr auto kImportWithValue = QLatin1StringView("--import=");
 constexpr auto kImportMessage = QLatin1StringView("import ");
 
 StartCommand importOf(const QString& file, const QString& workingDirectory) {
-    if (file.isEmpty())
+    if (file.isEmpty()) {
         return {};
+    }
     return {StartRequest::Import, QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(file))};
 }
 
@@ -52,14 +53,17 @@ QString startCommandMessage(const StartCommand& command) {
 }
 
 StartCommand startCommandFromMessage(const QString& message) {
-    if (message == u"tray")
+    if (message == u"tray") {
         return {StartRequest::Tray, {}};
-    if (message == u"capture")
+    }
+    if (message == u"capture") {
         return {StartRequest::Capture, {}};
+    }
     if (message.startsWith(kImportMessage)) {
         const QUrl url = QUrl::fromEncoded(message.mid(kImportMessage.size()).toLatin1(), QUrl::StrictMode);
-        if (url.isValid() && url.isLocalFile() && QDir::isAbsolutePath(url.toLocalFile()))
+        if (url.isValid() && url.isLocalFile() && QDir::isAbsolutePath(url.toLocalFile())) {
             return {StartRequest::Import, url.toLocalFile()};
+        }
     }
     return {};
 }

@@ -26,8 +26,9 @@ const QByteArray kAnswer = QByteArrayLiteral("ok\n");
 bool peerIsThisUser(qintptr descriptor) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
         return false;
+    }
     return credentials.uid == ::geteuid();
 }
 
@@ -49,8 +50,9 @@ QString SingleInstance::defaultDirectory() {
 QString SingleInstance::nameForDisplay() {
     // An X display first: X11 programs and Wayland programs of one session share it (XWayland).
     QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty())
+    if (display.isEmpty()) {
         display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    }
     display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
     return QStringLiteral("instance") + (display.isEmpty() ? QString() : QLatin1Char('-') + display);
 }
@@ -60,8 +62,9 @@ QString SingleInstance::socketPath() const {
 }
 
 SingleInstance::Role SingleInstance::claim(const QString& message) {
-    if (!ensurePrivateDirectory())
+    if (!ensurePrivateDirectory()) {
         return Role::Alone;
+    }
     // Two starts at the same moment: the lock lets one of them listen and the other hand over. A lock left
     // by a process that died is taken over.
     lock_ = std::make_unique<QLockFile>(socketPath() + QStringLiteral(".lock"));
@@ -76,8 +79,9 @@ SingleInstance::Role SingleInstance::claim(const QString& message) {
         // A live process holds the lock: a first start on cold caches, not yet listening. It is the
         // program; this start must not become a second one.
         lock_.reset();
-        if (handOver(message))
+        if (handOver(message)) {
             return Role::Secondary;
+        }
         error_ = QStringLiteral("another start of the program is still starting up");
         return Role::Busy;
     }
@@ -90,8 +94,9 @@ SingleInstance::Role SingleInstance::claim(const QString& message) {
 
 bool SingleInstance::listen() {
     const std::unique_ptr<QLockFile> lock = std::move(lock_);
-    if (!lock)
+    if (!lock) {
         return false;
+    }
     QLocalServer::removeServer(socketPath());
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -137,18 +142,21 @@ bool SingleInstance::ensurePrivateDirectory() {
 bool SingleInstance::handOver(const QString& message) {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(kConnectMilliseconds))
+    if (!socket.waitForConnected(kConnectMilliseconds)) {
         return false; // nobody listens: no socket, or one left by a program that crashed
-    if (!peerIsThisUser(socket.socketDescriptor()))
+    }
+    if (!peerIsThisUser(socket.socketDescriptor())) {
         return false;
+    }
     socket.write(message.toUtf8().left(kMaxMessageBytes - 1) + '\n');
     socket.flush();
     // The answer tells that the running program took the message; one that hangs still runs, so this
     // start ends either way.
     while (socket.bytesAvailable() < kAnswer.size() && socket.waitForReadyRead(kAnswerMilliseconds)) {
     }
-    if (socket.readAll() != kAnswer)
+    if (socket.readAll() != kAnswer) {
         qWarning("Lumiquill: the running program did not answer");
+    }
     return true;
 }
 
@@ -161,8 +169,9 @@ void SingleInstance::acceptConnections() {
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() >= kMaxMessageBytes)
+                if (socket->bytesAvailable() >= kMaxMessageBytes) {
                     socket->abort();
+                }
                 return;
             }
             const QString message = QString::fromUtf8(socket->readLine(kMaxMessageBytes)).trimmed();

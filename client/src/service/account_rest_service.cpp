@@ -13,13 +13,15 @@ Pending<AccountDeletion> AccountRestClient::deleteAccount(const QString& token) 
         token, {"DELETE", "/api/v1/account", {}, {}}, endpoint, [endpoint](const HttpResponse& response) {
             // Older servers answer 204 without saying whether the sign-in account went too, and they
             // leave it: the user is told it is managed at the identity service.
-            if (response.statusCode == 204)
+            if (response.statusCode == 204) {
                 return AccountDeletion{false};
+            }
             rest_read::requireStatus(response, endpoint);
             const Json body = rest_read::object(response);
             const auto found = body.find("identityAccountDeleted");
-            if (found == body.end() || !found->is_boolean())
+            if (found == body.end() || !found->is_boolean()) {
                 throw ResponseFormatError("Expected a boolean \"identityAccountDeleted\"");
+            }
             return AccountDeletion{found->get<bool>()};
         });
 }
@@ -35,8 +37,9 @@ Pending<QByteArray> AccountRestClient::exportData(const QString& token, ExportFo
             rest_read::requireStatus(response, endpoint);
             // A cut-off or garbled export must not be saved as if whole; a CSV file cut off by the
             // connection is refused before it gets here.
-            if (!csv)
+            if (!csv) {
                 rest_read::object(response);
+            }
             return response.body;
         },
         std::move(progress));

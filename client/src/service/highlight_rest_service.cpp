@@ -20,8 +20,9 @@ Pending<QList<Highlight>> HighlightRestClient::fetchHighlights(const QString& to
     const RestEndpoint endpoint{"highlight_rest_service.fetchHighlights", 200, "Failed to load highlights",
                                 "An error occurred while fetching highlights"};
     QByteArray query = "date=" + percentEncoded(date);
-    if (const auto zone = userTimeZoneId())
+    if (const auto zone = userTimeZoneId()) {
         query += "&tz=" + percentEncoded(*zone);
+    }
     const RestRequest request{"GET", "/api/v1/highlights", query, {}};
     return m_rest.call<QList<Highlight>>(token, request, endpoint, [endpoint](const HttpResponse& response) {
         rest_read::requireStatus(response, endpoint);
@@ -72,8 +73,9 @@ Pending<ImportReport> HighlightRestClient::importHighlights(const QString& token
     const RestEndpoint endpoint{"highlight_rest_service.importHighlights", 200, "Failed to import highlights",
                                 "An error occurred while importing highlights"};
     QByteArray query = "format=auto&dryRun=" + QByteArray(request.dryRun ? "true" : "false");
-    if (request.timeZone)
+    if (request.timeZone) {
         query += "&tz=" + percentEncoded(*request.timeZone);
+    }
     return m_rest.upload<ImportReport>(
         token, {"POST", "/api/v1/imports", query, {}}, request.file, endpoint,
         [endpoint](const HttpResponse& response) {
@@ -85,8 +87,9 @@ Pending<ImportReport> HighlightRestClient::importHighlights(const QString& token
 
 Json insertHighlightBody(const Highlight& highlight) {
     Json tags = Json::array();
-    for (const QString& tag : highlight.tags)
+    for (const QString& tag : highlight.tags) {
         tags.push_back(tag.toStdString());
+    }
     return Json{{"content", highlight.content.toStdString()},
                 {"createdDate", dateUTCToISOString(highlight.createdDate).toStdString()},
                 {"source", optionalText(highlight.source)},

@@ -14,8 +14,9 @@ namespace {
 HttpResponse responseOf(QNetworkReply& reply) {
     HttpResponse response;
     response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    for (const auto& [name, value] : reply.rawHeaderPairs())
+    for (const auto& [name, value] : reply.rawHeaderPairs()) {
         response.headers.append({name.toLower(), value});
+    }
     response.body = reply.readAll();
     return response;
 }
@@ -61,8 +62,9 @@ RestClient::RestClient(HostSource host, QNetworkAccessManager* network)
 
 QUrl RestClient::urlFor(const RestRequest& request) const {
     QByteArray text = m_host().value_or(QString()).toUtf8() + request.path;
-    if (!request.query.isEmpty())
+    if (!request.query.isEmpty()) {
         text += '?' + request.query;
+    }
     // Taken as already encoded, so that QUrl neither decodes %26 in a search term nor re-encodes it.
     return QUrl::fromEncoded(text, QUrl::StrictMode);
 }
@@ -94,12 +96,15 @@ void RestClient::send(const QString& token, const RestRequest& request, Completi
             nlohmann::ordered_json::error_handler_t::replace)); // compact; non-ASCII stays as UTF-8
     }
     QNetworkReply* reply = network.sendCustomRequest(sent, request.method, body);
-    if (transfer.received)
+    if (transfer.received) {
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, std::move(transfer.received));
-    if (transfer.sent)
+    }
+    if (transfer.sent) {
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply, std::move(transfer.sent));
-    if (!network.autoDeleteReplies())
+    }
+    if (!network.autoDeleteReplies()) {
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    }
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
         // Qt reports 4xx and 5xx as errors too; what matters is whether a response arrived at all, and
         // whether a successful one arrived whole: a body the connection cut off is no answer (an export
@@ -128,21 +133,24 @@ RestError RestClient::reportFailure(const std::exception_ptr& error, const HttpR
 namespace rest_read {
 
 void requireStatus(const HttpResponse& response, const RestEndpoint& endpoint) {
-    if (response.statusCode != endpoint.successStatus)
+    if (response.statusCode != endpoint.successStatus) {
         throw ServiceException(endpoint.errorMessage, response.statusCode);
+    }
 }
 
 nlohmann::ordered_json object(const HttpResponse& response) {
     nlohmann::ordered_json json = parsed(response);
-    if (!json.is_object())
+    if (!json.is_object()) {
         throw ResponseFormatError("Expected a JSON object but got " + std::string(json.type_name()));
+    }
     return json;
 }
 
 nlohmann::ordered_json array(const HttpResponse& response) {
     nlohmann::ordered_json json = parsed(response);
-    if (!json.is_array())
+    if (!json.is_array()) {
         throw ResponseFormatError("Expected a JSON array but got " + std::string(json.type_name()));
+    }
     return json;
 }
 
@@ -151,7 +159,8 @@ nlohmann::ordered_json array(const HttpResponse& response) {
 std::optional<QString> userTimeZoneId() {
     const QByteArray id = QTimeZone::systemTimeZoneId();
     // A POSIX rule such as "EST5EDT" or a bare offset is no IANA name the server could look up.
-    if (id.isEmpty() || !QTimeZone::isTimeZoneIdAvailable(id) || (!id.contains('/') && id != "UTC"))
+    if (id.isEmpty() || !QTimeZone::isTimeZoneIdAvailable(id) || (!id.contains('/') && id != "UTC")) {
         return std::nullopt;
+    }
     return QString::fromLatin1(id);
 }

@@ -160,8 +160,9 @@ template <typename Record>
 QList<Record> records(const nlohmann::ordered_json& array) {
     QList<Record> result;
     result.reserve(static_cast<qsizetype>(array.size()));
-    for (const auto& element : array)
+    for (const auto& element : array) {
         result.append(Record::fromResponseJSON(element));
+    }
     return result;
 }
 

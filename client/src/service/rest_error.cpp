@@ -7,11 +7,13 @@ namespace {
 // The server answers failures with {"error": {"message": ..., "code": ...}}; anything else yields nothing.
 QString errorFieldOf(const QByteArray& body, const char* field) {
     const auto json = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
-    if (!json.is_object())
+    if (!json.is_object()) {
         return {};
+    }
     const auto error = json.find("error");
-    if (error == json.end() || !error->is_object())
+    if (error == json.end() || !error->is_object()) {
         return {};
+    }
     const auto value = error->find(field);
     return value != error->end() && value->is_string()
                ? QString::fromStdString(value->get<std::string>()).trimmed()

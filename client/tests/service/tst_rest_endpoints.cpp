@@ -319,8 +319,9 @@ void TestRestEndpoints::initTestCase() {
 
 void TestRestEndpoints::sendsAndReads_data() {
     QTest::addColumn<QString>("op");
-    for (const QString& name : operations().keys())
+    for (const QString& name : operations().keys()) {
         QTest::newRow(qPrintable(name)) << name;
+    }
 }
 
 void TestRestEndpoints::sendsAndReads() {
@@ -348,9 +349,10 @@ void TestRestEndpoints::sendsAndReads() {
 
     const QList<QByteArray> names = r.headerNames();
     QVERIFY(names.indexOf("Authorization") < names.indexOf("Content-Type"));
-    for (const QByteArray& name : names)
+    for (const QByteArray& name : names) {
         QVERIFY2(name == "Authorization" || name == "Content-Type" || QtOwnHeaders.contains(name.toLower()),
                  name.constData());
+    }
 }
 
 void TestRestEndpoints::wrongStatusIsLoggedAndRaised_data() {

@@ -56,9 +56,11 @@ public:
     // The calls of one operation, in order.
     QList<FakeCall> callsOf(const QString& operation) const {
         QList<FakeCall> result;
-        for (const FakeCall& call : calls)
-            if (call.operation == operation)
+        for (const FakeCall& call : calls) {
+            if (call.operation == operation) {
                 result << call;
+            }
+        }
         return result;
     }
 
@@ -224,8 +226,9 @@ public:
     }
     void signOut(QWidget*, SignOutDone done) override {
         ++signOuts;
-        if (done)
+        if (done) {
             done(std::nullopt);
+        }
     }
     void finishAccountDeletion(QWidget*, const QString& userId, const QString& message) override {
         accountDeletionsFinished << AccountDeletionEnd{userId, message};

@@ -26,8 +26,9 @@ QString HighlightImportFlow::fileName() const {
 }
 
 void HighlightImportFlow::start() {
-    if (stage_ != Stage::Failed && stage_ != Stage::Reading)
+    if (stage_ != Stage::Failed && stage_ != Stage::Reading) {
         return;
+    }
     ++run_;
     bytes_.clear();
     failure_.clear();
@@ -50,8 +51,9 @@ void HighlightImportFlow::start() {
     }
     bytes_.reserve(info.size());
     QTimer::singleShot(0, this, [this, run = run_] {
-        if (run == run_)
+        if (run == run_) {
             readSlice();
+        }
     });
 }
 
@@ -68,8 +70,9 @@ void HighlightImportFlow::readSlice() {
     }
     if (!file_->atEnd()) {
         QTimer::singleShot(0, this, [this, run = run_] {
-            if (run == run_)
+            if (run == run_) {
                 readSlice();
+            }
         });
         return;
     }
@@ -87,27 +90,31 @@ void HighlightImportFlow::checkFile() {
         .then(
             this,
             [this, run = run_](const ImportReport& report) {
-                if (run != run_)
+                if (run != run_) {
                     return;
+                }
                 report_ = report;
                 enter(Stage::Preview);
             },
             [this, run = run_](const RestError& error) {
-                if (run == run_)
+                if (run == run_) {
                     fail(import_texts::failure(fileName(), error));
+                }
             });
 }
 
 void HighlightImportFlow::import() {
-    if (!canImport())
+    if (!canImport()) {
         return;
+    }
     enter(Stage::Importing);
     context_.backend
         .importHighlights(request(false),
                           [self = QPointer<HighlightImportFlow>(this)](qint64 sent, qint64 total) {
                               // The upload outlives this object when its screen goes meanwhile.
-                              if (self)
+                              if (self) {
                                   emit self->uploadProgress(sent, total);
+                              }
                           })
         .then(
             this,

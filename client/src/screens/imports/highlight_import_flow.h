@@ -37,7 +37,10 @@ public:
     QString fileName() const;
     // The dry run's answer from Preview on; the import's once Imported.
     const ImportReport& report() const { return report_; }
-    bool canImport() const { return stage_ == Stage::Preview && report_.added > 0; }
+    // Notes for highlights already in the library change them too, so they are worth an import.
+    bool canImport() const {
+        return stage_ == Stage::Preview && (report_.added > 0 || report_.notesAttached > 0);
+    }
     // At Failed: what went wrong, in words for the reader.
     QString failure() const { return failure_; }
 

@@ -37,8 +37,9 @@ ui::Card* linesCard(const QString& name, const QStringList& lines, ui::TextRole 
     card->setAccessibleName(name);
     QVBoxLayout* column = settings_parts::cardColumn(card);
     column->setSpacing(ui::tokens::SpaceS);
-    for (const QString& line : lines)
+    for (const QString& line : lines) {
         column->addWidget(label(line, role, card));
+    }
     return card;
 }
 
@@ -60,12 +61,14 @@ HighlightImportScreen::HighlightImportScreen(ScreenContext& context, QString pat
     , path_(std::move(path)) {
     setAccessibleName(tr("Import highlights"));
     connect(this, &FormScreen::mainActionTriggered, this, [this] {
-        if (flow_)
+        if (flow_) {
             flow_->import();
+        }
     });
     buildFrame(tr("Import highlights"), tr("Import"), [this] { return buildContent(); });
-    if (!flow_)
+    if (!flow_) {
         setBusy(true); // nothing to import before the preview
+    }
 }
 
 QStringList HighlightImportScreen::fileFilters() {
@@ -80,8 +83,9 @@ QWidget* HighlightImportScreen::buildContent() {
     connect(flow_, &HighlightImportFlow::stageChanged, this, &HighlightImportScreen::showStage);
     connect(view_, &ui::StateView::retryRequested, flow_, &HighlightImportFlow::start);
     connect(flow_, &HighlightImportFlow::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        if (!progress_ || total <= 0)
+        if (!progress_ || total <= 0) {
             return;
+        }
         if (sent >= total) {
             progress_->setRange(0, 0); // sent: the server stores them now
             return;
@@ -164,18 +168,21 @@ QWidget* HighlightImportScreen::previewPage() {
         column->addSpacing(ui::tokens::SpaceM);
         column->addWidget(label(tr("Problems in the file"), ui::TextRole::Title, page));
         QStringList problems;
-        for (const ImportReport::Problem& problem : report.errors)
+        for (const ImportReport::Problem& problem : report.errors) {
             problems << import_texts::problem(problem);
-        if (problems.size() >= kListedProblems)
+        }
+        if (problems.size() >= kListedProblems) {
             problems << tr("Only the first %1 problems are listed.").arg(kListedProblems);
+        }
         column->addWidget(linesCard(tr("Problems in the file"), problems, ui::TextRole::Secondary, page));
     }
 
     if (!report.preview.isEmpty()) {
         column->addSpacing(ui::tokens::SpaceM);
         column->addWidget(label(tr("The first passages it adds"), ui::TextRole::Title, page));
-        for (const ImportReport::Passage& passage : report.preview)
+        for (const ImportReport::Passage& passage : report.preview) {
             column->addWidget(passageCard(passage, page));
+        }
     }
     column->addStretch(1);
     // As wide as the Settings page it is opened from: quotes read better in a column than across a screen.

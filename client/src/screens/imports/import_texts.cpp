@@ -34,15 +34,19 @@ QStringList previewCounts(const ImportReport& report) {
     const ImportReport::Skipped& skipped = report.skipped;
     if (skipped.total() > 0) {
         QStringList parts;
-        if (skipped.bookmark > 0)
+        if (skipped.bookmark > 0) {
             parts << counted(skipped.bookmark, tr("bookmark"), tr("bookmarks"));
-        if (skipped.empty > 0)
+        }
+        if (skipped.empty > 0) {
             parts << counted(skipped.empty, tr("empty passage"), tr("empty passages"));
-        if (skipped.clippingLimit > 0)
+        }
+        if (skipped.clippingLimit > 0) {
             parts << tr("%1 cut short by the e-reader's clipping limit")
                          .arg(counted(skipped.clippingLimit, tr("passage"), tr("passages")));
-        if (skipped.unreadable > 0)
+        }
+        if (skipped.unreadable > 0) {
             parts << counted(skipped.unreadable, tr("unreadable record"), tr("unreadable records"));
+        }
         lines << tr("Skipped: %1.").arg(parts.join(QStringLiteral(", ")));
     }
     return lines;
@@ -54,19 +58,23 @@ QString problem(const ImportReport::Problem& problem) {
 }
 
 QString formatName(const QString& format) {
-    if (format == u"kindle")
+    if (format == u"kindle") {
         return tr("An e-reader's clippings file");
-    if (format == u"koreader-json")
+    }
+    if (format == u"koreader-json") {
         return tr("A JSON export of highlights");
-    if (format == u"csv")
+    }
+    if (format == u"csv") {
         return tr("A CSV file of highlights");
+    }
     return format;
 }
 
 QString importedMessage(const ImportReport& report) {
     const QString added = tr("Imported %1").arg(counted(report.added, tr("highlight"), tr("highlights")));
-    if (report.duplicates == 0)
+    if (report.duplicates == 0) {
         return added + u'.';
+    }
     return tr("%1; %2 already in your library.")
         .arg(added, report.duplicates == 1 ? tr("1 was") : tr("%1 were").arg(report.duplicates));
 }
@@ -81,12 +89,14 @@ QString failure(const QString& fileName, const RestError& error) {
         // The server names what it could not read and where ("... opened on line 3 is never closed").
         static const QString prefix = QStringLiteral("The file could not be read: ");
         QString where = error.serverMessage;
-        if (where.startsWith(prefix))
+        if (where.startsWith(prefix)) {
             where = where.mid(prefix.size());
+        }
         return tr("%1 could not be read: %2.").arg(fileName, where);
     }
-    if (error.isServiceError() && error.httpStatus == 413)
+    if (error.isServiceError() && error.httpStatus == 413) {
         return tr("%1 is larger than the server takes in one import.").arg(fileName);
+    }
     return userMessage(error);
 }
 

@@ -58,8 +58,9 @@ protected:
         p.drawPixmap(QPointF(badge.center().x() - icon / 2.0, badge.center().y() - icon / 2.0),
                      ui::Icon::pixmap(QStringLiteral("photo_camera"), icon, ui::color(ui::tokens::OnPrimary),
                                       devicePixelRatioF()));
-        if (hasFocus())
+        if (hasFocus()) {
             ui::paint::focusRing(p, QRectF(0, 0, kAvatarSize, kAvatarSize), kAvatarSize / 2.0);
+        }
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -100,8 +101,9 @@ AccountCard::AccountCard(ScreenContext& context, SignedInUserSource user, QWidge
     danger.text = ui::color(ui::tokens::Error);
     danger.bold = true;
     delete_->setButtonStyle(danger);
-    for (QWidget* wide : {static_cast<QWidget*>(signOut_), static_cast<QWidget*>(delete_)})
+    for (QWidget* wide : {static_cast<QWidget*>(signOut_), static_cast<QWidget*>(delete_)}) {
         wide->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     progress_->setRange(0, 0);
     progress_->setVisible(false);
     progress_->setAccessibleName(tr("Export progress"));
@@ -124,8 +126,9 @@ AccountCard::AccountCard(ScreenContext& context, SignedInUserSource user, QWidge
     connect(avatarButton_, &QAbstractButton::clicked, this, &AccountCard::chooseImage);
     connect(signOut_, &QAbstractButton::clicked, this, [this] {
         context_.shell.signOut(this, [](const std::optional<identity::IdentityError>& error) {
-            if (error)
+            if (error) {
                 qWarning().noquote() << "Sign out failed:" << error->text();
+            }
         });
     });
     connect(delete_, &QAbstractButton::clicked, this, &AccountCard::confirmDeletion);
@@ -155,8 +158,9 @@ void AccountCard::refreshUser() {
 void AccountCard::chooseImage() {
     const std::optional<QString> path =
         context_.shell.fileDialogs().openFile(this, tr("Choose a profile picture"), imageFilters());
-    if (!path || path->isEmpty())
+    if (!path || path->isEmpty()) {
         return;
+    }
     const QFileInfo info(*path);
     if (info.size() > kMaxImageBytes) {
         ui::MessageBar::show(this, tr("This image is larger than 10 MB. Please choose a smaller one."),
@@ -181,8 +185,9 @@ void AccountCard::chooseImage() {
     context_.identity.uploadProfileImage(
         image, info.fileName(), type.name(), this,
         [this, previous](const identity::IdentityResult<identity::ProfileImage>& result) {
-            if (result.ok())
+            if (result.ok()) {
                 return;
+            }
             picked_ = previous;
             avatar_->setFile(previous);
             ui::MessageBar::show(this, tr("Failed to update the profile picture. Please try again."),
@@ -192,15 +197,17 @@ void AccountCard::chooseImage() {
 
 void AccountCard::confirmDeletion() {
     const std::optional<SignedInUser> user = user_ ? user_() : std::nullopt;
-    if (!user || dialog_)
+    if (!user || dialog_) {
         return;
+    }
     auto* dialog = new AccountDeletionDialog(user->email, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog_ = dialog;
     connect(dialog, &QDialog::finished, this, [this, user = *user](int result) {
-        if (result == AccountDeletionDialog::Delete)
+        if (result == AccountDeletionDialog::Delete) {
             deleteAccount(user);
+        }
     });
     dialog->open();
 }
@@ -227,18 +234,21 @@ void AccountCard::deleteAccount(const SignedInUser& user) {
 void AccountCard::importHighlights() {
     const std::optional<QString> path = context_.shell.fileDialogs().openFile(
         this, tr("Import highlights"), HighlightImportScreen::fileFilters());
-    if (path && !path->isEmpty())
+    if (path && !path->isEmpty()) {
         openHighlightImport(context_, this, *path);
+    }
 }
 
 void AccountCard::exportData() {
-    if (export_)
+    if (export_) {
         return; // one at a time
+    }
     const std::optional<FileDialogs::SaveChoice> choice = context_.shell.fileDialogs().saveFile(
         this, tr("Export my data"), DataExport::suggestedName(context_.clock.now()),
         DataExport::fileFilters());
-    if (!choice || choice->path.isEmpty())
+    if (!choice || choice->path.isEmpty()) {
         return;
+    }
     auto* job = new DataExport(context_.backend, choice->path, DataExport::formatFor(*choice), this);
     export_ = job;
     exportRow_->setEnabled(false);

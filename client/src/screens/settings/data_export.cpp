@@ -27,12 +27,15 @@ DataExport::Format DataExport::formatFor(const FileDialogs::SaveChoice& choice) 
     if (choice.path.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive) ||
         choice.path.endsWith(QStringLiteral(".markdown"), Qt::CaseInsensitive))
         return Format::Markdown;
-    if (choice.path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+    if (choice.path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
         return Format::Csv;
-    if (choice.path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+    }
+    if (choice.path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
         return Format::Json;
-    if (choice.filter == kCsvFilter)
+    }
+    if (choice.filter == kCsvFilter) {
         return Format::Csv;
+    }
     return choice.filter == kMarkdownFilter ? Format::Markdown : Format::Json;
 }
 
@@ -52,8 +55,9 @@ void DataExport::start() {
         .exportData(format,
                     [self = QPointer<DataExport>(this)](qint64 received, qint64 total) {
                         // The download outlives this object when the page goes meanwhile.
-                        if (self)
+                        if (self) {
                             emit self->progress(received, total);
+                        }
                     })
         .then(
             this, [this](const QByteArray& bytes) { save(bytes); },

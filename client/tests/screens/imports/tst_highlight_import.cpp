@@ -78,11 +78,14 @@ QString shownMessage(QWidget* window) {
 // Every text the preview shows: its labels and the passages' painted texts.
 QStringList shownTexts(const QWidget* content) {
     QStringList texts;
-    for (const ui::TextLabel* label : content->findChildren<ui::TextLabel*>())
+    for (const ui::TextLabel* label : content->findChildren<ui::TextLabel*>()) {
         texts << label->text();
-    for (const ui::PaintedTextCard* card : content->findChildren<ui::PaintedTextCard*>())
-        for (int i = 0; i < card->paintedTextCount(); ++i)
+    }
+    for (const ui::PaintedTextCard* card : content->findChildren<ui::PaintedTextCard*>()) {
+        for (int i = 0; i < card->paintedTextCount(); ++i) {
             texts << card->paintedText(i);
+        }
+    }
     return texts;
 }
 
@@ -110,10 +113,12 @@ struct Opened {
 QString writtenFile(const QTemporaryDir& dir, const QByteArray& bytes, qint64 size = -1) {
     const QString path = dir.filePath(QStringLiteral("My Clippings.txt"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         return {};
-    if (size >= 0)
+    }
+    if (size >= 0) {
         file.resize(size); // sparse: no disk is filled
+    }
     return path;
 }
 
@@ -215,8 +220,9 @@ void TestHighlightImport::dryRun() {
     if (preview) {
         QCOMPARE(o.screen->stateView()->state(), ui::StateView::State::Content);
         const QStringList shown = shownTexts(o.screen->stateView()->content());
-        for (const QString& text : texts)
+        for (const QString& text : texts) {
             QVERIFY2(shown.contains(text), qPrintable(text + u'\n' + shown.join(u'\n')));
+        }
         QVERIFY(o.screen->progress()->isHidden());
         return;
     }

@@ -69,8 +69,9 @@ struct MainWindow : MainWindowHarness {
 
 QStringList labelsOf(const QWidget* widget) {
     QStringList texts;
-    for (const ui::TextLabel* label : widget->findChildren<ui::TextLabel*>())
+    for (const ui::TextLabel* label : widget->findChildren<ui::TextLabel*>()) {
         texts << label->text();
+    }
     return texts;
 }
 
@@ -93,8 +94,9 @@ void TestImportEndToEnd::initTestCase() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
     ui::Animations::setEnabled(false);
     const QString problem = server_.start();
-    if (problem.contains(QStringLiteral("not built")))
+    if (problem.contains(QStringLiteral("not built"))) {
         QSKIP(qPrintable(problem));
+    }
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     server_.useAsBackend();
 }

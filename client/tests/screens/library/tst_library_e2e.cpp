@@ -113,8 +113,9 @@ void TestLibraryE2e::initTestCase() {
     ui::applyTheme(*qApp);
     ui::Animations::setEnabled(false);
     const QString problem = server_.start();
-    if (problem.contains(QStringLiteral("not built")))
+    if (problem.contains(QStringLiteral("not built"))) {
         QSKIP(qPrintable(problem));
+    }
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     server_.useAsBackend();
     client_ = server_.signUpNewUser(QStringLiteral("library"), kTimeoutMs);
@@ -171,11 +172,12 @@ QList<Highlight> TestLibraryE2e::serverDay(const QString& date) {
 void TestLibraryE2e::todaysCardsAndDeleteThroughTheDialog() {
     Backend& backend = main_->context().backend;
     const DateTime now = DateTime::now();
-    for (const QString& text : {QStringLiteral("First of today"), QStringLiteral("Second of today")})
+    for (const QString& text : {QStringLiteral("First of today"), QStringLiteral("Second of today")}) {
         QCOMPARE(
             awaitPending(backend.insertHighlight(insertHighlightBody(newHighlight(text, now))), kTimeoutMs)
                 .errorText(),
             QString());
+    }
     const QString today = dateUTCToCalendarString(now);
     QCOMPARE(serverDay(today).size(), 2);
 
@@ -200,9 +202,11 @@ void TestLibraryE2e::todaysCardsAndDeleteThroughTheDialog() {
     dialog = window_->findChild<ui::AlertDialog*>();
     QVERIFY(dialog);
     ui::Button* confirm = nullptr;
-    for (ui::Button* button : dialog->actions())
-        if (button->text() == QLatin1String("Delete"))
+    for (ui::Button* button : dialog->actions()) {
+        if (button->text() == QLatin1String("Delete")) {
             confirm = button;
+        }
+    }
     QVERIFY(confirm);
     QTest::mouseClick(confirm, Qt::LeftButton);
     auto* bar = ui::MessageBarManager::find(window_.get());
@@ -226,8 +230,9 @@ void TestLibraryE2e::earlierDayReloadsThenTabReturnsToToday() {
     const qsizetype todays = list()->cards().size();
     QCOMPARE(todays, serverDay(today).size());
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         QTest::mouseClick(list()->previousDayButton(), Qt::LeftButton);
+    }
     const DateTime earlierPoint = now.addMicroseconds(-3 * kDayMicroseconds);
     const QString earlier = dateUTCToCalendarString(earlierPoint);
     QCOMPARE(list()->dateButton()->text(), earlier);

@@ -134,8 +134,9 @@ int main(int argc, char** argv) {
                          30000) &&
          ok;
     ok = save(*window.root, out.filePath(QStringLiteral("import_preview.png"))) && ok;
-    if (preview)
+    if (preview) {
         QTest::mouseClick(preview->importButton(), Qt::LeftButton);
+    }
     ok = QTest::qWaitFor([&] { return window.top()->count() == 1 && !window.message().isEmpty(); }, 30000) &&
          ok;
     // The message over the Library on the day the first passage was highlighted.
@@ -150,15 +151,17 @@ int main(int argc, char** argv) {
     QTest::mouseClick(window.settings()->settingsPage()->accountCard()->deleteButton(), Qt::LeftButton);
     QTest::qWait(400);
     ok = save(*window.root, out.filePath(QStringLiteral("delete_account_dialog.png"))) && ok;
-    if (QWidget* dialog = window.settings()->settingsPage()->accountCard()->deletionDialog())
+    if (QWidget* dialog = window.settings()->settingsPage()->accountCard()->deletionDialog()) {
         dialog->close();
+    }
     QTest::qWait(200);
 
     QTest::mouseClick(window.settings()->settingsPage()->appInfoCard()->rows()[2], Qt::LeftButton);
     auto* report = qobject_cast<SupportScreen*>(window.top()->currentPage());
     ok = report && QTest::qWaitFor([&] { return report->form() != nullptr; }, 30000) && ok;
-    if (report)
+    if (report) {
         QTest::mouseClick(report->submitButton(), Qt::LeftButton);
+    }
     ok = save(*window.root, out.filePath(QStringLiteral("report_bug_errors.png"))) && ok;
     return ok ? 0 : 1;
 }

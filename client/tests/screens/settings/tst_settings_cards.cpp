@@ -186,9 +186,11 @@ void TestSettingsCards::scheduleTitlesLineUpWithTheirValues() {
                                                              DateTime::utc(2024, 5, 1, 19, 0, 0), true));
     QTRY_VERIFY(card->emailField()->isVisible());
     const auto title = [card](const QString& text) {
-        for (auto* label : card->findChildren<QLabel*>())
-            if (label->text() == text)
+        for (auto* label : card->findChildren<QLabel*>()) {
+            if (label->text() == text) {
                 return label;
+            }
+        }
         return static_cast<QLabel*>(nullptr);
     };
     const auto middle = [card](QWidget* widget) { return widget->mapTo(card, widget->rect().center()).y(); };
@@ -474,8 +476,9 @@ void TestSettingsCards::avatarRefusedBeforeUpload() {
     QFile file(dir.filePath(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
-    if (size > 0)
+    if (size > 0) {
         QVERIFY(file.resize(size));
+    }
     file.close();
     FakeScreenContext f;
     Shown<AccountCard> shown(f.context(), reader());
@@ -532,10 +535,11 @@ void TestSettingsCards::deletionOutcome() {
     QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
     QCOMPARE(f.rest.callsOf("deleteAccount").size(), 1);
     QVERIFY(!shown.card->deleteButton()->isEnabled()); // not twice
-    if (outcome == 0)
+    if (outcome == 0) {
         f.rest.accountDeletions[0].reject(serviceError());
-    else
+    } else {
         f.rest.accountDeletions[0].resolve(AccountDeletion{outcome == 1});
+    }
     if (outcome == 0) {
         QTRY_COMPARE(shownMessage(&shown.window), message);
         QVERIFY(shown.card->deleteButton()->isEnabled());

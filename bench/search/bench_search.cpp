@@ -8,6 +8,7 @@
 #include "api/search_snippet.h"
 #include "postgres_cluster.h"
 #include "store/postgres_store.h"
+#include "store/sqlite_connection.h"
 #include "store/sqlite_store.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -32,21 +32,27 @@ constexpr UtcMillis kFirstDay = 1640995200000; // 2022-01-01T00:00:00Z
 constexpr UtcMillis kDay = 86'400'000;
 
 const std::vector<std::string> kWords = {
-    "the", "of", "and", "to", "a", "in", "is", "that", "it", "for", "we", "you", "with", "as", "on", "are", "be",
-    "this", "not", "what", "by", "our", "more", "can", "how", "when", "people", "work", "mind", "habit", "habits",
-    "attention", "practice", "learning", "memory", "change", "focus", "small", "daily", "choices", "better",
-    "simple", "systems", "goals", "progress", "patience", "reading", "writing", "thinking", "ideas", "story",
-    "stories", "history", "science", "nature", "cities", "money", "markets", "risk", "trust", "friends",
-    "family", "children", "health", "sleep", "walking", "running", "music", "silence", "solitude", "craft",
-    "skill", "skills", "teacher", "students", "questions", "answers", "problems", "solutions", "decisions",
-    "future", "past", "present", "moment", "morning", "evening", "weeks", "years", "decades", "world", "culture",
-    "language", "words", "books", "pages", "library", "garden", "kitchen", "river", "mountains", "light",
-    "energy", "effort", "rest", "play", "curiosity", "wonder", "courage", "fear", "doubt", "hope", "kindness",
-    "meaning", "purpose", "value", "values", "quality", "design", "tools", "machines", "software", "networks",
-    "power", "freedom", "rules", "limits", "balance", "growth", "slowly", "quickly", "often", "rarely", "always",
-    "never", "together", "alone", "deeply", "clearly", "carefully", "honest", "quiet", "busy", "hard", "easy",
-    "good", "great", "strange", "important", "useful", "remember", "forget", "build", "make", "find", "keep",
-    "give", "take", "begin", "finish", "notice", "listen", "learn", "teach", "grow", "choose", "become"};
+    "the",      "of",        "and",       "to",        "a",        "in",       "is",        "that",
+    "it",       "for",       "we",        "you",       "with",     "as",       "on",        "are",
+    "be",       "this",      "not",       "what",      "by",       "our",      "more",      "can",
+    "how",      "when",      "people",    "work",      "mind",     "habit",    "habits",    "attention",
+    "practice", "learning",  "memory",    "change",    "focus",    "small",    "daily",     "choices",
+    "better",   "simple",    "systems",   "goals",     "progress", "patience", "reading",   "writing",
+    "thinking", "ideas",     "story",     "stories",   "history",  "science",  "nature",    "cities",
+    "money",    "markets",   "risk",      "trust",     "friends",  "family",   "children",  "health",
+    "sleep",    "walking",   "running",   "music",     "silence",  "solitude", "craft",     "skill",
+    "skills",   "teacher",   "students",  "questions", "answers",  "problems", "solutions", "decisions",
+    "future",   "past",      "present",   "moment",    "morning",  "evening",  "weeks",     "years",
+    "decades",  "world",     "culture",   "language",  "words",    "books",    "pages",     "library",
+    "garden",   "kitchen",   "river",     "mountains", "light",    "energy",   "effort",    "rest",
+    "play",     "curiosity", "wonder",    "courage",   "fear",     "doubt",    "hope",      "kindness",
+    "meaning",  "purpose",   "value",     "values",    "quality",  "design",   "tools",     "machines",
+    "software", "networks",  "power",     "freedom",   "rules",    "limits",   "balance",   "growth",
+    "slowly",   "quickly",   "often",     "rarely",    "always",   "never",    "together",  "alone",
+    "deeply",   "clearly",   "carefully", "honest",    "quiet",    "busy",     "hard",      "easy",
+    "good",     "great",     "strange",   "important", "useful",   "remember", "forget",    "build",
+    "make",     "find",      "keep",      "give",      "take",     "begin",    "finish",    "notice",
+    "listen",   "learn",     "teach",     "grow",      "choose",   "become"};
 
 // The planted words, each at a known rate among one reader's highlights.
 constexpr const char* kRareWord = "serendipitous"; // 20 highlights
@@ -126,7 +132,8 @@ std::size_t searchPage(Store& store, const std::string& text) {
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (const SearchHit& hit : hits) {
         const SearchSnippet snippet = searchSnippet(hit.highlight.content, query);
-        items.push_back({{"id", hit.highlight.id}, {"content", hit.highlight.content}, {"snippet", snippet.text}});
+        items.push_back(
+            {{"id", hit.highlight.id}, {"content", hit.highlight.content}, {"snippet", snippet.text}});
     }
     return items.dump().size();
 }
@@ -142,7 +149,8 @@ Figures timed(int rounds, const std::function<void()>& run) {
     for (int i = 0; i < rounds; ++i) {
         const auto start = std::chrono::steady_clock::now();
         run();
-        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(millis.begin(), millis.end());
     return {millis[millis.size() / 2], millis[std::min(millis.size() - 1, millis.size() * 99 / 100)]};
@@ -153,41 +161,39 @@ Figures timed(int rounds, const std::function<void()>& run) {
 // runs the date index's read instead.
 class BareSqlite {
 public:
-    explicit BareSqlite(const std::string& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr); }
-    ~BareSqlite() { sqlite3_close(db_); }
+    explicit BareSqlite(const std::string& path)
+        : db_(path) {}
 
     void run(const std::string& text) {
         SearchQuery query = parseSearchQuery(text);
         resolveSearchDays(query, "UTC");
         const bool fullText = std::any_of(query.clauses.begin(), query.clauses.end(),
                                           [](const SearchClause& c) { return isTextTerm(c.anyOf.front()); });
-        sqlite3_stmt* statement = nullptr;
         if (fullText) {
-            sqlite3_prepare_v2(db_,
-                               "SELECT rowid FROM highlights_search WHERE highlights_search MATCH ?1 ORDER BY "
-                               "bm25(highlights_search, 0.0, 10.0, 4.0, 1.0, 1.0) LIMIT 51",
-                               -1, &statement, nullptr);
-            const std::string match = SqliteStore::searchMatch("alice", query);
-            sqlite3_bind_text(statement, 1, match.c_str(), -1, SQLITE_TRANSIENT);
-        } else {
-            sqlite3_prepare_v2(db_,
-                               "SELECT id FROM highlights WHERE user_id = 'alice' AND created_at >= ?1 AND "
-                               "created_at < ?2 ORDER BY created_at DESC LIMIT 51",
-                               -1, &statement, nullptr);
-            sqlite3_bind_int64(statement, 1, query.clauses.at(0).anyOf.at(0).instant);
-            sqlite3_bind_int64(statement, 2, query.clauses.at(1).anyOf.at(0).instant);
+            auto statement =
+                db_.prepare("SELECT rowid FROM highlights_search WHERE highlights_search MATCH ?1 "
+                            "ORDER BY bm25(highlights_search, 0.0, 10.0, 4.0, 1.0, 1.0) LIMIT 51");
+            statement.bind(1, SqliteStore::searchMatch("alice", query));
+            while (statement.step()) {
+            }
+            return;
         }
-        while (sqlite3_step(statement) == SQLITE_ROW) {
+        auto statement =
+            db_.prepare("SELECT id FROM highlights WHERE user_id = 'alice' AND created_at >= ?1 AND "
+                        "created_at < ?2 ORDER BY created_at DESC LIMIT 51");
+        statement.bind(1, std::int64_t{query.clauses.at(0).anyOf.at(0).instant})
+            .bind(2, std::int64_t{query.clauses.at(1).anyOf.at(0).instant});
+        while (statement.step()) {
         }
-        sqlite3_finalize(statement);
     }
 
 private:
-    sqlite3* db_ = nullptr;
+    sqlite::Connection db_;
 };
 
 int run(int rounds) {
-    const fs::path dir = fs::temp_directory_path() / ("lumiquill-bench-search-" + std::to_string(std::random_device{}()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("lumiquill-bench-search-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     const std::string path = (dir / "store.db").string();
     std::printf("filling SQLite and PostgreSQL with %d + %d highlights...\n", kPerUser, kPerUser);
@@ -201,12 +207,14 @@ int run(int rounds) {
     std::printf("\n%-12s %6s | %-23s | %-23s | %6s | %-23s\n", "query", "hits", "SQLite search p50/p99",
                 "SQLite bare p50/p99", "ratio", "PostgreSQL p50/p99");
     for (const Kind& kind : kinds()) {
-        const std::size_t hits = sqlite.searchHighlights("alice", parseSearchQuery(kind.query), std::nullopt, 51).size();
+        const std::size_t hits =
+            sqlite.searchHighlights("alice", parseSearchQuery(kind.query), std::nullopt, 51).size();
         const Figures full = timed(rounds, [&] { searchPage(sqlite, kind.query); });
         const Figures alone = timed(rounds, [&] { bare.run(kind.query); });
         const Figures pg = timed(rounds, [&] { searchPage(postgres, kind.query); });
-        std::printf("%-12s %6zu | %8.2f ms %8.2f ms | %8.2f ms %8.2f ms | %5.2fx | %8.2f ms %8.2f ms\n", kind.name,
-                    hits, full.p50, full.p99, alone.p50, alone.p99, full.p99 / alone.p99, pg.p50, pg.p99);
+        std::printf("%-12s %6zu | %8.2f ms %8.2f ms | %8.2f ms %8.2f ms | %5.2fx | %8.2f ms %8.2f ms\n",
+                    kind.name, hits, full.p50, full.p99, alone.p50, alone.p99, full.p99 / alone.p99, pg.p50,
+                    pg.p99);
     }
     std::error_code ignored;
     fs::remove_all(dir, ignored);

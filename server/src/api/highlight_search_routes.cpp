@@ -34,7 +34,8 @@ nlohmann::ordered_json snippetJson(const SearchSnippet& snippet) {
     return {{"text", snippet.text}, {"marks", std::move(marks)}};
 }
 
-HttpResponse searchHighlights(const ApiServices& services, const HttpRequest& request, const Principal& user) {
+HttpResponse searchHighlights(const ApiServices& services, const HttpRequest& request,
+                              const Principal& user) {
     const std::string text = request.queryValue("q").value_or("");
     if (text.size() > kMaxSearchQueryBytes) {
         throw badRequest("invalid_field", "Query parameter \"q\" must be at most 512 bytes");
@@ -50,8 +51,9 @@ HttpResponse searchHighlights(const ApiServices& services, const HttpRequest& re
     if (const auto cursor = request.queryValue("cursor")) {
         after = decodeSearchCursor(*cursor, scope);
         if (!after) {
-            throw badRequest("invalid_field",
-                             "Query parameter \"cursor\" must be the nextCursor of this search's previous page");
+            throw badRequest(
+                "invalid_field",
+                "Query parameter \"cursor\" must be the nextCursor of this search's previous page");
         }
     }
     SearchQuery query = parseSearchQuery(text);

@@ -11,8 +11,8 @@ namespace {
 constexpr std::size_t kScopeDigits = 16;
 
 std::string scopeMark(const SearchScope& scope) {
-    const std::string key = std::to_string(scope.userId.size()) + ':' + scope.userId + '\n' + scope.zone + '\n' +
-                            scope.query;
+    const std::string key =
+        std::to_string(scope.userId.size()) + ':' + scope.userId + '\n' + scope.zone + '\n' + scope.query;
     return tokenHash(key).substr(0, kScopeDigits);
 }
 
@@ -38,8 +38,8 @@ std::optional<std::string> fromHex(const std::string& hex) {
 std::string encodeSearchCursor(const SearchPosition& position, const SearchScope& scope) {
     char score[32];
     const auto end = std::to_chars(score, score + sizeof score, position.score).ptr;
-    return lowerHex(scopeMark(scope) + '|' + std::string(score, end) + '|' + std::to_string(position.createdAt) +
-                    '|' + position.id);
+    return lowerHex(scopeMark(scope) + '|' + std::string(score, end) + '|' +
+                    std::to_string(position.createdAt) + '|' + position.id);
 }
 
 std::optional<SearchPosition> decodeSearchCursor(const std::string& cursor, const SearchScope& scope) {
@@ -61,8 +61,8 @@ std::optional<SearchPosition> decodeSearchCursor(const std::string& cursor, cons
     }
     position.id.assign(read.ptr + 1, last);
     // Ids are UUIDs: anything else is no position of ours (and no bytes a database would refuse).
-    const bool uuidLike = position.id.size() <= 64 && position.id.find_first_not_of("0123456789abcdef-") ==
-                                                          std::string::npos;
+    const bool uuidLike =
+        position.id.size() <= 64 && position.id.find_first_not_of("0123456789abcdef-") == std::string::npos;
     if (!uuidLike) {
         return std::nullopt;
     }

@@ -29,15 +29,16 @@ std::vector<Word> wordsOf(const std::string& text) {
 // form or as the start of a word being typed, the characters themselves in a Chinese or Japanese run.
 std::optional<Mark> matchIn(const Word& passage, const Word& query, bool prefix) {
     if (query.word.cjk) {
-        const std::size_t at = passage.word.cjk ? passage.word.folded.find(query.word.folded) : std::string::npos;
+        const std::size_t at =
+            passage.word.cjk ? passage.word.folded.find(query.word.folded) : std::string::npos;
         if (at == std::string::npos) {
             return std::nullopt;
         }
         return Mark{passage.word.utf16Begin + utf16Length(passage.word.folded.substr(0, at)),
                     utf16Length(query.word.folded)};
     }
-    const bool matches = passage.stemmed == query.stemmed ||
-                         (prefix && passage.word.folded.starts_with(query.word.folded));
+    const bool matches =
+        passage.stemmed == query.stemmed || (prefix && passage.word.folded.starts_with(query.word.folded));
     if (!matches || passage.word.cjk) {
         return std::nullopt;
     }
@@ -86,7 +87,11 @@ std::size_t byteAt(const std::string& text, std::size_t units) {
     std::size_t counted = 0;
     while (pos < text.size() && counted < units) {
         const auto lead = static_cast<unsigned char>(text[pos]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const std::size_t length = lead < 0x80    ? 1
+                                   : lead >= 0xF0 ? 4
+                                   : lead >= 0xE0 ? 3
+                                   : lead >= 0xC0 ? 2
+                                                  : 1;
         counted += length == 4 ? 2 : 1;
         pos = std::min(text.size(), pos + length);
     }
@@ -100,7 +105,8 @@ SearchSnippet searchSnippet(const std::string& content, const SearchQuery& query
     std::vector<Mark> marks;
     for (const SearchClause& clause : query.clauses) {
         for (const SearchTerm& term : clause.anyOf) {
-            if (!clause.excluded && (term.kind == SearchTermKind::Word || term.kind == SearchTermKind::Phrase)) {
+            if (!clause.excluded &&
+                (term.kind == SearchTermKind::Word || term.kind == SearchTermKind::Phrase)) {
                 markTerm(passage, term, marks);
             }
         }
@@ -135,7 +141,8 @@ SearchSnippet searchSnippet(const std::string& content, const SearchQuery& query
     const std::size_t beginByte = byteAt(content, begin);
     const std::size_t endByte = byteAt(content, end);
     const std::string lead = begin > 0 ? "..." : "";
-    SearchSnippet snippet{lead + content.substr(beginByte, endByte - beginByte) + (end < total ? "..." : ""), {}};
+    SearchSnippet snippet{lead + content.substr(beginByte, endByte - beginByte) + (end < total ? "..." : ""),
+                          {}};
     for (const Mark& mark : marks) {
         if (mark.first >= begin && mark.first + mark.second <= end) {
             snippet.marks.emplace_back(mark.first - begin + lead.size(), mark.second);

@@ -12,7 +12,7 @@
 namespace lumiquill::server {
 
 struct SearchSnippet {
-    std::string text;                                      // "..." where the passage was cut
+    std::string text;                                       // "..." where the passage was cut
     std::vector<std::pair<std::size_t, std::size_t>> marks; // [start, length], sorted, not overlapping
 };
 

@@ -80,8 +80,8 @@ std::string cjkCondition(SqlBuilder& sql, const SearchTerm& term, const SearchWo
     case SearchTermKind::Source:
         return "h.source LIKE " + pattern;
     default:
-        return "(h.content LIKE " + pattern + " OR h.comment LIKE " + pattern + " OR h.source LIKE " + pattern +
-               ")";
+        return "(h.content LIKE " + pattern + " OR h.comment LIKE " + pattern + " OR h.source LIKE " +
+               pattern + ")";
     }
 }
 
@@ -135,18 +135,21 @@ std::string rankQuery(const SearchQuery& query) {
 } // namespace
 
 std::vector<SearchHit> PostgresStore::searchHighlights(const std::string& userId, const SearchQuery& query,
-                                                       const std::optional<SearchPosition>& after, int limit) {
+                                                       const std::optional<SearchPosition>& after,
+                                                       int limit) {
     SqlBuilder sql;
     const std::string user = sql.add(userId);
     const std::string ranking = rankQuery(query);
     // Weights of {D, C, B, A}: tags, source, comment, passage.
     const std::string score =
-        ranking.empty() ? std::string("0::float8")
-                        : "ts_rank('{0.05, 0.2, 0.4, 1.0}', h.search_vector, to_tsquery('lumiquill_search', " +
-                              sql.add(ranking) + "))::float8";
-    sql.sql = "SELECT * FROM (SELECT h.id, h.content, h.created_at, h.source, h.comment, h.categories, h.tags, "
-              "h.processed, h.book_title, h.location_start, h.location_end, " +
-              score + " AS score FROM highlights h WHERE h.user_id = " + user;
+        ranking.empty()
+            ? std::string("0::float8")
+            : "ts_rank('{0.05, 0.2, 0.4, 1.0}', h.search_vector, to_tsquery('lumiquill_search', " +
+                  sql.add(ranking) + "))::float8";
+    sql.sql =
+        "SELECT * FROM (SELECT h.id, h.content, h.created_at, h.source, h.comment, h.categories, h.tags, "
+        "h.processed, h.book_title, h.location_start, h.location_end, " +
+        score + " AS score FROM highlights h WHERE h.user_id = " + user;
     for (const SearchClause& clause : query.clauses) {
         std::string anyOf;
         for (const SearchTerm& term : clause.anyOf) {

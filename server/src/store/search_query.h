@@ -25,8 +25,8 @@ enum class SearchTermKind {
 
 struct SearchTerm {
     SearchTermKind kind = SearchTermKind::Word;
-    std::string text;    // the word, phrase, tag, source words, category or date as written
-    bool prefix = false; // the query's last word: it matches as the start of a word (search as you type)
+    std::string text;      // the word, phrase, tag, source words, category or date as written
+    bool prefix = false;   // the query's last word: it matches as the start of a word (search as you type)
     UtcMillis instant = 0; // After and Before: the first instant of the day, set by resolveSearchDays
     bool operator==(const SearchTerm&) const = default;
 };

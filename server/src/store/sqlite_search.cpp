@@ -145,10 +145,11 @@ std::vector<SearchHit> SqliteStore::searchHighlights(const std::string& userId, 
     const std::string user = sql.add(userId);
     if (fullText) {
         const std::string match = sql.add(fts5Match(userId, query));
-        sql.sql = std::string("SELECT * FROM (SELECT ") + kSearchColumns + ", " + kScore +
-                  " AS score FROM highlights_search JOIN highlights h ON h.search_row = highlights_search.rowid "
-                  "WHERE highlights_search MATCH " +
-                  match + " AND h.user_id = " + user;
+        sql.sql =
+            std::string("SELECT * FROM (SELECT ") + kSearchColumns + ", " + kScore +
+            " AS score FROM highlights_search JOIN highlights h ON h.search_row = highlights_search.rowid "
+            "WHERE highlights_search MATCH " +
+            match + " AND h.user_id = " + user;
     } else {
         sql.sql = std::string("SELECT * FROM (SELECT ") + kSearchColumns +
                   ", 0.0 AS score FROM highlights h WHERE h.user_id = " + user;

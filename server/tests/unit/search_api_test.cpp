@@ -15,7 +15,8 @@ std::string capture(const std::string& content, const std::string& created) {
 
 class SearchApiTest : public ApiTest {
 protected:
-    std::string add(const std::string& content, const std::string& created, const std::string& user = "alice") {
+    std::string add(const std::string& content, const std::string& created,
+                    const std::string& user = "alice") {
         const HttpResponse response = call("POST", "/api/v1/highlights", user, capture(content, created));
         EXPECT_EQ(response.status, 201) << response.body;
         return bodyOf(response)["id"];
@@ -32,7 +33,8 @@ TEST_F(SearchApiTest, ItemsAreTheUsualHighlightWithASnippetAndPagesFollowTheCurs
     ASSERT_EQ(page["highlights"].size(), 2u) << page;
     ASSERT_TRUE(page["nextCursor"].is_string()) << page;
     const json item = page["highlights"][0];
-    for (const char* field : {"id", "content", "createdDate", "source", "comment", "categories", "processed", "tags"}) {
+    for (const char* field :
+         {"id", "content", "createdDate", "source", "comment", "categories", "processed", "tags"}) {
         EXPECT_TRUE(item.contains(field)) << field;
     }
     EXPECT_EQ(item["snippet"]["text"], item["content"]);
@@ -43,7 +45,8 @@ TEST_F(SearchApiTest, ItemsAreTheUsualHighlightWithASnippetAndPagesFollowTheCurs
     ASSERT_EQ(rest["highlights"].size(), 1u) << rest;
     EXPECT_EQ(rest["highlights"][0]["id"], first);
     EXPECT_TRUE(rest["nextCursor"].is_null());
-    expectError(call("GET", "/api/v1/highlights/search?q=code&limit=2&cursor=" + cursor, "bob"), 400, "cursor");
+    expectError(call("GET", "/api/v1/highlights/search?q=code&limit=2&cursor=" + cursor, "bob"), 400,
+                "cursor");
     expectError(call("GET", "/api/v1/highlights/search?q=other&limit=2&cursor=" + cursor), 400, "cursor");
 
     const json everything = bodyOf(call("GET", "/api/v1/highlights/search"));
@@ -97,8 +100,8 @@ TEST_F(SearchApiTest, EditReplacesTheNamedFieldsAndAssignsCategoriesAgain) {
     EXPECT_EQ(body["categories"], (json{"DEVELOPMENT_CODING", "OUTCOMES"}));
     EXPECT_EQ(bodyOf(call("GET", "/api/v1/highlights/" + id)), body);
 
-    const json cleared =
-        bodyOf(call("PATCH", "/api/v1/highlights/" + id, "alice", json{{"source", nullptr}, {"tags", json::array()}}.dump()));
+    const json cleared = bodyOf(call("PATCH", "/api/v1/highlights/" + id, "alice",
+                                     json{{"source", nullptr}, {"tags", json::array()}}.dump()));
     EXPECT_TRUE(cleared["source"].is_null());
     EXPECT_EQ(cleared["tags"], json::array());
     EXPECT_EQ(cleared["categories"], body["categories"]) << "the content did not change";

@@ -58,7 +58,8 @@ TEST(SearchQueryTest, TextReadsAsItsTree) {
          {clause({term(Kind::Word, "a"), term(Kind::Word, "b")}), clause({term(Kind::Word, "c", true)})}},
         {"a OR b OR tag:c", {clause({term(Kind::Word, "a"), term(Kind::Word, "b"), term(Kind::Tag, "c")})}},
         {"a or b",
-         {clause({term(Kind::Word, "a")}), clause({term(Kind::Word, "or")}), clause({term(Kind::Word, "b", true)})}},
+         {clause({term(Kind::Word, "a")}), clause({term(Kind::Word, "or")}),
+          clause({term(Kind::Word, "b", true)})}},
         {"OR OR a OR", {clause({term(Kind::Word, "a", true)})}},
         {"-a OR b", {clause({term(Kind::Word, "a")}, true), clause({term(Kind::Word, "b", true)})}},
         {"a OR has:comment", {clause({term(Kind::Word, "a")}), clause({term(Kind::HasComment, "comment")})}},
@@ -73,10 +74,11 @@ TEST(SearchQueryTest, TextReadsAsItsTree) {
           clause({term(Kind::Word, "colour:red")}), clause({term(Kind::Word, "tag:", true)})}},
         {"- !!! \"\" a", {clause({term(Kind::Word, "a", true)})}},
         {"-tag:x", {clause({term(Kind::Tag, "x")}, true)}},
-        {"機械学習\xE3\x80\x80入門", {clause({term(Kind::Word, "機械学習")}), clause({term(Kind::Word, "入門", true)})}},
+        {"機械学習\xE3\x80\x80入門",
+         {clause({term(Kind::Word, "機械学習")}), clause({term(Kind::Word, "入門", true)})}},
         {"bad\xFF\xFEutf8 a\0b",
-         {clause({term(Kind::Word, "bad")}), clause({term(Kind::Word, "utf8")}), clause({term(Kind::Word, "a")}),
-          clause({term(Kind::Word, "b", true)})}},
+         {clause({term(Kind::Word, "bad")}), clause({term(Kind::Word, "utf8")}),
+          clause({term(Kind::Word, "a")}), clause({term(Kind::Word, "b", true)})}},
     };
     for (const ParseCase& c : cases) {
         // The last case holds a NUL: its length is that of the literal.
@@ -89,8 +91,24 @@ TEST(SearchQueryTest, TextReadsAsItsTree) {
 
 TEST(SearchQueryTest, AnyBytesReadAsATreeOfValidText) {
     std::mt19937 random(20240305);
-    const std::string pieces[] = {"\"", "-", "OR", " ", "tag:", "source:\"", "after:", "2024-02-30", "\xC3",
-                                  "\xA9", "\xE5\xAD\xA6", "\xF0\x9F\x98\x80", "a", "\\", "*", ":", "'", "\0"};
+    const std::string pieces[] = {"\"",
+                                  "-",
+                                  "OR",
+                                  " ",
+                                  "tag:",
+                                  "source:\"",
+                                  "after:",
+                                  "2024-02-30",
+                                  "\xC3",
+                                  "\xA9",
+                                  "\xE5\xAD\xA6",
+                                  "\xF0\x9F\x98\x80",
+                                  "a",
+                                  "\\",
+                                  "*",
+                                  ":",
+                                  "'",
+                                  "\0"};
     for (int round = 0; round < 2000; ++round) {
         std::string text;
         const int length = static_cast<int>(random() % 40);
@@ -128,11 +146,19 @@ struct SnippetCase {
 };
 
 TEST(SearchSnippetTest, CutsAroundTheFirstMatchAndMarksInUtf16) {
-    const std::string longText = std::string(300, 'x') + " the evolution of cafe culture " + std::string(300, 'y');
+    const std::string longText =
+        std::string(300, 'x') + " the evolution of cafe culture " + std::string(300, 'y');
     const SnippetCase cases[] = {
-        {"WholeWordsAndForms", "Running and runs; the runner ran.", "running", "Running and runs; the runner ran.",
+        {"WholeWordsAndForms",
+         "Running and runs; the runner ran.",
+         "running",
+         "Running and runs; the runner ran.",
          {{0, 7}, {12, 4}}},
-        {"PrefixOfTheLastWord", "Evolution evolutionary", "evolu", "Evolution evolutionary", {{0, 9}, {10, 12}}},
+        {"PrefixOfTheLastWord",
+         "Evolution evolutionary",
+         "evolu",
+         "Evolution evolutionary",
+         {{0, 9}, {10, 12}}},
         {"AccentsAndCase", "Le Café de l'École", "cafe ecole", "Le Café de l'École", {{3, 4}, {13, 5}}},
         {"Utf16Units", "😀 café", "cafe", "😀 café", {{3, 4}}},
         {"Phrase", "to be or not to be", "\"not to\"", "to be or not to be", {{9, 3}, {13, 2}}},

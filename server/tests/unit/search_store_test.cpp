@@ -36,7 +36,8 @@ const std::vector<NewHighlight>& library() {
     static const std::vector<NewHighlight> highlights = {
         highlight("Running is the best way to think about evolution.", 0, "Born to Run", {"fitness"},
                   std::nullopt, {{"OUTCOMES", "productivity"}}),
-        highlight("Le café de l'École was quiet at dawn.", 1, "Paris Notes", {"travel", "French"}, "visit again"),
+        highlight("Le café de l'École was quiet at dawn.", 1, "Paris Notes", {"travel", "French"},
+                  "visit again"),
         highlight("Deep work is rare and valuable.", 2, "Deep Work", {"focus"}, std::nullopt,
                   {{"TIME_MANAGEMENT", "productivity"}}),
         highlight("機械学習の基礎を勉強する", 3, "AI入門", {}),
@@ -52,8 +53,9 @@ protected:
         for (const NewHighlight& h : library()) {
             store_->insertHighlight("alice", h, kUnlimited);
         }
-        store_->insertHighlight("bob", highlight("Deep work belongs to bob too, quiet and rare.", 0, "Deep Work",
-                                                 {"focus"}, "bob's comment"),
+        store_->insertHighlight("bob",
+                                highlight("Deep work belongs to bob too, quiet and rare.", 0, "Deep Work",
+                                          {"focus"}, "bob's comment"),
                                 kUnlimited);
     }
 
@@ -69,8 +71,9 @@ protected:
         std::set<int> numbers;
         for (const SearchHit& hit : search(text)) {
             const auto& all = library();
-            const auto it = std::find_if(all.begin(), all.end(),
-                                         [&](const NewHighlight& h) { return h.content == hit.highlight.content; });
+            const auto it = std::find_if(all.begin(), all.end(), [&](const NewHighlight& h) {
+                return h.content == hit.highlight.content;
+            });
             numbers.insert(it == all.end() ? 0 : static_cast<int>(it - all.begin()) + 1);
         }
         return numbers;
@@ -137,10 +140,12 @@ TEST_P(SearchStoreTest, PassageMatchesRankAboveCommentAboveSourceAndTiesAreNewes
     store_->insertHighlight("carol", highlight("A walk through the gardens.", 3, "Notes", {}), kUnlimited);
     std::vector<std::string> order;
     for (const SearchHit& hit : search("gardens", "carol")) {
-        order.push_back(hit.highlight.content + " " + std::to_string((hit.highlight.createdAt - kNoon) / kDay));
+        order.push_back(hit.highlight.content + " " +
+                        std::to_string((hit.highlight.createdAt - kNoon) / kDay));
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"A walk through the gardens. 3", "A walk through the gardens. 0",
-                                               "A walk by the sea. 1", "A walk in town. 2"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"A walk through the gardens. 3", "A walk through the gardens. 0",
+                                        "A walk by the sea. 1", "A walk in town. 2"}));
 }
 
 TEST_P(SearchStoreTest, PagesWalkEveryHitOnceInOrder) {
@@ -155,7 +160,8 @@ TEST_P(SearchStoreTest, PagesWalkEveryHitOnceInOrder) {
             if (hits.size() < 2) {
                 break;
             }
-            after = SearchPosition{hits.back().score, hits.back().highlight.createdAt, hits.back().highlight.id};
+            after =
+                SearchPosition{hits.back().score, hits.back().highlight.createdAt, hits.back().highlight.id};
         }
         std::vector<std::string> all;
         for (const SearchHit& hit : search(text)) {
@@ -167,7 +173,8 @@ TEST_P(SearchStoreTest, PagesWalkEveryHitOnceInOrder) {
 }
 
 TEST_P(SearchStoreTest, OneUsersSearchNeverShowsAnothersHighlights) {
-    for (const std::string text : {"", "deep", "bob", "quiet", "tag:focus", "has:comment", "-cafe", "\"deep work\""}) {
+    for (const std::string text :
+         {"", "deep", "bob", "quiet", "tag:focus", "has:comment", "-cafe", "\"deep work\""}) {
         for (const SearchHit& hit : search(text, "bob")) {
             EXPECT_EQ(hit.highlight.content, "Deep work belongs to bob too, quiet and rare.") << text;
         }

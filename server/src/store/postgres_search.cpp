@@ -21,7 +21,10 @@ struct SqlBuilder {
 
     std::string add(pg::Param value) {
         values.push_back(std::move(value));
-        return "$" + std::to_string(values.size());
+        // Appended, not "$" + text: GCC 12 misreads the inserting operator+ as an overflow.
+        std::string placeholder = "$";
+        placeholder += std::to_string(values.size());
+        return placeholder;
     }
 };
 

@@ -22,13 +22,19 @@ struct SqlBuilder {
 
     std::string add(SqlValue value) {
         values.push_back(std::move(value));
-        return "?" + std::to_string(values.size());
+        // Appended, not "?" + text: GCC 12 misreads the inserting operator+ as an overflow.
+        std::string placeholder = "?";
+        placeholder += std::to_string(values.size());
+        return placeholder;
     }
 };
 
 // The user's word in the index's `owner` column, as the insert trigger writes it (the index ignores case).
 std::string ownerWord(const std::string& userId) {
-    return "u" + lowerHex(userId) + "z";
+    std::string word = "u";
+    word += lowerHex(userId);
+    word += 'z';
+    return word;
 }
 
 // A term as one FTS5 string of its folded words: nothing the user typed can act as FTS5 syntax, since

@@ -207,8 +207,9 @@ int run(int rounds) {
     std::printf("\n%-12s %6s | %-23s | %-23s | %6s | %-23s\n", "query", "hits", "SQLite search p50/p99",
                 "SQLite bare p50/p99", "ratio", "PostgreSQL p50/p99");
     for (const Kind& kind : kinds()) {
-        const std::size_t hits =
-            sqlite.searchHighlights("alice", parseSearchQuery(kind.query), std::nullopt, 51).size();
+        SearchQuery counted = parseSearchQuery(kind.query);
+        resolveSearchDays(counted, "UTC");
+        const std::size_t hits = sqlite.searchHighlights("alice", counted, std::nullopt, 51).size();
         const Figures full = timed(rounds, [&] { searchPage(sqlite, kind.query); });
         const Figures alone = timed(rounds, [&] { bare.run(kind.query); });
         const Figures pg = timed(rounds, [&] { searchPage(postgres, kind.query); });

@@ -144,38 +144,74 @@ std::string SqliteStore::searchMatch(const std::string& userId, const SearchQuer
     return fts5Match(userId, query);
 }
 
-std::vector<SearchHit> SqliteStore::searchHighlights(const std::string& userId, const SearchQuery& query,
-                                                     const std::optional<SearchPosition>& after, int limit) {
-    SqlBuilder sql;
-    const bool fullText = hasTextClause(query);
-    const std::string user = sql.add(userId);
-    if (fullText) {
-        const std::string match = sql.add(fts5Match(userId, query));
-        sql.sql =
-            std::string("SELECT * FROM (SELECT ") + kSearchColumns + ", " + kScore +
-            " AS score FROM highlights_search JOIN highlights h ON h.search_row = highlights_search.rowid "
-            "WHERE highlights_search MATCH " +
-            match + " AND h.user_id = " + user;
-    } else {
-        sql.sql = std::string("SELECT * FROM (SELECT ") + kSearchColumns +
-                  ", 0.0 AS score FROM highlights h WHERE h.user_id = " + user;
-    }
+namespace {
+
+// The conditions on columns other than the index's, ANDed; empty when the query has none.
+std::string columnConditions(SqlBuilder& sql, const SearchQuery& query) {
+    std::string out;
     for (const SearchClause& clause : query.clauses) {
         if (isTextTerm(clause.anyOf.front())) {
             continue;
         }
         const std::string condition = columnCondition(sql, clause.anyOf.front());
-        sql.sql += clause.excluded ? " AND NOT " + condition : " AND " + condition;
+        out += clause.excluded ? " AND NOT " + condition : " AND " + condition;
     }
-    sql.sql += ")";
+    return out;
+}
+
+// A query without words: the user's highlights newest first, read in the order of the (user, created)
+// index, so a page stops after its rows instead of sorting the range.
+std::string listedByDate(SqlBuilder& sql, const std::string& userId, const SearchQuery& query,
+                         const std::optional<SearchPosition>& after) {
+    std::string text = std::string("SELECT ") + kSearchColumns + ", 0.0 AS score FROM highlights h " +
+                       "WHERE h.user_id = " + sql.add(userId) + columnConditions(sql, query);
     if (after) {
-        const std::string score = sql.add(after->score);
         const std::string created = sql.add(std::int64_t{after->createdAt});
-        const std::string id = sql.add(after->id);
-        sql.sql += " WHERE score < " + score + " OR (score = " + score + " AND (created_at < " + created +
-                   " OR (created_at = " + created + " AND id < " + id + ")))";
+        text += " AND (h.created_at < " + created + " OR (h.created_at = " + created + " AND h.id < " +
+                sql.add(after->id) + "))";
     }
-    sql.sql += " ORDER BY score DESC, created_at DESC, id DESC LIMIT " + sql.add(std::int64_t{limit});
+    return text + " ORDER BY h.created_at DESC, h.id DESC";
+}
+
+// A query with words. The index ranks its matches by itself (`ranked`, only row numbers and scores);
+// only the rows that can make the page are joined with the highlights and ordered in full: those
+// scoring at least the page's last score among the matches (`cut`; after a cursor, among those below
+// its score, since the rest of the cursor's own run of equal scores may still come first). A common word
+// matches thousands of rows, and joining them all to read their dates cost three times the ranking.
+// Conditions on other columns filter before the cut, so with them every match is joined.
+std::string rankedByIndex(SqlBuilder& sql, const std::string& userId, const SearchQuery& query,
+                          const std::optional<SearchPosition>& after, int limit) {
+    const std::string match = sql.add(fts5Match(userId, query));
+    const std::string user = sql.add(userId);
+    const std::string conditions = columnConditions(sql, query);
+    const std::optional<std::string> score = after ? std::optional(sql.add(after->score)) : std::nullopt;
+    std::string text = std::string("WITH ranked AS MATERIALIZED (SELECT rowid AS row, ") + kScore +
+                       " AS score FROM highlights_search WHERE highlights_search MATCH " + match + ")";
+    std::string kept = "1";
+    if (conditions.empty()) {
+        text += ", cut AS (SELECT score FROM ranked" + (score ? " WHERE score < " + *score : std::string()) +
+                " ORDER BY score DESC LIMIT 1 OFFSET " + sql.add(std::int64_t{limit - 1}) + ")";
+        kept = "ranked.score >= COALESCE((SELECT score FROM cut), -1e308)";
+    }
+    text += std::string(" SELECT ") + kSearchColumns +
+            ", ranked.score AS score FROM ranked JOIN highlights h ON h.search_row = ranked.row WHERE " +
+            kept + " AND h.user_id = " + user + conditions;
+    if (after) {
+        const std::string created = sql.add(std::int64_t{after->createdAt});
+        text += " AND (ranked.score < " + *score + " OR (ranked.score = " + *score + " AND (h.created_at < " +
+                created + " OR (h.created_at = " + created + " AND h.id < " + sql.add(after->id) + "))))";
+    }
+    return text + " ORDER BY ranked.score DESC, h.created_at DESC, h.id DESC";
+}
+
+} // namespace
+
+std::vector<SearchHit> SqliteStore::searchHighlights(const std::string& userId, const SearchQuery& query,
+                                                     const std::optional<SearchPosition>& after, int limit) {
+    SqlBuilder sql;
+    sql.sql = hasTextClause(query) ? rankedByIndex(sql, userId, query, after, limit)
+                                   : listedByDate(sql, userId, query, after);
+    sql.sql += " LIMIT " + sql.add(std::int64_t{limit});
 
     Connection& db = reader();
     auto statement = db.prepareOnce(sql.sql);

@@ -172,6 +172,46 @@ TEST_P(SearchStoreTest, PagesWalkEveryHitOnceInOrder) {
     }
 }
 
+// Passages that score alike (here two runs of them: with a comment and without) are ordered by date,
+// also where a page ends inside a run of equal scores (the index ranks a page's worth before the
+// highlights are read) and where the search also asks about other columns.
+TEST_P(SearchStoreTest, PagesEndingAmongEqualScoresLoseNoHit) {
+    for (int day = 0; day < 7; ++day) {
+        store_->insertHighlight("dave",
+                                highlight("Lanterns by the harbour, night " + std::to_string(day % 2), day,
+                                          "Notes", {},
+                                          day % 3 == 0 ? std::optional<std::string>("kept") : std::nullopt),
+                                kUnlimited);
+    }
+    for (const std::string text : {"lanterns", "harbour night", "lanterns -has:comment"}) {
+        std::vector<UtcMillis> walked;
+        std::optional<SearchPosition> after;
+        for (int page = 0; page < 10; ++page) {
+            const auto hits = search(text, "dave", after, 2);
+            for (const SearchHit& hit : hits) {
+                walked.push_back(hit.highlight.createdAt);
+            }
+            if (hits.size() < 2) {
+                break;
+            }
+            after =
+                SearchPosition{hits.back().score, hits.back().highlight.createdAt, hits.back().highlight.id};
+        }
+        std::vector<UtcMillis> all;
+        const auto hits = search(text, "dave");
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            all.push_back(hits[i].highlight.createdAt);
+            if (i > 0) {
+                EXPECT_TRUE(hits[i].score < hits[i - 1].score ||
+                            (hits[i].score == hits[i - 1].score && all[i] < all[i - 1]))
+                    << text << ": equal scores, newest first";
+            }
+        }
+        EXPECT_EQ(walked, all) << text;
+        EXPECT_EQ(all.size(), text.find("has:") == std::string::npos ? 7u : 4u) << text;
+    }
+}
+
 TEST_P(SearchStoreTest, OneUsersSearchNeverShowsAnothersHighlights) {
     for (const std::string text :
          {"", "deep", "bob", "quiet", "tag:focus", "has:comment", "-cafe", "\"deep work\""}) {

@@ -34,6 +34,16 @@ Pending<void> Backend::deleteHighlight(const QString& id) {
     return services_.highlights.deleteHighlight(token(), id);
 }
 
+Pending<HighlightSearchPage> Backend::searchHighlights(const QString& query,
+                                                       const std::optional<QString>& cursor, int limit,
+                                                       const std::optional<QString>& timeZone) {
+    return services_.highlights.searchHighlights(token(), query, cursor, limit, timeZone);
+}
+
+Pending<Highlight> Backend::updateHighlight(const QString& id, const Json& fields) {
+    return services_.highlights.updateHighlight(token(), id, fields);
+}
+
 Pending<QList<Summary>> Backend::fetchSummaries(const QString& fromDate, const QString& searchTerm,
                                                 const std::optional<QString>& toDate) {
     return services_.summaries.fetchSummaries(token(), fromDate, searchTerm, toDate);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/entities.h"
+#include "core/highlight_search.h"
 #include "service/pending.h"
 #include "service/rest_client.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 // The user's highlights on the backend service. Screens depend on this interface so that tests can
 // answer with Pending<T>::resolved()/rejected().
@@ -24,6 +27,15 @@ public:
     virtual Pending<void> insertHighlight(const QString& token, const Json& highlight) = 0;
     // DELETE /api/v1/highlights/<id>; completes on 204 (404 when the user holds no such highlight).
     virtual Pending<void> deleteHighlight(const QString& token, const QString& id) = 0;
+    // GET /api/v1/highlights/search?q=<query>&limit=<limit>[&cursor=<cursor>][&tz=<zone>]: one page of the
+    // user's highlights matching `query`, best first; `cursor` is the previous page's nextCursor.
+    virtual Pending<HighlightSearchPage> searchHighlights(const QString& token, const QString& query,
+                                                          const std::optional<QString>& cursor, int limit,
+                                                          const std::optional<QString>& timeZone) = 0;
+    // PATCH /api/v1/highlights/<id> with `fields` (see highlightFieldsBody); completes on 200 with the
+    // highlight as the server now holds it (404 when the user holds no such highlight).
+    virtual Pending<Highlight> updateHighlight(const QString& token, const QString& id,
+                                               const Json& fields) = 0;
 };
 
 class HighlightRestClient final : public HighlightRestService {
@@ -37,6 +49,10 @@ public:
     Pending<HighlightTotals> getHighlightTotals(const QString& token) override;
     Pending<void> insertHighlight(const QString& token, const Json& highlight) override;
     Pending<void> deleteHighlight(const QString& token, const QString& id) override;
+    Pending<HighlightSearchPage> searchHighlights(const QString& token, const QString& query,
+                                                  const std::optional<QString>& cursor, int limit,
+                                                  const std::optional<QString>& timeZone) override;
+    Pending<Highlight> updateHighlight(const QString& token, const QString& id, const Json& fields) override;
 
 private:
     RestClient m_rest;
@@ -45,3 +61,8 @@ private:
 // The body of a new highlight: "content", "createdDate" (UTC, yyyy-MM-ddTHH:mm:ss), "source" and
 // "comment" (null when absent) and "tags", in that order. Ids, categories and flags are never sent.
 Json insertHighlightBody(const Highlight& highlight);
+
+// The body of an edit: "content", "source" and "comment" (null when absent, which clears them) and "tags",
+// all four, so that what the form shows is what the server keeps.
+Json highlightFieldsBody(const QString& content, const std::optional<QString>& source,
+                         const std::optional<QString>& comment, const QStringList& tags);

@@ -64,6 +64,14 @@ public:
     Pending<void> deleteHighlight(const QString& token, const QString& id) override {
         return real_.deleteHighlight(token, id);
     }
+    Pending<HighlightSearchPage> searchHighlights(const QString& token, const QString& query,
+                                                  const std::optional<QString>& cursor, int limit,
+                                                  const std::optional<QString>& timeZone) override {
+        return real_.searchHighlights(token, query, cursor, limit, timeZone);
+    }
+    Pending<Highlight> updateHighlight(const QString& token, const QString& id, const Json& fields) override {
+        return real_.updateHighlight(token, id, fields);
+    }
 
 private:
     HighlightRestService& real_;

@@ -366,7 +366,8 @@ void TestLibraryScreen::listWidthIsHeldAndCentred() {
     window_->resize(windowWidth, 800);
     QTRY_COMPARE(list()->width(), listWidth);
     if (windowWidth > listWidth)
-        QCOMPARE(list()->geometry().center().x(), screen_->body()->rect().center().x());
+        QCOMPARE(list()->mapTo(screen_->body(), list()->rect().center()).x(),
+                 screen_->body()->rect().center().x());
 }
 
 void TestLibraryScreen::deleteCancelSendsNothing() {

@@ -24,8 +24,8 @@ SearchResultsView::SearchResultsView(ScreenContext& context, LibrarySearch& sear
     , search_(search)
     , onLink_(std::move(onLink))
     , state_(new ui::StateView(this))
-    , empty_(new ui::EmptyState({QStringLiteral("search_off"), 48, tr("No results")}, tr("No highlights match"),
-                                QString())) {
+    , empty_(new ui::EmptyState({QStringLiteral("search_off"), 48, tr("No results")},
+                                tr("No highlights match"), QString())) {
     setAccessibleName(tr("Search results"));
     state_->setEmptyView(empty_);
     state_->setContent(buildList());

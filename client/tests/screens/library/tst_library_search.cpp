@@ -11,8 +11,8 @@ using State = LibrarySearch::State;
 namespace {
 
 Highlight highlight(const QString& id, const QString& content = QStringLiteral("The quick fox")) {
-    return Highlight(id, content, DateTime::utc(2026, 12, 15, 9, 0, 0), std::nullopt, std::nullopt, std::nullopt,
-                     {}, true, true);
+    return Highlight(id, content, DateTime::utc(2026, 12, 15, 9, 0, 0), std::nullopt, std::nullopt,
+                     std::nullopt, {}, true, true);
 }
 
 HighlightSearchPage page(const QStringList& ids, std::optional<QString> next = std::nullopt) {
@@ -183,8 +183,10 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("snippet");
         QTest::addColumn<int>("marks");
-        QTest::newRow("same passage keeps its marks") << "The quick fox" << "The quick fox" << 1;
-        QTest::newRow("new passage, unmarked") << "A slow dog" << "A slow dog" << 0;
+        QTest::newRow("same passage keeps its marks") << "The quick fox"
+                                                      << "The quick fox" << 1;
+        QTest::newRow("new passage, unmarked") << "A slow dog"
+                                               << "A slow dog" << 0;
     }
 
     void replaceShowsAnEdit() {
@@ -208,11 +210,16 @@ private slots:
         QTest::addColumn<bool>("tag");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("query");
-        QTest::newRow("tag") << true << "ideas" << "tag:ideas";
-        QTest::newRow("tag with a blank") << true << "to read" << "tag:\"to read\"";
-        QTest::newRow("source word") << false << "Walden" << "source:Walden";
-        QTest::newRow("source with blanks") << false << "The Art of War" << "source:\"The Art of War\"";
-        QTest::newRow("quote inside dropped") << false << "Say \"hi\" now" << "source:\"Say hi now\"";
+        QTest::newRow("tag") << true << "ideas"
+                             << "tag:ideas";
+        QTest::newRow("tag with a blank") << true << "to read"
+                                          << "tag:\"to read\"";
+        QTest::newRow("source word") << false << "Walden"
+                                     << "source:Walden";
+        QTest::newRow("source with blanks") << false << "The Art of War"
+                                            << "source:\"The Art of War\"";
+        QTest::newRow("quote inside dropped") << false << "Say \"hi\" now"
+                                              << "source:\"Say hi now\"";
     }
 
     void linkQueries() {

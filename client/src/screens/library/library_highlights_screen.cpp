@@ -36,6 +36,8 @@ LibraryHighlightsScreen::LibraryHighlightsScreen(ScreenContext& context, QWidget
         search_->clear();
     });
     connect(field_, &ui::TextField::textChanged, search_, &LibrarySearch::type);
+    // Enter does not wait for the pause.
+    connect(field_, &ui::TextField::submitted, search_, &LibrarySearch::searchNow);
     connect(search_, &LibrarySearch::reset, this, &LibraryHighlightsScreen::showSearchState);
 
     subscriptions_.push_back(context.events.highlightChanged.subscribe([this](const Highlight& changed) {

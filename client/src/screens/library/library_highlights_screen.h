@@ -16,11 +16,11 @@ class TextField;
 
 // The Library tab: the search field over the day list, centred and between 316 and 1420 pixels wide, and
 // a round floating button that opens the full capture screen over the window. Ctrl+F and "/" put the
-// keyboard in the search field; a query (after the pause LibrarySearch keeps) shows its results in
-// place of the day list, Esc in the field clears it and shows the day again. A tag or source followed on
-// any card searches for it. A highlight changed elsewhere changes its cards in place; one saved or
-// deleted searches again. Created under the key "LibraryHighlightsScreen", the key by which selecting
-// the tab is announced.
+// keyboard in the search field; a query (after the pause LibrarySearch keeps, or at once on Enter) shows
+// its results in place of the day list, Esc in the field clears it and shows the day again. A tag or source
+// followed on any card searches for it. A highlight changed elsewhere changes its cards in place; one saved
+// or deleted searches again. Created under the key "LibraryHighlightsScreen", the key by which selecting the
+// tab is announced.
 class LibraryHighlightsScreen : public TabScreen {
     Q_OBJECT
 public:

@@ -428,6 +428,13 @@ void TestLibraryScreen::searchKeysResultsAndEscape() {
     QCOMPARE(screen_->search().state(), LibrarySearch::State::Inactive);
     QTest::qWait(LibrarySearch::DebounceMs * 2);
     QCOMPARE(searchCount(), 1); // clearing the field asked nothing
+
+    QTest::keyClicks(field, QStringLiteral("dog"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(searchCount(), 2); // Enter does not wait for the pause
+    QCOMPARE(ctx_->rest.callsOf("searchHighlights").last().arguments.first(), QStringLiteral("dog"));
+    QTest::qWait(LibrarySearch::DebounceMs * 2);
+    QCOMPARE(searchCount(), 2);
 }
 
 void TestLibraryScreen::searchEmptyAndFailure_data() {

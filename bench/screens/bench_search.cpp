@@ -38,12 +38,12 @@ constexpr int kBatch = 500; // posts under way at once
 
 // Words the passages are made of; each run searches for another, which about one passage in twenty holds.
 const QStringList kTopics = {
-    QStringLiteral("attention"),  QStringLiteral("habits"),    QStringLiteral("negotiation"),
-    QStringLiteral("compounding"), QStringLiteral("writing"),  QStringLiteral("feedback"),
-    QStringLiteral("leadership"),  QStringLiteral("sleep"),    QStringLiteral("pricing"),
+    QStringLiteral("attention"),   QStringLiteral("habits"),    QStringLiteral("negotiation"),
+    QStringLiteral("compounding"), QStringLiteral("writing"),   QStringLiteral("feedback"),
+    QStringLiteral("leadership"),  QStringLiteral("sleep"),     QStringLiteral("pricing"),
     QStringLiteral("memory"),      QStringLiteral("curiosity"), QStringLiteral("delegation"),
-    QStringLiteral("resilience"),  QStringLiteral("focus"),    QStringLiteral("strategy"),
-    QStringLiteral("patience"),    QStringLiteral("design"),   QStringLiteral("retention"),
+    QStringLiteral("resilience"),  QStringLiteral("focus"),     QStringLiteral("strategy"),
+    QStringLiteral("patience"),    QStringLiteral("design"),    QStringLiteral("retention"),
     QStringLiteral("teaching"),    QStringLiteral("craft")};
 
 double median(std::vector<double> values) {
@@ -58,13 +58,14 @@ double ms(const QElapsedTimer& clock) {
 Highlight passage(int i) {
     const QString topic = kTopics[i % kTopics.size()];
     const QString other = kTopics[(i * 7 + 3) % kTopics.size()];
-    return Highlight(std::nullopt,
-                     QStringLiteral("Note %1 on %2: the chapter argues that %2 grows with deliberate practice, "
-                                    "and that %3 matters less than most readers assume.")
-                         .arg(i)
-                         .arg(topic, other),
-                     DateTime::now(), QStringLiteral("Reading list %1").arg(i % 40), std::nullopt, std::nullopt,
-                     {topic}, false, false);
+    return Highlight(
+        std::nullopt,
+        QStringLiteral("Note %1 on %2: the chapter argues that %2 grows with deliberate practice, "
+                       "and that %3 matters less than most readers assume.")
+            .arg(i)
+            .arg(topic, other),
+        DateTime::now(), QStringLiteral("Reading list %1").arg(i % 40), std::nullopt, std::nullopt, {topic},
+        false, false);
 }
 
 bool postHighlights(const QString& token) {

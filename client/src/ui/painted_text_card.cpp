@@ -82,10 +82,16 @@ void PaintedTextCard::setMarks(int index, std::vector<TextBlock::Span> marks) {
 
 void PaintedTextCard::setLink(int index, bool link) {
     Text& text = texts_[size_t(index)];
+    if (link == text.link)
+        return;
     text.link = link;
     text.block.setUnderlined(link);
-    if (link)
+    if (link) {
+        text.plainColour = text.colour;
         text.colour = color(tokens::Link);
+    } else {
+        text.colour = text.plainColour;
+    }
     update();
 }
 

@@ -103,6 +103,7 @@ private:
         QPoint origin;
         QRect box;
         bool link = false;
+        QColor plainColour; // what a link goes back to when it stops being one
     };
 
     void arrangeFor(int width) const;

@@ -17,13 +17,14 @@ namespace {
 constexpr std::size_t kKeptDayListBytes = 32 << 20;
 
 // The stores cannot keep U+0000 (PostgreSQL text has no room for it), so it is refused up front.
-void rejectNulCharacters(const NewHighlight& highlight) {
+void rejectNulCharacters(const std::string& content, const std::optional<std::string>& source,
+                         const std::optional<std::string>& comment, const std::vector<std::string>& tags) {
     const auto hasNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
     const std::pair<const char*, bool> fields[] = {
-        {"content", hasNul(highlight.content)},
-        {"source", hasNul(highlight.source.value_or(""))},
-        {"comment", hasNul(highlight.comment.value_or(""))},
-        {"tags", std::any_of(highlight.tags.begin(), highlight.tags.end(), hasNul)},
+        {"content", hasNul(content)},
+        {"source", hasNul(source.value_or(""))},
+        {"comment", hasNul(comment.value_or(""))},
+        {"tags", std::any_of(tags.begin(), tags.end(), hasNul)},
     };
     for (const auto& [field, nul] : fields) {
         if (nul) {
@@ -47,7 +48,7 @@ NewHighlight readNewHighlight(const std::string& body, const Categorizer& catego
     highlight.source = optionalString(json, "source", kMaxSourceBytes);
     highlight.comment = optionalString(json, "comment", kMaxCommentBytes);
     highlight.tags = stringArray(json, "tags", kMaxTags, kMaxTagBytes);
-    rejectNulCharacters(highlight);
+    rejectNulCharacters(highlight.content, highlight.source, highlight.comment, highlight.tags);
     highlight.categories = categorizer.categorize(highlight.content);
     highlight.processed = true;
     return highlight;
@@ -111,6 +112,47 @@ HttpResponse getHighlight(const ApiServices& services, const HttpRequest& reques
     return jsonResponse(200, highlightToJson(*highlight));
 }
 
+// Only the fields the body names change; content is the passage itself, so it must hold more than blanks.
+HighlightEdit readHighlightEdit(const std::string& body, const Categorizer& categorizer) {
+    const nlohmann::json json = parseJsonObject(body);
+    HighlightEdit edit;
+    if (json.contains("content")) {
+        edit.content = requiredString(json, "content", kMaxContentBytes);
+        if (edit.content->find_first_not_of(" \t\r\n") == std::string::npos) {
+            throw badRequest("invalid_field", "Field \"content\" must not be blank");
+        }
+        edit.categories = categorizer.categorize(*edit.content);
+    }
+    if (json.contains("source")) {
+        edit.source = optionalString(json, "source", kMaxSourceBytes);
+    }
+    if (json.contains("comment")) {
+        edit.comment = optionalString(json, "comment", kMaxCommentBytes);
+    }
+    if (json.contains("tags")) {
+        if (!json.at("tags").is_array()) {
+            throw badRequest("invalid_field", "Field \"tags\" must be an array of strings");
+        }
+        edit.tags = stringArray(json, "tags", kMaxTags, kMaxTagBytes);
+    }
+    if (!edit.content && !edit.source && !edit.comment && !edit.tags) {
+        throw badRequest("missing_field", "The body must hold at least one of \"content\", \"source\", "
+                                          "\"comment\" and \"tags\"");
+    }
+    rejectNulCharacters(edit.content.value_or(""), edit.source.value_or(std::nullopt),
+                        edit.comment.value_or(std::nullopt), edit.tags.value_or(std::vector<std::string>{}));
+    return edit;
+}
+
+HttpResponse editHighlight(const ApiServices& services, const HttpRequest& request, const Principal& user) {
+    const HighlightEdit edit = readHighlightEdit(request.body, services.categorizer);
+    const auto highlight = services.store.updateHighlight(user.userId, request.pathParams.at("id"), edit);
+    if (!highlight) {
+        throw notFound("Highlight not found");
+    }
+    return jsonResponse(200, highlightToJson(*highlight));
+}
+
 HttpResponse deleteHighlight(const ApiServices& services, const HttpRequest& request, const Principal& user) {
     if (!services.store.deleteHighlight(user.userId, request.pathParams.at("id"))) {
         throw notFound("Highlight not found");
@@ -129,6 +171,7 @@ void registerHighlightRoutes(Router& router, const ApiServices& services) {
                      [services](const HttpRequest&, const Principal& user) {
                          return jsonResponse(200, totalsToJson(services.store.highlightTotals(user.userId)));
                      });
+    registerHighlightSearchRoute(router, services, readCost);
     router.addAuthed("POST", "/api/v1/highlights",
                      [services](const HttpRequest& request, const Principal& user) {
                          return createHighlight(services, request, user);
@@ -141,6 +184,10 @@ void registerHighlightRoutes(Router& router, const ApiServices& services) {
     router.addAuthed("GET", "/api/v1/highlights/:id", readCost,
                      [services](const HttpRequest& request, const Principal& user) {
                          return getHighlight(services, request, user);
+                     });
+    router.addAuthed("PATCH", "/api/v1/highlights/:id",
+                     [services](const HttpRequest& request, const Principal& user) {
+                         return editHighlight(services, request, user);
                      });
     router.addAuthed("DELETE", "/api/v1/highlights/:id",
                      [services](const HttpRequest& request, const Principal& user) {

@@ -8,6 +8,8 @@ namespace lumiquill::server {
 
 void registerHealthRoute(Router& router);
 void registerHighlightRoutes(Router& router, const ApiServices& services);
+// GET /api/v1/highlights/search; registerHighlightRoutes adds it before the routes that take an id.
+void registerHighlightSearchRoute(Router& router, const ApiServices& services, HandlerCost cost);
 void registerUsageRoutes(Router& router, const ApiServices& services);
 void registerNotificationRoutes(Router& router, const ApiServices& services);
 void registerSummaryRoutes(Router& router, const ApiServices& services);

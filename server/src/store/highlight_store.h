@@ -1,8 +1,9 @@
 #pragma once
-// The user's highlights: capture with its daily allowance, reads by day, by id and by page, deletion
-// and the totals per family. Every call is scoped by the user id.
+// The user's highlights: capture with its daily allowance, reads by day, by id and by page, edits,
+// deletion, search and the totals per family. Every call is scoped by the user id.
 
 #include "store/records.h"
+#include "store/search_query.h"
 #include "util/date_time.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
     virtual std::vector<StoredHighlight> highlightsCreatedIn(const std::string& userId, TimeRange range) = 0;
     virtual std::optional<StoredHighlight> findHighlight(const std::string& userId,
                                                          const std::string& id) = 0;
+    // Replaces the fields the edit sets; nullopt when the user has no highlight with that id.
+    virtual std::optional<StoredHighlight> updateHighlight(const std::string& userId, const std::string& id,
+                                                           const HighlightEdit& edit) = 0;
     // False when the user has no highlight with that id.
     virtual bool deleteHighlight(const std::string& userId, const std::string& id) = 0;
     virtual FamilyTotals highlightTotals(const std::string& userId) = 0;
@@ -41,6 +45,14 @@ public:
     // appear, but none appears twice.
     virtual std::vector<StoredHighlight>
     highlightsPage(const std::string& userId, const std::optional<PageCursor>& after, int limit) = 0;
+
+    // Up to `limit` of the user's highlights matching the query, best first: by score (higher is
+    // better; each store scores in its own way, a match in the passage above one in the comment above
+    // one in the source), then newest first (createdAt, then id, both descending), after `after` when
+    // given. A query without words lists every highlight it keeps, newest first, all scored 0.
+    virtual std::vector<SearchHit> searchHighlights(const std::string& userId, const SearchQuery& query,
+                                                    const std::optional<SearchPosition>& after,
+                                                    int limit) = 0;
 };
 
 } // namespace lumiquill::server

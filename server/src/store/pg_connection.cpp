@@ -188,6 +188,13 @@ Result Connection::run(const std::string& sql, const Params& params) {
                    conn_);
 }
 
+Result Connection::runOnce(const std::string& sql, const Params& params) {
+    const std::vector<const char*> values = parameterValues(params);
+    return checked(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                nullptr, nullptr, 0),
+                   conn_);
+}
+
 Result Connection::runAndCommit(const std::string& sql, const Params& params) {
     return pipelined(sql, params, true);
 }

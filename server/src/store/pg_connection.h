@@ -61,6 +61,9 @@ public:
     void exec(std::string_view sql);
     // Prepares the statement on first use on this connection, then runs it. Throws StoreError.
     Result run(const std::string& sql, const Params& params = {});
+    // Runs the statement without keeping it prepared: for texts built per request (a search's shape
+    // follows its query), planned for the values at hand. Not inside a begun transaction.
+    Result runOnce(const std::string& sql, const Params& params);
     // Runs the transaction's last statement and its COMMIT in one round trip. When either fails the
     // transaction is not committed and StoreError is thrown; the owner then rolls back as usual.
     Result runAndCommit(const std::string& sql, const Params& params = {});

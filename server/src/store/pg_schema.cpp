@@ -11,7 +11,7 @@ namespace {
 // Append only: a released migration never changes, a new schema change is a new entry. Times are
 // UTC milliseconds as bigint, and tags/categories JSON array text, as the SQLite store keeps them,
 // so both stores answer alike.
-constexpr std::array<std::string_view, 5> kMigrations = {
+constexpr std::array<std::string_view, 6> kMigrations = {
     R"sql(
 CREATE TABLE highlights (
     id          TEXT PRIMARY KEY,
@@ -144,6 +144,29 @@ ALTER TABLE highlights ADD COLUMN location_end BIGINT;
 CREATE INDEX highlights_user_passage ON highlights(user_id, passage_key);
 CREATE INDEX highlights_user_book ON highlights(user_id, book_key, location_start);
 ALTER TABLE daily_usage ADD COLUMN imported INTEGER NOT NULL DEFAULT 0;
+)sql",
+    // Search over every highlight: a stored generated tsvector, which PostgreSQL keeps exact whoever
+    // writes the row and fills for the rows already there. Its configuration folds accents (unaccent)
+    // and stems English without leaving stop words out, as the SQLite store's index does; the weights
+    // tell the passage (A), the comment (B), the source (C) and the tags (D) apart. Chinese and Japanese
+    // have no spaces for the parser to split at: their terms are found with LIKE, which the trigram
+    // indexes serve. Both extensions are in Debian's server package and trusted, so the database's owner
+    // may create them.
+    R"sql(
+CREATE EXTENSION IF NOT EXISTS unaccent;
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
+CREATE TEXT SEARCH DICTIONARY lumiquill_english_stem (TEMPLATE = snowball, Language = english);
+CREATE TEXT SEARCH CONFIGURATION lumiquill_search (COPY = pg_catalog.english);
+ALTER TEXT SEARCH CONFIGURATION lumiquill_search
+    ALTER MAPPING FOR asciiword, asciihword, hword_asciipart, word, hword, hword_part
+    WITH unaccent, lumiquill_english_stem;
+ALTER TABLE highlights ADD COLUMN search_vector tsvector GENERATED ALWAYS AS (
+    setweight(to_tsvector('lumiquill_search'::regconfig, content), 'A') ||
+    setweight(to_tsvector('lumiquill_search'::regconfig, coalesce(comment, '')), 'B') ||
+    setweight(to_tsvector('lumiquill_search'::regconfig, coalesce(source, '')), 'C') ||
+    setweight(to_tsvector('lumiquill_search'::regconfig, tags), 'D')) STORED;
+CREATE INDEX highlights_search ON highlights USING GIN (search_vector);
+CREATE INDEX highlights_content_trigrams ON highlights USING GIN (content gin_trgm_ops);
 )sql",
 };
 

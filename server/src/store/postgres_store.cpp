@@ -222,6 +222,39 @@ std::optional<StoredHighlight> PostgresStore::findHighlight(const std::string& u
     return readHighlight(rows, 0);
 }
 
+std::optional<StoredHighlight>
+PostgresStore::updateHighlight(const std::string& userId, const std::string& id, const HighlightEdit& edit) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    Transaction tx(db);
+    const Result found =
+        db.run(std::string(kHighlightColumns) + "WHERE user_id = $1 AND id = $2 FOR UPDATE", {userId, id});
+    if (found.rows() == 0) {
+        return std::nullopt;
+    }
+    StoredHighlight row = applyEdit(readHighlight(found, 0), edit);
+    requireStorableText(row);
+    db.run("UPDATE highlights SET content = $3, source = $4, comment = $5, tags = $6, categories = $7, "
+           "processed = $8::boolean WHERE user_id = $1 AND id = $2",
+           {userId, id, row.content, row.source, row.comment, toJsonArray(row.tags),
+            toJsonArray(row.categories), param(row.processed)});
+    if (edit.categories) {
+        std::vector<std::string> codes;
+        std::vector<std::string> families;
+        for (const auto& category : *edit.categories) {
+            codes.push_back(category.code);
+            families.push_back(category.family);
+        }
+        db.run("DELETE FROM highlight_categories WHERE highlight_id = $1", {id});
+        db.run("INSERT INTO highlight_categories (highlight_id, position, code, family) "
+               "SELECT $1, (c.position - 1)::integer, c.code, c.family FROM "
+               "unnest($2::text[], $3::text[]) WITH ORDINALITY AS c(code, family, position)",
+               {id, textArray(codes), textArray(families)});
+    }
+    tx.commit();
+    return row;
+}
+
 bool PostgresStore::deleteHighlight(const std::string& userId, const std::string& id) {
     auto lease = acquire();
     return (*lease).run("DELETE FROM highlights WHERE user_id = $1 AND id = $2", {userId, id}).affected() > 0;

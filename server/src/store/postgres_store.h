@@ -27,7 +27,11 @@ public:
                                  const DailyAllowance& allowance) override;
     std::vector<StoredHighlight> highlightsCreatedIn(const std::string& userId, TimeRange range) override;
     std::optional<StoredHighlight> findHighlight(const std::string& userId, const std::string& id) override;
+    std::optional<StoredHighlight> updateHighlight(const std::string& userId, const std::string& id,
+                                                   const HighlightEdit& edit) override;
     bool deleteHighlight(const std::string& userId, const std::string& id) override;
+    std::vector<SearchHit> searchHighlights(const std::string& userId, const SearchQuery& query,
+                                            const std::optional<SearchPosition>& after, int limit) override;
     FamilyTotals highlightTotals(const std::string& userId) override;
     std::unique_ptr<ImportSession> beginImport(const std::string& userId, const DailyAllowance& allowance,
                                                UtcMillis receivedAt) override;

@@ -155,13 +155,49 @@ void requireNoNul(std::string_view text) {
 
 } // namespace
 
-void requireStorableText(const NewHighlight& highlight) {
+namespace {
+
+template <typename Highlight>
+void requireStorableFields(const Highlight& highlight) {
     requireNoNul(highlight.content);
     requireNoNul(highlight.source.value_or(""));
     requireNoNul(highlight.comment.value_or(""));
     for (const auto& tag : highlight.tags) {
         requireNoNul(tag);
     }
+}
+
+} // namespace
+
+void requireStorableText(const NewHighlight& highlight) {
+    requireStorableFields(highlight);
+}
+
+void requireStorableText(const StoredHighlight& highlight) {
+    requireStorableFields(highlight);
+}
+
+StoredHighlight applyEdit(StoredHighlight highlight, const HighlightEdit& edit) {
+    if (edit.content) {
+        highlight.content = *edit.content;
+    }
+    if (edit.source) {
+        highlight.source = *edit.source;
+    }
+    if (edit.comment) {
+        highlight.comment = *edit.comment;
+    }
+    if (edit.tags) {
+        highlight.tags = *edit.tags;
+    }
+    if (edit.categories) {
+        highlight.categories.clear();
+        for (const auto& category : *edit.categories) {
+            highlight.categories.push_back(category.code);
+        }
+        highlight.processed = true;
+    }
+    return highlight;
 }
 
 void requireStorableText(const SummaryContent& content) {
@@ -197,6 +233,19 @@ std::string fts5AllWordsQuery(const std::vector<std::string>& words) {
         query += (query.empty() ? "\"" : " \"") + word + "\"";
     }
     return query;
+}
+
+std::string categorySearchCondition(const std::string& placeholder) {
+    return "EXISTS (SELECT 1 FROM highlight_categories c WHERE c.highlight_id = h.id AND (lower(c.code) = " +
+           placeholder + " OR lower(c.family) = " + placeholder + "))";
+}
+
+std::string searchCategoryName(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        out += (c == ' ' || c == '-') ? '_' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    return out;
 }
 
 } // namespace lumiquill::server

@@ -48,11 +48,21 @@ std::vector<SummaryHighlightRef> fromJsonRefs(const std::string& text);
 // instead of one of them silently cutting the text short.
 void requireStorableText(const NewHighlight& highlight);
 void requireStorableText(const SummaryContent& content);
+void requireStorableText(const StoredHighlight& highlight);
+
+// The highlight with the fields the edit sets replaced; new categories also mark it processed.
+StoredHighlight applyEdit(StoredHighlight highlight, const HighlightEdit& edit);
 
 // The words of a search term, lower-cased: runs of ASCII letters and digits and of non-ASCII
 // characters; everything else separates words. A term of punctuation only has no words, and the
 // stores then match nothing.
 std::vector<std::string> searchWords(const std::string& term);
+
+// category:name on the highlight row `h`, as both stores test it: the category's code or its group equal
+// to the parameter `placeholder`, which holds the name as searchCategoryName gives it.
+std::string categorySearchCondition(const std::string& placeholder);
+// The name in lower case with blanks and hyphens as underscores ("Time management" is TIME_MANAGEMENT).
+std::string searchCategoryName(const std::string& text);
 
 // An FTS5 query matching rows holding every word, each quoted so that nothing in the term is read as
 // query syntax.

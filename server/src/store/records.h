@@ -191,6 +191,27 @@ struct PageCursor {
     std::string id;
 };
 
+// The fields an edit of a highlight replaces; those not set stay as they are.
+struct HighlightEdit {
+    std::optional<std::string> content;
+    std::optional<std::optional<std::string>> source;
+    std::optional<std::optional<std::string>> comment;
+    std::optional<std::vector<std::string>> tags;
+    std::optional<std::vector<Category>> categories; // assigned again with a new content
+};
+
+// Where a walk through search results continues: after the hit with this score, createdAt and id.
+struct SearchPosition {
+    double score = 0;
+    UtcMillis createdAt = 0;
+    std::string id;
+};
+
+struct SearchHit {
+    StoredHighlight highlight;
+    double score = 0;
+};
+
 struct NotificationSchedule {
     std::string userId;
     NotificationSettings settings;

@@ -73,6 +73,13 @@ Statement& Statement::bindInteger(int index, std::optional<std::int64_t> value) 
     return *this;
 }
 
+Statement& Statement::bind(int index, double value) {
+    if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) {
+        fail(db_, "bind");
+    }
+    return *this;
+}
+
 bool Statement::isNull(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
@@ -103,6 +110,10 @@ std::optional<std::string> Statement::optionalText(int column) const {
 
 std::int64_t Statement::integer(int column) const {
     return sqlite3_column_int64(stmt_, column);
+}
+
+double Statement::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
 }
 
 Connection::Connection(const std::string& path) {
@@ -152,6 +163,38 @@ void Connection::exec(std::string_view sql) {
         const std::string message = error ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
         throw StoreError("exec: " + message);
+    }
+}
+
+Statement Connection::prepareOnce(std::string_view sql) {
+    return Statement(db_, sql);
+}
+
+namespace {
+
+void callTextFunction(sqlite3_context* context, int, sqlite3_value** values) {
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(values[0]));
+    const auto transform = reinterpret_cast<Connection::TextFunction>(sqlite3_user_data(context));
+    try {
+        const std::string result = transform(std::string_view(bytes ? bytes : "", bytes ? size : 0));
+        sqlite3_result_text(context, result.data(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
+    } catch (const std::exception& error) {
+        sqlite3_result_error(context, error.what(), -1);
+    }
+}
+
+} // namespace
+
+void Connection::defineTextFunction(const char* name, TextFunction transform) {
+    if (sqlite3_create_function_v2(db_, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   reinterpret_cast<void*>(transform), callTextFunction, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK) {
+        fail(db_, "define function");
     }
 }
 

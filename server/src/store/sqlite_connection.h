@@ -29,6 +29,7 @@ public:
     Statement& bind(int index, std::string_view text);
     Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
     Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, double value);
     Statement& bind(int index, const std::optional<std::string>& text);
     Statement& bindInteger(int index, std::optional<std::int64_t> value); // nullopt binds NULL
     // Advances to the next row; false when the statement is done.
@@ -38,6 +39,7 @@ public:
     std::string text(int column) const;
     std::optional<std::string> optionalText(int column) const;
     std::int64_t integer(int column) const;
+    double real(int column) const;
     bool isNull(int column) const;
 
 private:
@@ -60,7 +62,14 @@ public:
     // Each SQL text is compiled once per connection and kept (the texts are the program's own, a
     // bounded set); a text still in use by an outer statement is compiled anew for the inner one.
     Statement prepare(std::string_view sql);
+    // Compiled for this use only: for texts built per request (a search's shape follows its query), which
+    // would crowd the program's own texts out of the cache.
+    Statement prepareOnce(std::string_view sql);
     int changes() const;
+    // Makes `transform` callable from SQL as name(text): NULL stays NULL, any other value is read as text.
+    // The function is deterministic, so triggers and indexes may use it.
+    using TextFunction = std::string (*)(std::string_view);
+    void defineTextFunction(const char* name, TextFunction transform);
 
 private:
     struct Cached {

@@ -25,6 +25,10 @@ struct HighlightKeys {
 StoredHighlight insertHighlight(Connection& db, const std::string& userId, const NewHighlight& highlight,
                                 const HighlightKeys& keys);
 
+// The categories of a highlight, in their order.
+void insertCategories(Connection& db, const std::string& highlightId,
+                      const std::vector<Category>& categories);
+
 // A row selected with kSummaryColumns.
 StoredSummary readSummary(const Statement& row);
 

@@ -9,7 +9,7 @@ namespace lumiquill::server::sqlite {
 namespace {
 
 // Append only: a released migration never changes, a new schema change is a new entry.
-constexpr std::array<std::string_view, 5> kMigrations = {
+constexpr std::array<std::string_view, 6> kMigrations = {
     R"sql(
 CREATE TABLE highlights (
     id          TEXT PRIMARY KEY,
@@ -156,6 +156,35 @@ ALTER TABLE highlights ADD COLUMN location_end INTEGER;
 CREATE INDEX highlights_user_passage ON highlights(user_id, passage_key);
 CREATE INDEX highlights_user_book ON highlights(user_id, book_key, location_start);
 ALTER TABLE daily_usage ADD COLUMN imported INTEGER NOT NULL DEFAULT 0;
+)sql",
+    // Search over every highlight: a full-text table of its own (a copy of the text, so a row can leave
+    // it by rowid alone), kept exact by the triggers whoever writes the highlight (capture, edit, import,
+    // deletion). Words are folded and stemmed by FTS5; search_text() writes Chinese and Japanese runs as
+    // two-character pairs, which FTS5 cannot split by itself. `owner` holds one word per user, so a query
+    // walks the user's own rows in the index. search_row points a highlight at its index row; the
+    // highlights table has no integer key VACUUM would keep, so the index cannot share its rowid.
+    R"sql(
+ALTER TABLE highlights ADD COLUMN search_row INTEGER;
+CREATE VIRTUAL TABLE highlights_search USING fts5(
+    owner, content, comment, source, tags, tokenize = 'porter unicode61 remove_diacritics 2');
+INSERT INTO highlights_search (rowid, owner, content, comment, source, tags)
+    SELECT rowid, 'u' || hex(user_id) || 'z', search_text(content), search_text(comment), search_text(source),
+           search_text(tags) FROM highlights;
+UPDATE highlights SET search_row = rowid;
+CREATE UNIQUE INDEX highlights_search_row ON highlights(search_row);
+CREATE TRIGGER highlights_search_insert AFTER INSERT ON highlights BEGIN
+    INSERT INTO highlights_search (owner, content, comment, source, tags)
+        VALUES ('u' || hex(new.user_id) || 'z', search_text(new.content), search_text(new.comment),
+                search_text(new.source), search_text(new.tags));
+    UPDATE highlights SET search_row = last_insert_rowid() WHERE rowid = new.rowid;
+END;
+CREATE TRIGGER highlights_search_delete AFTER DELETE ON highlights BEGIN
+    DELETE FROM highlights_search WHERE rowid = old.search_row;
+END;
+CREATE TRIGGER highlights_search_update AFTER UPDATE OF content, comment, source, tags ON highlights BEGIN
+    UPDATE highlights_search SET content = search_text(new.content), comment = search_text(new.comment),
+        source = search_text(new.source), tags = search_text(new.tags) WHERE rowid = new.search_row;
+END;
 )sql",
 };
 

@@ -1,6 +1,7 @@
 #include "store/sqlite_store.h"
 
 #include "store/record_encoding.h"
+#include "store/search_text.h"
 #include "store/sqlite_connection.h"
 #include "store/sqlite_rows.h"
 #include "store/sqlite_schema.h"
@@ -60,16 +61,21 @@ StoredHighlight insertHighlight(Connection& db, const std::string& userId, const
         .bindInteger(15, h.span ? std::optional(h.span->first) : std::nullopt)
         .bindInteger(16, h.span ? std::optional(h.span->last) : std::nullopt)
         .step();
-    for (std::size_t i = 0; i < h.categories.size(); ++i) {
+    insertCategories(db, stored.id, h.categories);
+    return stored;
+}
+
+void insertCategories(Connection& db, const std::string& highlightId,
+                      const std::vector<Category>& categories) {
+    for (std::size_t i = 0; i < categories.size(); ++i) {
         db.prepare("INSERT INTO highlight_categories (highlight_id, position, code, family) VALUES (?1, ?2, "
                    "?3, ?4)")
-            .bind(1, stored.id)
+            .bind(1, highlightId)
             .bind(2, static_cast<std::int64_t>(i))
-            .bind(3, h.categories[i].code)
-            .bind(4, h.categories[i].family)
+            .bind(3, categories[i].code)
+            .bind(4, categories[i].family)
             .step();
     }
-    return stored;
 }
 
 } // namespace sqlite
@@ -126,19 +132,26 @@ GroupCommit<sqlite::Connection>::Hooks groupCommitHooks() {
     };
 }
 
+// Every connection can run the search index's triggers, which write text through search_text().
+std::unique_ptr<Connection> openConnection(const std::string& path) {
+    auto connection = std::make_unique<Connection>(path);
+    connection->defineTextFunction("search_text", [](std::string_view text) { return cjkPairsText(text); });
+    return connection;
+}
+
 } // namespace
 
 SqliteStore::SqliteStore(const std::string& path, int connections)
     : path_(path)
     , fileLock_(path + ".lock")
     , captures_(groupCommitHooks()) {
-    auto first = std::make_unique<Connection>(path);
+    auto first = openConnection(path);
     // WAL lets readers proceed while one writer commits; the mode is stored in the file.
     first->exec("PRAGMA journal_mode = WAL");
     sqlite::migrate(*first);
     pool_.add(std::move(first));
     for (int i = 1; i < connections; ++i) {
-        pool_.add(std::make_unique<Connection>(path));
+        pool_.add(openConnection(path));
     }
 }
 
@@ -152,7 +165,7 @@ Connection& SqliteStore::reader() {
     std::lock_guard lock(readersMutex_);
     auto& connection = readers_[std::this_thread::get_id()];
     if (!connection) {
-        connection = std::make_unique<Connection>(path_);
+        connection = openConnection(path_);
         connection->exec("PRAGMA query_only = ON");
     }
     return *connection;
@@ -232,6 +245,38 @@ std::optional<StoredHighlight> SqliteStore::findHighlight(const std::string& use
         return std::nullopt;
     }
     return readHighlight(query);
+}
+
+std::optional<StoredHighlight> SqliteStore::updateHighlight(const std::string& userId, const std::string& id,
+                                                            const HighlightEdit& edit) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    Transaction tx(db, Transaction::Mode::Immediate);
+    auto query = db.prepare(std::string(kHighlightColumns) + "WHERE user_id = ?1 AND id = ?2");
+    query.bind(1, userId).bind(2, id);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    StoredHighlight row = applyEdit(readHighlight(query), edit);
+    requireStorableText(row);
+    db.prepare("UPDATE highlights SET content = ?3, source = ?4, comment = ?5, tags = ?6, categories = ?7, "
+               "processed = ?8 WHERE user_id = ?1 AND id = ?2")
+        .bind(1, userId)
+        .bind(2, id)
+        .bind(3, row.content)
+        .bind(4, row.source)
+        .bind(5, row.comment)
+        .bind(6, toJsonArray(row.tags))
+        .bind(7, toJsonArray(row.categories))
+        .bind(8, std::int64_t{row.processed ? 1 : 0})
+        .step();
+    if (edit.categories) {
+        db.prepare("DELETE FROM highlight_categories WHERE highlight_id = ?1").bind(1, id).step();
+        sqlite::insertCategories(db, id, *edit.categories);
+    }
+    tx.commit();
+    highlightChanges_.bump(userId);
+    return row;
 }
 
 bool SqliteStore::deleteHighlight(const std::string& userId, const std::string& id) {

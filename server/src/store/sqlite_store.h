@@ -33,7 +33,11 @@ public:
                                  const DailyAllowance& allowance) override;
     std::vector<StoredHighlight> highlightsCreatedIn(const std::string& userId, TimeRange range) override;
     std::optional<StoredHighlight> findHighlight(const std::string& userId, const std::string& id) override;
+    std::optional<StoredHighlight> updateHighlight(const std::string& userId, const std::string& id,
+                                                   const HighlightEdit& edit) override;
     bool deleteHighlight(const std::string& userId, const std::string& id) override;
+    std::vector<SearchHit> searchHighlights(const std::string& userId, const SearchQuery& query,
+                                            const std::optional<SearchPosition>& after, int limit) override;
     FamilyTotals highlightTotals(const std::string& userId) override;
     std::unique_ptr<ImportSession> beginImport(const std::string& userId, const DailyAllowance& allowance,
                                                UtcMillis receivedAt) override;
@@ -85,6 +89,8 @@ public:
 
     // The schema version the database is at after opening.
     int schemaVersion();
+    // The FTS5 expression a search of the query runs on the index, so the index alone can be measured.
+    static std::string searchMatch(const std::string& userId, const SearchQuery& query);
 
 private:
     using Lease = ConnectionPool<sqlite::Connection>::Lease;

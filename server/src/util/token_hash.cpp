@@ -5,16 +5,21 @@
 
 namespace lumiquill::server {
 
-std::string tokenHash(const std::string& token) {
-    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-    SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest.data());
+std::string lowerHex(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
-    for (const unsigned char byte : digest) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
         out += kHex[byte >> 4];
         out += kHex[byte & 0x0f];
     }
     return out;
+}
+
+std::string tokenHash(const std::string& token) {
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+    SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest.data());
+    return lowerHex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 std::string addressHash(const std::string& address) {

@@ -2,8 +2,12 @@
 // The form in which single-use link tokens are stored: whoever reads the database cannot use a link.
 
 #include <string>
+#include <string_view>
 
 namespace lumiquill::server {
+
+// The bytes as lower-case hex digits, two per byte.
+std::string lowerHex(std::string_view bytes);
 
 // SHA-256 of the token, as 64 lower-case hex digits.
 std::string tokenHash(const std::string& token);

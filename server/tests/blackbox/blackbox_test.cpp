@@ -148,6 +148,8 @@ TEST_P(BlackBoxTest, EveryApiRouteDeniesMissingOrInvalidTokens) {
         {"POST", "/api/v1/highlights"},
         {"GET", "/api/v1/highlights/123"},
         {"DELETE", "/api/v1/highlights/123"},
+        {"PATCH", "/api/v1/highlights/123"},
+        {"GET", "/api/v1/highlights/search?q=x"},
         {"GET", "/api/v1/highlights/totals/per-category-group"},
         {"GET", "/api/v1/usage-limits/daily"},
         {"GET", "/api/v1/notifications/settings"},
@@ -211,6 +213,46 @@ TEST_P(BlackBoxTest, HighlightLifecycleWithExactShapes) {
     EXPECT_EQ(api.send("DELETE", "/api/v1/highlights/" + id)->status, 204);
     expectJsonError(api.send("GET", "/api/v1/highlights/" + id), 404);
     expectJsonError(api.send("DELETE", "/api/v1/highlights/" + id), 404);
+}
+
+// Search and edit over HTTP: an encoded query in any script finds the user's own highlight only, an
+// edit shows in the next search, and no text makes the server fail.
+TEST_P(BlackBoxTest, SearchFindsEditsAndNeverFails) {
+    const Api alice = signedUp("searcher");
+    const Api bob = signedUp("other");
+    auto created =
+        alice.send("POST", "/api/v1/highlights",
+                   R"({"content":"Le café de l'École, 機械学習の基礎","createdDate":"2024-03-05T12:00:00"})");
+    ASSERT_EQ(created->status, 201) << created->body;
+    const std::string id = jsonOf(created)["id"];
+    bob.send("POST", "/api/v1/highlights",
+             R"({"content":"Le café de Bob","createdDate":"2024-03-05T12:00:00"})");
+
+    const json found =
+        jsonOf(alice.send("GET", "/api/v1/highlights/search?q=%22cafe%20de%22%20ECOLE%20%E5%AD%A6%E7%BF%92"));
+    ASSERT_EQ(found["highlights"].size(), 1u) << found;
+    EXPECT_EQ(found["highlights"][0]["id"], id);
+    EXPECT_EQ(found["highlights"][0]["snippet"]["marks"], (json{{3, 4}, {8, 2}, {13, 5}, {22, 2}}));
+    EXPECT_TRUE(found["nextCursor"].is_null());
+
+    auto edited =
+        alice.send("PATCH", "/api/v1/highlights/" + id, R"({"content":"Evolution is slow","tags":["x"]})");
+    ASSERT_EQ(edited->status, 200) << edited->body;
+    EXPECT_EQ(jsonOf(edited)["tags"], json::array({"x"}));
+    EXPECT_EQ(jsonOf(alice.send("GET", "/api/v1/highlights/search?q=evolu"))["highlights"].size(), 1u);
+    EXPECT_EQ(jsonOf(alice.send("GET", "/api/v1/highlights/search?q=cafe"))["highlights"].size(), 0u);
+    expectJsonError(bob.send("PATCH", "/api/v1/highlights/" + id, R"({"comment":"mine now"})"), 404);
+    EXPECT_EQ(jsonOf(bob.send("GET", "/api/v1/highlights/search?q=evolu"))["highlights"].size(), 0u);
+
+    for (const std::string& query : std::vector<std::string>{
+             "%22", "-", "OR%20OR", "%FF%FE%00", "%27%3B%20DROP%20TABLE%20highlights%3B--",
+             "NEAR(a%20b)%20%5E%2A", "tag%3A%22", "after%3A9999-99-99", "%E2%80%AE%F0%9F%98%80",
+             std::string(170, 'x') + "%E5%AD%A6"}) {
+        auto answer = alice.send("GET", "/api/v1/highlights/search?q=" + query);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200) << query << ": " << answer->body;
+    }
+    expectJsonError(alice.send("GET", "/api/v1/highlights/search?q=" + std::string(513, 'a')), 400);
 }
 
 TEST_P(BlackBoxTest, NotificationsSupportAndAccountDeletion) {

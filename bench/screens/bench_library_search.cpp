@@ -7,7 +7,8 @@
 // The highlights are seeded through the server's own API on a throwaway server whose daily allowance is
 // raised for the run. Each run searches for another word, so no run is served from a warm answer.
 // Goal: Enter to results painted, median 60 ms or less.
-// Run on an X display (or QT_QPA_PLATFORM=offscreen): build/release/bench/screens/bench_search [runs]
+// Run on an X display (or QT_QPA_PLATFORM=offscreen):
+//   build/release/bench/screens/bench_library_search [runs]
 #include "app/rest_services.h"
 #include "identity/identity_client.h"
 #include "screen_test_context.h"

@@ -336,6 +336,7 @@ void TestLibraryE2e::searchOpenEditAndSeeTheChange() {
     if (!probe.ok() && probe.error && probe.error->httpStatus == 404)
         QSKIP("this lumiquill-server has no highlight search");
     QVERIFY2(probe.ok(), qPrintable(probe.errorText()));
+    recorder_->searches.clear();
     const DateTime now = DateTime::now();
     for (const QString& text :
          {QStringLiteral("Rivers carve canyons through patience"), QStringLiteral("Mountains rise slowly")})
@@ -384,7 +385,9 @@ void TestLibraryE2e::searchOpenEditAndSeeTheChange() {
     QCOMPARE(recorder_->searches, QStringList{"canyo"});
     QCOMPARE(recorder_->requestedDates, daysBefore);
 
-    // Esc shows the day, whose card changed as well.
+    // Back in the field, Esc shows the day, whose card changed as well.
+    QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(field->hasFocus());
     QTest::keyClick(field, Qt::Key_Escape);
     QTRY_VERIFY(list()->isVisible());
     bool dayShowsIt = false;

@@ -149,7 +149,17 @@ int main(int argc, char** argv) {
     ok = save(root, out.filePath(QStringLiteral("highlight_edit.png"))) && ok;
     top->popToFirst();
 
-    // The Library's search: a word and a prefix marked in their passages, then a query nothing matches.
+    // The Library's search: a prefix marked in the passages it starts, then a query nothing matches.
+    post(client, clock,
+         QStringLiteral(
+             "Good work needs long stretches of attention; shallow work only fills the gaps between "
+             "them."),
+         QStringLiteral("Reading notes"), QStringLiteral("Block the mornings."), {QStringLiteral("focus")},
+         240);
+    post(client, clock,
+         QStringLiteral(
+             "Working in the open invites feedback early, when it is still cheap to change course."),
+         QStringLiteral("Team handbook"), {}, {QStringLiteral("collaboration")}, 300);
     auto* library = layout->findChild<LibraryHighlightsScreen*>();
     layout->navBar()->chooseItem(1);
     QTest::qWait(400);
@@ -157,7 +167,7 @@ int main(int argc, char** argv) {
         library->searchFor(query);
         return QTest::qWaitFor([&] { return library->search().state() == state; }, 30000);
     };
-    ok = search(QStringLiteral("deep wor"), LibrarySearch::State::Results) && ok;
+    ok = search(QStringLiteral("wor"), LibrarySearch::State::Results) && ok;
     ok = save(root, out.filePath(QStringLiteral("library_search.png"))) && ok;
     ok = search(QStringLiteral("tag:gardening"), LibrarySearch::State::Empty) && ok;
     ok = save(root, out.filePath(QStringLiteral("library_search_empty.png"))) && ok;

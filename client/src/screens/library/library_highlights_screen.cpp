@@ -88,9 +88,13 @@ QWidget* LibraryHighlightsScreen::buildColumn(ScreenContext& context) {
 void LibraryHighlightsScreen::searchFor(const QString& query) {
     field_->setText(query);
     search_->searchNow(query);
-    focusSearch();
+    // The followed link's card is replaced by the results; the keyboard goes on in the field, after the
+    // query, so that more words narrow it.
+    field_->lineEdit()->setFocus(Qt::OtherFocusReason);
+    field_->lineEdit()->end(false);
 }
 
+// As a browser's find: what the field holds is selected, so that typing replaces it.
 void LibraryHighlightsScreen::focusSearch() {
     field_->lineEdit()->setFocus(Qt::ShortcutFocusReason);
     field_->lineEdit()->selectAll();

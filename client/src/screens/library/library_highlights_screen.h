@@ -33,8 +33,10 @@ public:
     SearchResultsView* results() const { return results_; }
     ui::IconButton* addButton() const { return add_; }
 
-    // Puts `query` in the field and searches for it at once (a followed link).
+    // Puts `query` in the field and searches for it at once (a followed link); the keyboard goes to the
+    // field's end.
     void searchFor(const QString& query);
+    // Ctrl+F and "/": the keyboard in the field, its text selected.
     void focusSearch();
 
 private:

@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
     auto* screen = new LibraryHighlightsScreen(real.context(), &window);
     screen->resize(1280, 800);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    window.activateWindow(); // the field's Esc is a shortcut, which needs the focus in an active window
+    if (!QTest::qWaitForWindowActive(&window))
         return 1;
     QLineEdit* field = screen->searchField()->lineEdit();
     field->setFocus();
@@ -179,6 +180,10 @@ int main(int argc, char** argv) {
         for (const bool enter : {true, false}) {
             const QString topic = kTopics[size_t(2 * run + (enter ? 0 : 1)) % kTopics.size()];
             QTest::keyClick(field, Qt::Key_Escape);
+            if (!field->text().isEmpty() || screen->search().state() != LibrarySearch::State::Inactive) {
+                std::fprintf(stderr, "Esc did not clear the search\n");
+                return 1;
+            }
             QTest::keyClicks(field, topic.chopped(1));
             QElapsedTimer clock;
             clock.start();

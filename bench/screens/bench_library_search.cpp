@@ -10,6 +10,7 @@
 // Run on an X display (or QT_QPA_PLATFORM=offscreen):
 //   build/release/bench/screens/bench_library_search [runs]
 #include "app/rest_services.h"
+#include "bench_common.h"
 #include "identity/identity_client.h"
 #include "screen_test_context.h"
 #include "screens/library/library_highlights_screen.h"
@@ -46,15 +47,6 @@ const QStringList kTopics = {
     QStringLiteral("resilience"),  QStringLiteral("focus"),     QStringLiteral("strategy"),
     QStringLiteral("patience"),    QStringLiteral("design"),    QStringLiteral("retention"),
     QStringLiteral("teaching"),    QStringLiteral("craft")};
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double ms(const QElapsedTimer& clock) {
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 Highlight passage(int i) {
     const QString topic = kTopics[i % kTopics.size()];
@@ -140,15 +132,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::clamp(atoi(argv[1]), 1, int(kTopics.size()) / 2) : 9;
 
     qputenv("LUMIQUILL_MAX_HIGHLIGHTS_PER_DAY", "100000");
-    if (qEnvironmentVariableIsEmpty("LUMIQUILL_SERVER"))
-        qputenv("LUMIQUILL_SERVER", LUMIQUILL_SERVER_PATH);
     TestServer server;
-    if (const QString problem = server.start(); !problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 1;
-    }
-    server.useAsBackend();
-    const std::unique_ptr<IdentityClient> signedUp = server.signUpNewUser(QStringLiteral("bench"));
+    const std::unique_ptr<IdentityClient> signedUp = startServerAndSignUp(server);
     if (!signedUp)
         return 1;
     IdentityClient& client = *signedUp;

@@ -9,6 +9,7 @@
 // Goals: 100 cards within 100 ms, a day step within 150 ms, under 30 MB for 500 cards.
 // Run on an X display (or QT_QPA_PLATFORM=offscreen): build/release/bench/screens/bench_screens [runs]
 #include "app/rest_services.h"
+#include "bench_common.h"
 #include "core/environment.h"
 #include "core/helper_date.h"
 #include "fake_backend.h"
@@ -26,7 +27,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -39,16 +39,6 @@ using identity::IdentityClient;
 
 namespace {
 
-double residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 // Scrolls the list's area to its end until every card is built; false if it does not get there.
 bool scrollToEnd(HighlightsList& list, int count) {
     auto* area = qobject_cast<QScrollArea*>(list.stateView()->content());
@@ -60,11 +50,6 @@ bool scrollToEnd(HighlightsList& list, int count) {
             return list.cards().size() == count;
         },
         60000);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Waits until the list shows its cards, then paints the window at once; returns the milliseconds
@@ -127,15 +112,8 @@ int main(int argc, char** argv) {
 
     // 600 highlights in one run: far above a person's daily allowance.
     qputenv("LUMIQUILL_MAX_HIGHLIGHTS_PER_DAY", "100000");
-    if (qEnvironmentVariableIsEmpty("LUMIQUILL_SERVER"))
-        qputenv("LUMIQUILL_SERVER", LUMIQUILL_SERVER_PATH);
     TestServer server;
-    if (const QString problem = server.start(); !problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 1;
-    }
-    server.useAsBackend();
-    const std::unique_ptr<IdentityClient> signedUp = server.signUpNewUser(QStringLiteral("bench"));
+    const std::unique_ptr<IdentityClient> signedUp = startServerAndSignUp(server);
     if (!signedUp)
         return 1;
     IdentityClient& client = *signedUp;

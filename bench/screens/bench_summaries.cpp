@@ -9,6 +9,7 @@
 // Goals: first cards within 150 ms of the answer, under 40 MB for the list.
 // Run on an X display (or QT_QPA_PLATFORM=offscreen): build/release/bench/screens/bench_summaries [runs]
 #include "app/rest_services.h"
+#include "bench_common.h"
 #include "core/helper_date.h"
 #include "fake_backend.h"
 #include "identity/identity_client.h"
@@ -24,7 +25,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -38,25 +38,6 @@ namespace {
 
 constexpr int kSummaries = 1000;
 constexpr int kHighlights = 40;
-
-double residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double ms(const QElapsedTimer& clock) {
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 // Runs every call at once and waits for all; false when one failed.
 template <typename Start>
@@ -193,15 +174,8 @@ int main(int argc, char** argv) {
 
     // 1,000 requests in one run: far above a person's daily allowance, on this throwaway server only.
     qputenv("LUMIQUILL_MAX_SUMMARIES_PER_DAY", QByteArray::number(kSummaries));
-    if (qEnvironmentVariableIsEmpty("LUMIQUILL_SERVER"))
-        qputenv("LUMIQUILL_SERVER", LUMIQUILL_SERVER_PATH);
     TestServer server;
-    if (const QString problem = server.start(); !problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 1;
-    }
-    server.useAsBackend();
-    const std::unique_ptr<IdentityClient> client = server.signUpNewUser(QStringLiteral("bench"));
+    const std::unique_ptr<IdentityClient> client = startServerAndSignUp(server);
     if (!client)
         return 1;
     const QString token = *client->lastActiveToken();

@@ -19,3 +19,8 @@ Channel<>& summaryUpdateController() {
     static Channel<> channel;
     return channel;
 }
+
+Channel<Highlight>& highlightChangedController() {
+    static Channel<Highlight> channel;
+    return channel;
+}

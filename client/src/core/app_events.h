@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channel.h"
+#include "core/entities.h"
 
 #include <QString>
 
@@ -16,17 +17,21 @@ Channel<QString>& refreshWidgetController();
 Channel<>& highlightUpdateController();
 // A summary was requested.
 Channel<>& summaryUpdateController();
+// A highlight was changed in place (edited), as the server now holds it: lists showing it replace that one
+// card instead of loading again.
+Channel<Highlight>& highlightChangedController();
 
-// The four channels as one value, handed to screens; global() is the program's own, tests may build
+// The five channels as one value, handed to screens; global() is the program's own, tests may build
 // their own from private channels.
 struct AppEvents {
     Channel<QString>& captureKeybindUpdate;
     Channel<QString>& refreshWidget;
     Channel<>& highlightUpdate;
     Channel<>& summaryUpdate;
+    Channel<Highlight>& highlightChanged;
 
     static AppEvents global() {
         return {captureKeybindUpdateController(), refreshWidgetController(), highlightUpdateController(),
-                summaryUpdateController()};
+                summaryUpdateController(), highlightChangedController()};
     }
 };

@@ -189,6 +189,18 @@ QString Highlight::toString() const {
         .done();
 }
 
+int replaceHighlightById(QList<Highlight>& highlights, const Highlight& changed) {
+    if (!changed.id)
+        return -1;
+    for (int i = 0; i < int(highlights.size()); ++i) {
+        if (highlights[i].id == changed.id) {
+            highlights[i] = changed;
+            return i;
+        }
+    }
+    return -1;
+}
+
 HighlightSummary::HighlightSummary(QString id_, std::optional<QString> content_)
     : id(std::move(id_))
     , content(std::move(content_)) {}

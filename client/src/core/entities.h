@@ -62,6 +62,10 @@ struct Highlight {
     bool synced;
 };
 
+// Puts `changed` in place of the highlight with its id; that index, or -1 when none has it (or `changed`
+// has no id). For lists that show an edited highlight without loading again.
+int replaceHighlightById(QList<Highlight>& highlights, const Highlight& changed);
+
 struct HighlightSummary {
     HighlightSummary(QString id, std::optional<QString> content);
 

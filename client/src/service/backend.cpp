@@ -39,6 +39,16 @@ Pending<ImportReport> Backend::importHighlights(const HighlightImportRequest& re
     return services_.highlights.importHighlights(token(), request, std::move(sent));
 }
 
+Pending<HighlightSearchPage> Backend::searchHighlights(const QString& query,
+                                                       const std::optional<QString>& cursor, int limit,
+                                                       const std::optional<QString>& timeZone) {
+    return services_.highlights.searchHighlights(token(), query, cursor, limit, timeZone);
+}
+
+Pending<Highlight> Backend::updateHighlight(const QString& id, const Json& fields) {
+    return services_.highlights.updateHighlight(token(), id, fields);
+}
+
 Pending<QList<Summary>> Backend::fetchSummaries(const QString& fromDate, const QString& searchTerm,
                                                 const std::optional<QString>& toDate) {
     return services_.summaries.fetchSummaries(token(), fromDate, searchTerm, toDate);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/entities.h"
+#include "core/highlight_search.h"
 #include "service/account_rest_service.h"
 #include "service/highlight_rest_service.h"
 #include "service/pending.h"
@@ -48,6 +49,9 @@ public:
     Pending<void> deleteHighlight(const QString& id);
     Pending<ImportReport> importHighlights(const HighlightImportRequest& request,
                                            RestClient::Progress sent = {});
+    Pending<HighlightSearchPage> searchHighlights(const QString& query, const std::optional<QString>& cursor,
+                                                  int limit, const std::optional<QString>& timeZone);
+    Pending<Highlight> updateHighlight(const QString& id, const Json& fields);
 
     Pending<QList<Summary>> fetchSummaries(const QString& fromDate, const QString& searchTerm,
                                            const std::optional<QString>& toDate);

@@ -8,6 +8,13 @@ Json optionalText(const std::optional<QString>& text) {
     return text ? Json(text->toStdString()) : Json(nullptr);
 }
 
+Json tagArray(const QStringList& tags) {
+    Json array = Json::array();
+    for (const QString& tag : tags)
+        array.push_back(tag.toStdString());
+    return array;
+}
+
 } // namespace
 
 HighlightRestClient::HighlightRestClient()
@@ -85,14 +92,49 @@ Pending<ImportReport> HighlightRestClient::importHighlights(const QString& token
         std::move(sent));
 }
 
+Pending<HighlightSearchPage> HighlightRestClient::searchHighlights(const QString& token, const QString& query,
+                                                                   const std::optional<QString>& cursor,
+                                                                   int limit,
+                                                                   const std::optional<QString>& timeZone) {
+    const RestEndpoint endpoint{"highlight_rest_service.searchHighlights", 200, "Failed to search highlights",
+                                "An error occurred while searching highlights"};
+    QByteArray parameters = "q=" + percentEncoded(query) + "&limit=" + QByteArray::number(limit);
+    if (cursor)
+        parameters += "&cursor=" + percentEncoded(*cursor);
+    if (timeZone)
+        parameters += "&tz=" + percentEncoded(*timeZone);
+    const RestRequest request{"GET", "/api/v1/highlights/search", parameters, {}};
+    return m_rest.call<HighlightSearchPage>(
+        token, request, endpoint, [endpoint](const HttpResponse& response) {
+            rest_read::requireStatus(response, endpoint);
+            return HighlightSearchPage::fromResponseJSON(rest_read::object(response));
+        });
+}
+
+Pending<Highlight> HighlightRestClient::updateHighlight(const QString& token, const QString& id,
+                                                        const Json& fields) {
+    const RestEndpoint endpoint{"highlight_rest_service.updateHighlight", 200,
+                                "Failed to update highlight " + id,
+                                "An error occurred while updating highlight"};
+    const RestRequest request{"PATCH", "/api/v1/highlights/" + percentEncoded(id), {}, fields};
+    return m_rest.call<Highlight>(token, request, endpoint, [endpoint](const HttpResponse& response) {
+        rest_read::requireStatus(response, endpoint);
+        return Highlight::fromResponseJSON(rest_read::object(response));
+    });
+}
+
+Json highlightFieldsBody(const QString& content, const std::optional<QString>& source,
+                         const std::optional<QString>& comment, const QStringList& tags) {
+    return Json{{"content", content.toStdString()},
+                {"source", optionalText(source)},
+                {"comment", optionalText(comment)},
+                {"tags", tagArray(tags)}};
+}
+
 Json insertHighlightBody(const Highlight& highlight) {
-    Json tags = Json::array();
-    for (const QString& tag : highlight.tags) {
-        tags.push_back(tag.toStdString());
-    }
     return Json{{"content", highlight.content.toStdString()},
                 {"createdDate", dateUTCToISOString(highlight.createdDate).toStdString()},
                 {"source", optionalText(highlight.source)},
                 {"comment", optionalText(highlight.comment)},
-                {"tags", tags}};
+                {"tags", tagArray(highlight.tags)}};
 }

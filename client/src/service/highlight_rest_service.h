@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/entities.h"
+#include "core/highlight_search.h"
 #include "service/pending.h"
 #include "service/rest_client.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 // One highlights file for POST /api/v1/imports: its bytes as on disk, whether to store anything, and the
 // user's zone, in which the file's local times are read (the server reads them as UTC without one).
@@ -37,6 +40,15 @@ public:
     virtual Pending<ImportReport> importHighlights(const QString& token,
                                                    const HighlightImportRequest& request,
                                                    RestClient::Progress sent) = 0;
+    // GET /api/v1/highlights/search?q=<query>&limit=<limit>[&cursor=<cursor>][&tz=<zone>]: one page of the
+    // user's highlights matching `query`, best first; `cursor` is the previous page's nextCursor.
+    virtual Pending<HighlightSearchPage> searchHighlights(const QString& token, const QString& query,
+                                                          const std::optional<QString>& cursor, int limit,
+                                                          const std::optional<QString>& timeZone) = 0;
+    // PATCH /api/v1/highlights/<id> with `fields` (see highlightFieldsBody); completes on 200 with the
+    // highlight as the server now holds it (404 when the user holds no such highlight).
+    virtual Pending<Highlight> updateHighlight(const QString& token, const QString& id,
+                                               const Json& fields) = 0;
 };
 
 class HighlightRestClient final : public HighlightRestService {
@@ -52,6 +64,10 @@ public:
     Pending<void> deleteHighlight(const QString& token, const QString& id) override;
     Pending<ImportReport> importHighlights(const QString& token, const HighlightImportRequest& request,
                                            RestClient::Progress sent) override;
+    Pending<HighlightSearchPage> searchHighlights(const QString& token, const QString& query,
+                                                  const std::optional<QString>& cursor, int limit,
+                                                  const std::optional<QString>& timeZone) override;
+    Pending<Highlight> updateHighlight(const QString& token, const QString& id, const Json& fields) override;
 
 private:
     RestClient m_rest;
@@ -60,3 +76,8 @@ private:
 // The body of a new highlight: "content", "createdDate" (UTC, yyyy-MM-ddTHH:mm:ss), "source" and
 // "comment" (null when absent) and "tags", in that order. Ids, categories and flags are never sent.
 Json insertHighlightBody(const Highlight& highlight);
+
+// The body of an edit: "content", "source" and "comment" (null when absent, which clears them) and "tags",
+// all four, so that what the form shows is what the server keeps.
+Json highlightFieldsBody(const QString& content, const std::optional<QString>& source,
+                         const std::optional<QString>& comment, const QStringList& tags);

@@ -172,8 +172,11 @@ public:
 };
 
 // One painted text of a card, read like a label whose text the user can select: its text interface gives
-// the text as shown and the selection in it. The card's interface creates and owns these.
-class PaintedTextAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
+// the text as shown and the selection in it. A link text is a link with a press action. The card's
+// interface creates and owns these.
+class PaintedTextAccessible : public QAccessibleInterface,
+                              public QAccessibleTextInterface,
+                              public QAccessibleActionInterface {
 public:
     PaintedTextAccessible(PaintedTextCard* card, int index)
         : card_(card)
@@ -197,17 +200,32 @@ public:
         const QRect r = card_->paintedTextRect(index_);
         return {card_->mapToGlobal(r.topLeft()), r.size()};
     }
-    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::Role role() const override {
+        return isValid() && card_->isLink(index_) ? QAccessible::Link : QAccessible::StaticText;
+    }
     QAccessible::State state() const override {
         QAccessible::State s;
         s.invalid = !isValid();
+        s.linked = isValid() && card_->isLink(index_);
         s.invisible = !card_ || !card_->isVisible();
         s.selectableText = true;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::ActionInterface && isValid() && card_->isLink(index_))
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
     }
+
+    // QAccessibleActionInterface, for a link only.
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid())
+            card_->activateLink(index_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     // QAccessibleTextInterface: one selection at most, in the text as shown.
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override {

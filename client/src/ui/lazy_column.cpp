@@ -6,6 +6,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QWidgetItemV2>
+#include <utility>
 
 namespace ui {
 
@@ -29,6 +30,35 @@ void LazyColumn::setItems(int count, Factory factory) {
     count_ = factory ? std::max(0, count) : 0;
     factory_ = std::move(factory);
     fill();
+    placeItems();
+    updateGeometry();
+}
+
+void LazyColumn::appendItems(int count) {
+    if (!factory_ || count <= 0)
+        return;
+    count_ += count;
+    fill();
+    updateGeometry();
+}
+
+void LazyColumn::rebuildItem(int index) {
+    if (index < 0 || index >= builtCount())
+        return;
+    QWidget* item = factory_(index);
+    if (!item)
+        item = new QWidget;
+    item->setParent(this);
+    QWidget* old = std::exchange(items_[size_t(index)], item);
+    measures_[size_t(index)] = std::make_unique<QWidgetItemV2>(item);
+    // The old item may be inside one of its own signals.
+    old->hide();
+    old->deleteLater();
+    // The tab order is chained again from the start, so the new item takes the old one's place in it.
+    lastFocusable_ = nullptr;
+    for (QWidget* built : items_)
+        chainTabOrder(built);
+    item->show();
     placeItems();
     updateGeometry();
 }
@@ -178,6 +208,11 @@ void LazyColumn::buildNext() {
     item->setParent(this);
     items_.push_back(item);
     measures_.push_back(std::make_unique<QWidgetItemV2>(item));
+    chainTabOrder(item);
+    item->show();
+}
+
+void LazyColumn::chainTabOrder(QWidget* item) {
     // Built items follow one another in the tab order, whatever else the window created meanwhile.
     QList<QWidget*> focusables;
     if (item->focusPolicy() & Qt::TabFocus)
@@ -190,7 +225,6 @@ void LazyColumn::buildNext() {
             QWidget::setTabOrder(lastFocusable_, focusable);
         lastFocusable_ = focusable;
     }
-    item->show();
 }
 
 void LazyColumn::placeItems() {

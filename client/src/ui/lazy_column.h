@@ -29,6 +29,10 @@ public:
 
     // Drops every built item and builds what the visible area needs from the new ones.
     void setItems(int count, Factory factory);
+    // More items at the end (the factory now builds up to the new count); built ones stay as they are.
+    void appendItems(int count);
+    // Builds the item at `index` again in its place, when it is built (the data behind it changed).
+    void rebuildItem(int index);
     int count() const { return count_; }
     int builtCount() const { return int(items_.size()); }
     // The item at `index`, or nullptr while it is not built.
@@ -52,6 +56,7 @@ private:
     void buildNext();
     void placeItems();
     void watch(QAbstractScrollArea* area);
+    void chainTabOrder(QWidget* item);
     QAbstractScrollArea* enclosingScrollArea() const;
 
     int count_ = 0;

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -72,6 +73,35 @@ QString PaintedTextCard::shownText(int index) const {
         return {};
     ensureArranged();
     return block(index).shownText();
+}
+
+void PaintedTextCard::setMarks(int index, std::vector<TextBlock::Span> marks) {
+    block(index).setMarks(std::move(marks), color(tokens::SearchMark));
+    update();
+}
+
+void PaintedTextCard::setLink(int index, bool link) {
+    Text& text = texts_[size_t(index)];
+    if (link == text.link)
+        return;
+    text.link = link;
+    text.block.setUnderlined(link);
+    if (link) {
+        text.plainColour = text.colour;
+        text.colour = color(tokens::Link);
+    } else {
+        text.colour = text.plainColour;
+    }
+    update();
+}
+
+bool PaintedTextCard::isLink(int index) const {
+    return index >= 0 && index < paintedTextCount() && texts_[size_t(index)].link;
+}
+
+void PaintedTextCard::activateLink(int index) {
+    if (isLink(index))
+        emit linkActivated(index);
 }
 
 QRect PaintedTextCard::paintedTextRect(int index) const {
@@ -233,8 +263,8 @@ void PaintedTextCard::mouseMoveEvent(QMouseEvent* event) {
         select(selected_, anchor_, positionIn(selected_, point));
         return;
     }
-    if (textAt(point) >= 0)
-        setCursor(Qt::IBeamCursor);
+    if (const int text = textAt(point); text >= 0)
+        setCursor(isLink(text) ? Qt::PointingHandCursor : Qt::IBeamCursor);
     else
         unsetCursor();
     Card::mouseMoveEvent(event);
@@ -243,6 +273,11 @@ void PaintedTextCard::mouseMoveEvent(QMouseEvent* event) {
 void PaintedTextCard::mouseReleaseEvent(QMouseEvent* event) {
     if (selecting_ && event->button() == Qt::LeftButton) {
         selecting_ = false;
+        // A click that selected nothing follows a link; a drag across it only selects.
+        if (anchor_ == cursor_ && isLink(selected_) && textAt(event->position().toPoint()) == selected_) {
+            activateLink(selected_);
+            return;
+        }
         copySelection(QClipboard::Selection);
         return;
     }
@@ -289,6 +324,10 @@ void PaintedTextCard::contextMenuEvent(QContextMenuEvent* event) {
 void PaintedTextCard::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
         copySelection(QClipboard::Clipboard);
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isLink(selected_)) {
+        activateLink(selected_);
         return;
     }
     if (event->matches(QKeySequence::SelectAll) && paintedTextCount() > 0) {

@@ -21,6 +21,10 @@ namespace ui {
 // On its own the card stacks its texts in a column. A card with more to place (buttons beside a text,
 // chips in rows) overrides arrange() and places each text with place(); child widgets it keeps (buttons)
 // it positions in resizeEvent from what arrange() worked out.
+//
+// A text may be marked (spans drawn over a fill; assistive technology still reads the plain text) and may
+// be a link: underlined in the link colour, it emits linkActivated() when clicked without selecting, on
+// Enter while the keyboard cursor is in it, and on assistive technology's press action.
 class PaintedTextCard : public Card {
     Q_OBJECT
 public:
@@ -49,9 +53,18 @@ public:
     // Text `index` as drawn at the current width (cut with an ellipsis where it does not fit).
     QString shownText(int index) const;
 
+    void setMarks(int index, std::vector<TextBlock::Span> marks);
+    const std::vector<TextBlock::Span>& marks(int index) const { return block(index).marks(); }
+    void setLink(int index, bool link);
+    bool isLink(int index) const;
+    void activateLink(int index);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+
+signals:
+    void linkActivated(int index);
 
 protected:
     // Places every text for a card `width` pixels wide and returns the card's height. Called again only
@@ -89,6 +102,8 @@ private:
         TextBlock block;
         QPoint origin;
         QRect box;
+        bool link = false;
+        QColor plainColour; // what a link goes back to when it stops being one
     };
 
     void arrangeFor(int width) const;

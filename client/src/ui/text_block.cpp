@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QTextOption>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -19,7 +20,13 @@ void TextBlock::setText(const QString& text) {
         return;
     text_ = text;
     shown_ = text;
+    marks_.clear();
     width_ = -1;
+}
+
+void TextBlock::setMarks(std::vector<Span> marks, const QColor& fill) {
+    marks_ = std::move(marks);
+    markFill_ = fill;
 }
 
 int TextBlock::naturalWidth() const {
@@ -65,7 +72,22 @@ void TextBlock::draw(QPainter& painter, const QPointF& topLeft, const QColor& co
                      int selectionStart, int selectionEnd) const {
     if (!layout_)
         return;
+    // Later ranges win where they overlap: the selection shows over a mark.
     QList<QTextLayout::FormatRange> selections;
+    if (underlined_) {
+        QTextLayout::FormatRange range;
+        range.start = 0;
+        range.length = int(shown_.size());
+        range.format.setFontUnderline(true);
+        selections << range;
+    }
+    for (const Span& mark : marks_) {
+        QTextLayout::FormatRange range;
+        range.start = mark.start;
+        range.length = mark.length;
+        range.format.setBackground(markFill_);
+        selections << range;
+    }
     if (selectionEnd > selectionStart) {
         QTextLayout::FormatRange range;
         range.start = selectionStart;

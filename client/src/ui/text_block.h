@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QTextLayout>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QPalette;
@@ -12,10 +14,17 @@ namespace ui {
 // A piece of plain text that a widget paints itself instead of holding a label for it: laid out once
 // per width with QTextLayout (wrapping at word boundaries, or on one line cut with an ellipsis), drawn
 // with an optional selection, and mapped from points to text positions so the owner can let the pointer
-// select it. Light enough for hundreds of list items; text is never read as markup.
+// select it. Light enough for hundreds of list items; text is never read as markup. Marked spans (what a
+// search matched) are drawn over a fill, and the whole text may be underlined (a link); neither changes
+// the text itself.
 class TextBlock {
 public:
     enum class Wrap { Lines, ElideOneLine };
+    // Characters [start, start + length) of the text.
+    struct Span {
+        int start;
+        int length;
+    };
 
     TextBlock(const QString& text, const QFont& font, Wrap wrap);
 
@@ -24,6 +33,10 @@ public:
     const QString& shownText() const { return shown_; }
     const QFont& font() const { return font_; }
     void setText(const QString& text);
+    // Spans drawn over `fill`; positions count UTF-16 code units of text(). A new text drops them.
+    void setMarks(std::vector<Span> marks, const QColor& fill);
+    const std::vector<Span>& marks() const { return marks_; }
+    void setUnderlined(bool underlined) { underlined_ = underlined; }
 
     // Lays the text out `width` pixels wide (nothing to do while width and text stay); the height.
     int layout(int width);
@@ -46,6 +59,9 @@ private:
     QString shown_;
     QFont font_;
     Wrap wrap_;
+    std::vector<Span> marks_;
+    QColor markFill_;
+    bool underlined_ = false;
     std::unique_ptr<QTextLayout> layout_;
     int width_ = -1;
     int height_ = 0;

@@ -20,10 +20,12 @@ inline constexpr QRgb Primary = 0xFF212121;
 inline constexpr QRgb OnPrimary = 0xFFFFFFFF;
 inline constexpr QRgb Success = 0xFF2E7D32;
 inline constexpr QRgb Error = 0xFFC62828;
-inline constexpr QRgb Shadow = 0x24000000;    // soft drop shadow under raised surfaces
-inline constexpr QRgb Overlay = 0x14000000;   // hover veil over any surface
-inline constexpr QRgb Scrim = 0x66000000;     // behind modal content
-inline constexpr QRgb FocusRing = 0xFF1565C0; // the keyboard focus: stands out on light and dark fills
+inline constexpr QRgb Shadow = 0x24000000;     // soft drop shadow under raised surfaces
+inline constexpr QRgb Overlay = 0x14000000;    // hover veil over any surface
+inline constexpr QRgb Scrim = 0x66000000;      // behind modal content
+inline constexpr QRgb FocusRing = 0xFF1565C0;  // the keyboard focus: stands out on light and dark fills
+inline constexpr QRgb Link = 0xFF1565C0;       // a text that acts when clicked, underlined as well
+inline constexpr QRgb SearchMark = 0xFFFFE082; // behind the words a search matched; body text stays legible
 inline constexpr int FocusRingWidth = 2;
 inline constexpr qreal DisabledOpacity = 0.38;
 

@@ -6,7 +6,9 @@ a window manager, lumiquill-server and the program signed in (on a desktop whose
 which Settings must say), then walks the accessibility tree of each screen in turn: the four tabs, the
 summary request form, the account menu while it is open, a support form reached from it, the capture window,
 the import preview that a second start with --import FILE has the running program open, and, after signing
-out from the menu, the sign-in screen. On each, every control on screen must have a role
+out from the menu, the sign-in screen. In the Library, the search field must be named and take the focus from
+Ctrl+F, a highlight's detail must offer a named "Edit" that opens the edit form. On each, every control on
+screen must have a role
 and a name, and every text field a name of its own; values must be read with what they count. Prints each tree. Exit status 0 when every check holds.
 
 usage: atspi_screens.py PROGRAM SERVER CLIPPINGS_FILE
@@ -21,7 +23,7 @@ import time
 
 from atspi_session import (EDITABLE_ROLES, Atspi, check, click, control, describe, dump, failures, find,
                            find_frame, frames, key, nodes, press, program_environment, run, set_clipboard, start,
-                           start_server, wait_for, wait_for_line)
+                           start_server, text_of, type_into, wait_for, wait_for_line)
 
 WAIT = 15  # seconds for anything that crosses the network or opens a window
 # Controls a person acts on: each must say what it does.
@@ -128,6 +130,32 @@ class Screens:
               'Settings has "Import highlights…" as a button of its own')
         audit(self.window, "Settings")
 
+    def library_search_and_edit(self):
+        self.select_tab("Library")
+        check(wait_for(lambda: "Search highlights" in fields(self.window), WAIT),
+              'the Library search is a text field named "Search highlights"')
+        key("ctrl+f")
+        search = find(self.window, "Search highlights")
+        check(search is not None and wait_for(
+            lambda: search.get_state_set().contains(Atspi.StateType.FOCUSED), WAIT),
+            "Ctrl+F puts the keyboard in the Library search")
+        press("Add Highlight")
+        passage = control("Highlighted Text")
+        if not check(passage is not None, "the capture form opens from the Library"):
+            return
+        type_into(passage, "A passage to edit later")
+        press("Save")
+        press("View Highlight")
+        edit = control("Edit highlight", Atspi.Role.PUSH_BUTTON)
+        check(edit is not None, 'the highlight detail offers a button named "Edit highlight"')
+        audit(self.window, "Highlight detail")
+        press("Edit highlight")
+        check(wait_for(lambda: text_of(control("Highlighted Text") or self.window) == "A passage to edit later",
+                       WAIT), "the edit form opens filled with the highlight")
+        audit(self.window, "Edit form")
+        press("Cancel")
+        press("Back")
+
     def open_account_menu(self):
         press("Account")
         menu = wait_for(lambda: next((f for f in frames() if f.get_role() in (Atspi.Role.POPUP_MENU,
@@ -197,7 +225,8 @@ def main():
     screens = Screens(program, server_binary, clippings)
     if not screens.start():
         return 1
-    for step in (screens.tabs, screens.account_menu, screens.capture_window, screens.import_preview,
+    for step in (screens.tabs, screens.library_search_and_edit, screens.account_menu, screens.capture_window,
+                 screens.import_preview,
                  screens.sign_out_and_sign_in_screen):
         step()
     return 1 if failures else 0

@@ -1,5 +1,6 @@
-// Writes pictures of Home (empty and with highlights), the Library, a highlight's detail and the full
-// capture screen at 1280x800 for the documentation, against a real lumiquill-server with a fresh account.
+// Writes pictures of Home (empty and with highlights), the Library, a highlight's detail, the full
+// capture screen, the edit form, and the Library's search results (with the matched words marked, and
+// none found) at 1280x800 for the documentation, against a real lumiquill-server with a fresh account.
 // The program and the server run at noon, so highlights posted hours back are still today's.
 // Run on a real X display with LUMIQUILL_SERVER set:
 //   highlight_screenshots <output folder>
@@ -18,10 +19,14 @@
 #include "screens/highlights/highlight_card.h"
 #include "screens/highlights/highlight_detail_screen.h"
 #include "screens/home/home_view.h"
+#include "screens/library/library_highlights_screen.h"
+#include "screens/library/library_search.h"
+#include "screens/library/search_results_view.h"
 #include "service/highlight_rest_service.h"
 #include "test_server.h"
 #include "ui/animation.h"
 #include "ui/bottom_nav_bar.h"
+#include "ui/button.h"
 #include "ui/navigation.h"
 #include "ui/navigation_stack.h"
 #include "ui/state_view.h"
@@ -132,5 +137,39 @@ int main(int argc, char** argv) {
     capture->form()->addTag(QStringLiteral("reading"));
     capture->form()->addTag(QStringLiteral("notes"));
     ok = save(root, out.filePath(QStringLiteral("capture_screen.png"))) && ok;
+    top->popToFirst();
+
+    // The edit form, opened from the detail's Edit.
+    auto* detail =
+        new HighlightDetailScreen(screens.context(), home->cards()[1]->highlight().id.value_or(QString()));
+    navigation::openOverWindow(layout, detail);
+    ok = QTest::qWaitFor([&] { return detail->editButton()->isEnabled(); }, 30000) && ok;
+    detail->editButton()->click();
+    QTest::qWait(800);
+    ok = save(root, out.filePath(QStringLiteral("highlight_edit.png"))) && ok;
+    top->popToFirst();
+
+    // The Library's search: a prefix marked in the passages it starts, then a query nothing matches.
+    post(client, clock,
+         QStringLiteral(
+             "Good work needs long stretches of attention; shallow work only fills the gaps between "
+             "them."),
+         QStringLiteral("Reading notes"), QStringLiteral("Block the mornings."), {QStringLiteral("focus")},
+         240);
+    post(client, clock,
+         QStringLiteral(
+             "Working in the open invites feedback early, when it is still cheap to change course."),
+         QStringLiteral("Team handbook"), {}, {QStringLiteral("collaboration")}, 300);
+    auto* library = layout->findChild<LibraryHighlightsScreen*>();
+    layout->navBar()->chooseItem(1);
+    QTest::qWait(400);
+    const auto search = [&](const QString& query, LibrarySearch::State state) {
+        library->searchFor(query);
+        return QTest::qWaitFor([&] { return library->search().state() == state; }, 30000);
+    };
+    ok = search(QStringLiteral("wor"), LibrarySearch::State::Results) && ok;
+    ok = save(root, out.filePath(QStringLiteral("library_search.png"))) && ok;
+    ok = search(QStringLiteral("tag:gardening"), LibrarySearch::State::Empty) && ok;
+    ok = save(root, out.filePath(QStringLiteral("library_search_empty.png"))) && ok;
     return ok ? 0 : 1;
 }

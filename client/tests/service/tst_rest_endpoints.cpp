@@ -104,6 +104,36 @@ const QMap<QString, Operation>& operations() {
             "",
             "Failed to delete highlight 17",
             "An error occurred while deleting highlight"};
+        m["searchHighlights"] = {
+            [] {
+                return awaitOutcome(HighlightRestClient().searchHighlights(
+                    Token, QStringLiteral("tag:\"a b\" Grüße&x"), QStringLiteral("c/1="), 20,
+                    QStringLiteral("Pacific/Auckland")));
+            },
+            "GET",
+            "/api/v1/highlights/search?q=tag%3A%22a%20b%22%20Gr%C3%BC%C3%9Fe%26x&limit=20&cursor=c%2F1%3D"
+            "&tz=Pacific%2FAuckland",
+            std::nullopt,
+            200,
+            R"({"highlights":[)" + HighlightJson.chopped(1) +
+                R"(,"snippet":{"text":"...Grüße 😀","marks":[[3,5],[9,9]]}}],"nextCursor":"n2"})",
+            "HighlightSearchPage{hits: [Highlight{id: 17, content: Grüße 😀",
+            "Failed to search highlights",
+            "An error occurred while searching highlights"};
+        m["updateHighlight"] = {[] {
+                                    return awaitOutcome(HighlightRestClient().updateHighlight(
+                                        Token, "17",
+                                        highlightFieldsBody(QStringLiteral("Grüße"), std::nullopt,
+                                                            QStringLiteral("c"), {QStringLiteral("a")})));
+                                },
+                                "PATCH",
+                                "/api/v1/highlights/17",
+                                QByteArray(R"({"content":"Grüße","source":null,"comment":"c","tags":["a"]})"),
+                                200,
+                                HighlightJson,
+                                "Highlight{id: 17, content: Grüße 😀",
+                                "Failed to update highlight 17",
+                                "An error occurred while updating highlight"};
         m["fetchSummaries"] = {[] {
                                    return awaitOutcome(SummaryRestClient().fetchSummaries(
                                        Token, "2024-03-01", "R&D", "2024-03-05"));
@@ -365,6 +395,9 @@ void TestRestEndpoints::wrongStatusIsLoggedAndRaised_data() {
     QTest::newRow("insert highlight 204") << "insertHighlight" << 204;
     QTest::newRow("delete highlight 404") << "deleteHighlight" << 404;
     QTest::newRow("delete highlight 200") << "deleteHighlight" << 200;
+    QTest::newRow("search 400") << "searchHighlights" << 400;
+    QTest::newRow("update highlight 404") << "updateHighlight" << 404;
+    QTest::newRow("update highlight 204") << "updateHighlight" << 204;
     QTest::newRow("summaries 500") << "fetchSummaries" << 500;
     QTest::newRow("summary 404") << "fetchSummary" << 404;
     QTest::newRow("insert summary 429") << "insertSummaries" << 429;
@@ -433,6 +466,14 @@ void TestRestEndpoints::malformedBodyIsLoggedAndRaised_data() {
         << "getHighlightTotals"
         << QByteArray(R"({"productivity":1,"technology":2,"learning":3,"business":3.0,"total":6})")
         << "business";
+    QTest::newRow("search: list for object") << "searchHighlights" << QByteArray("[]") << "object";
+    QTest::newRow("search: marks not pairs")
+        << "searchHighlights"
+        << QByteArray(R"({"highlights":[)" + HighlightJson.chopped(1) +
+                      R"(,"snippet":{"text":"x","marks":[1]}}],"nextCursor":null})")
+        << "marks";
+    QTest::newRow("update: content missing")
+        << "updateHighlight" << QByteArray(R"({"createdDate":"2024-03-05T00:00:00Z"})") << "content";
     QTest::newRow("summaries: not JSON") << "fetchSummaries" << QByteArray("[{") << "JSON";
     QTest::newRow("summary: list for object") << "fetchSummary" << QByteArray("[]") << "object";
     QTest::newRow("notification: invalid UTF-8")

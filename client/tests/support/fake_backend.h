@@ -41,6 +41,8 @@ public:
     QList<Pending<QList<Highlight>>> highlightLists;
     QList<Pending<Highlight>> highlights;
     QList<Pending<HighlightTotals>> totals;
+    QList<Pending<HighlightSearchPage>> searchPages;
+    QList<Pending<Highlight>> updatedHighlights;
     QList<Pending<QList<Summary>>> summaryLists;
     QList<Pending<Summary>> summaries;
     QList<Pending<std::optional<NotificationConfig>>> notificationConfigs;
@@ -80,6 +82,19 @@ public:
     }
     Pending<void> deleteHighlight(const QString& token, const QString& id) override {
         return record(writes, {"deleteHighlight", token, {id}, nullptr});
+    }
+    // Arguments: the query, the cursor (empty for the first page), the limit and the zone (empty for none).
+    Pending<HighlightSearchPage> searchHighlights(const QString& token, const QString& query,
+                                                  const std::optional<QString>& cursor, int limit,
+                                                  const std::optional<QString>& timeZone) override {
+        return record(searchPages, {"searchHighlights",
+                                    token,
+                                    {query, cursor.value_or(QString()), QString::number(limit),
+                                     timeZone.value_or(QString())},
+                                    nullptr});
+    }
+    Pending<Highlight> updateHighlight(const QString& token, const QString& id, const Json& fields) override {
+        return record(updatedHighlights, {"updateHighlight", token, {id}, fields});
     }
     Pending<QList<Summary>> fetchSummaries(const QString& token, const QString& fromDate,
                                            const QString& searchTerm,
@@ -195,6 +210,7 @@ public:
     Channel<QString> refreshWidget;
     Channel<> highlightUpdate;
     Channel<> summaryUpdate;
+    Channel<Highlight> highlightChanged;
     int mainLayoutsCreated = 0;
     int signOuts = 0;
     FakeFileDialogs dialogs;
@@ -209,12 +225,17 @@ public:
 
     FakeScreenContext()
         : backend_(rest.services(), *this)
-        , context_{
-              backend_,     identity,
-              clock,        AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate},
-              *this,        keys_,
-              loginStartup, settings,
-              settings,     settings} {}
+        , context_{backend_,
+                   identity,
+                   clock,
+                   AppEvents{captureKeybindUpdate, refreshWidget, highlightUpdate, summaryUpdate,
+                             highlightChanged},
+                   *this,
+                   keys_,
+                   loginStartup,
+                   settings,
+                   settings,
+                   settings} {}
 
     ScreenContext& context() { return context_; }
     operator ScreenContext&() { return context_; }

@@ -111,6 +111,36 @@ private slots:
         QVERIFY(shown.contains(last));
     }
 
+    // More items appended keep the built ones; one item built again takes its place in the column and
+    // in the tab order, and the others stay the same widgets.
+    void appendAndRebuildKeepTheOthers() {
+        ScrolledColumn list;
+        QVERIFY(QTest::qWaitForWindowExposed(&list.area));
+        list.setItems(2);
+        QTRY_COMPARE(list.column->builtCount(), 2);
+        QPointer<QWidget> first = list.column->itemAt(0);
+        QPointer<QWidget> second = list.column->itemAt(1);
+        list.column->appendItems(3);
+        QCOMPARE(list.column->count(), 5);
+        QTRY_VERIFY(list.column->builtCount() >= 3);
+        QCOMPARE(list.column->itemAt(0), first.data());
+        QCOMPARE(list.built.mid(0, 3), (QList<int>{0, 1, 2}));
+
+        list.column->rebuildItem(1);
+        QCOMPARE(list.built.last(), 1);
+        QVERIFY(list.column->itemAt(1) != second.data());
+        QTRY_VERIFY(!second);
+        QCOMPARE(list.column->itemAt(0), first.data());
+        QTRY_COMPARE(list.column->itemAt(1)->y(), list.column->itemAt(0)->geometry().bottom() + 1);
+        list.button(0)->setFocus();
+        QTest::keyClick(list.button(0), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list.button(1));
+        QTest::keyClick(list.button(1), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list.button(2));
+        list.column->rebuildItem(99); // not built: nothing to do
+        QCOMPARE(list.built.size(), list.column->builtCount() + 1);
+    }
+
     // Outside a scroll area everything is built; items get the height they need for the column's width.
     void withoutScrollAreaBuildsAll() {
         LazyColumn column;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -83,6 +84,53 @@ private slots:
         QTest::keyClick(card, Qt::Key_Home, Qt::ShiftModifier);
         QCOMPARE(card->selectedText(), QString());
         QCOMPARE(text->textInterface()->selectionCount(), 0);
+    }
+
+    // A link follows a click and Enter (with the keyboard cursor in it) and assistive technology's press;
+    // a drag across it selects without following it. Marks change nothing a screen reader reads, and a new
+    // text drops them.
+    void linksFollowAndMarksStayPlain() {
+        ui::applyTheme(*qApp);
+        ui::PaintedTextCard card;
+        card.addText(QStringLiteral("Plain words here"), ui::TextRole::Body);
+        const int link = card.addText(QStringLiteral("a link to follow"), ui::TextRole::Small);
+        card.setLink(link, true);
+        card.setMarks(0, {{6, 5}});
+        card.resize(400, card.heightForWidth(400));
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QSignalSpy followed(&card, &ui::PaintedTextCard::linkActivated);
+
+        const QRect box = card.paintedTextRect(link);
+        QTest::mouseClick(&card, Qt::LeftButton, {}, box.center());
+        QCOMPARE(followed.size(), 1);
+        QCOMPARE(followed.last().first().toInt(), link);
+        QTest::mousePress(&card, Qt::LeftButton, {}, box.topLeft() + QPoint(2, box.height() / 2));
+        QTest::mouseMove(&card, box.center());
+        QTest::mouseRelease(&card, Qt::LeftButton, {}, box.center());
+        QCOMPARE(followed.size(), 1);
+        QVERIFY(!card.selectedText().isEmpty());
+        QTest::mouseClick(&card, Qt::LeftButton, {}, card.paintedTextRect(0).center()); // not a link
+        QCOMPARE(followed.size(), 1);
+
+        card.setSelection(link, 0, 0);
+        QTest::keyClick(&card, Qt::Key_Return);
+        QCOMPARE(followed.size(), 2);
+        card.setSelection(0, 0, 0);
+        QTest::keyClick(&card, Qt::Key_Return);
+        QCOMPARE(followed.size(), 2);
+
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&card);
+        QCOMPARE(a11y->child(0)->role(), QAccessible::StaticText);
+        QVERIFY(!a11y->child(0)->actionInterface());
+        QCOMPARE(a11y->child(0)->text(QAccessible::Name), QStringLiteral("Plain words here"));
+        QCOMPARE(a11y->child(link)->role(), QAccessible::Link);
+        a11y->child(link)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(followed.size(), 3);
+
+        QCOMPARE(int(card.marks(0).size()), 1);
+        card.setText(0, QStringLiteral("Other words"));
+        QVERIFY(card.marks(0).empty());
     }
 };
 

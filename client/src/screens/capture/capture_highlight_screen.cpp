@@ -4,6 +4,7 @@
 #include "core/helper_text.h"
 #include "service/backend.h"
 #include "service/highlight_rest_service.h"
+#include "service/user_message.h"
 #include "ui/card.h"
 #include "ui/centred_scroll.h"
 #include "ui/chip.h"
@@ -44,17 +45,27 @@ CaptureHighlightForm::CaptureHighlightForm(ScreenContext& context, QWidget* pare
     column->addStretch(1);
 }
 
+CaptureHighlightForm::CaptureHighlightForm(ScreenContext& context, const Highlight& editing, QWidget* parent)
+    : CaptureHighlightForm(context, parent) {
+    editing_ = editing;
+    day_->setText(QStringLiteral("📅 ") + dateUTCToCalendarString(editing.createdDate.toLocal()));
+    highlight_->setText(editing.content);
+    source_->setText(editing.source.value_or(QString()));
+    comment_->setText(editing.comment.value_or(QString()));
+    tags_ = editing.tags;
+    renderTags();
+}
+
 QWidget* CaptureHighlightForm::buildHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new ui::TextLabel(tr("📌 Highlight Details"), ui::TextRole::Title, header));
     row->addStretch(1);
-    auto* today =
-        new ui::TextLabel(QStringLiteral("📅 ") + dateUTCToCalendarString(context_.clock.now().toLocal()),
-                          ui::TextRole::Secondary, header);
-    today->setWordWrap(false);
-    row->addWidget(today);
+    day_ = new ui::TextLabel(QStringLiteral("📅 ") + dateUTCToCalendarString(context_.clock.now().toLocal()),
+                             ui::TextRole::Secondary, header);
+    day_->setWordWrap(false);
+    row->addWidget(day_);
     return header;
 }
 
@@ -145,6 +156,42 @@ void CaptureHighlightForm::setSaving(bool saving) {
 void CaptureHighlightForm::save() {
     if (saving_ || !highlight_->validate())
         return;
+    if (editing_)
+        update();
+    else
+        insert();
+}
+
+void CaptureHighlightForm::saved() {
+    if (isVisible()) {
+        ui::MessageBar::show(this, tr("Highlight saved successfully!"), ui::MessageKind::Success);
+        emit closeRequested();
+    }
+}
+
+void CaptureHighlightForm::update() {
+    if (!editing_->id)
+        return;
+    setSaving(true);
+    const Json fields = highlightFieldsBody(highlight_->text().trimmed(), fromControllerText(source_->text()),
+                                            fromControllerText(comment_->text()), tags_);
+    context_.backend.updateHighlight(*editing_->id, fields)
+        .then(
+            this,
+            [this](const Highlight& updated) {
+                setSaving(false);
+                editing_ = updated;
+                context_.events.highlightChanged.add(updated);
+                saved();
+            },
+            [this](const RestError& error) {
+                setSaving(false);
+                if (isVisible())
+                    ui::MessageBar::show(this, userMessage(error), ui::MessageKind::Error);
+            });
+}
+
+void CaptureHighlightForm::insert() {
     const Highlight highlight(std::nullopt, highlight_->text().trimmed(), context_.clock.now(),
                               fromControllerText(source_->text()), fromControllerText(comment_->text()),
                               std::nullopt, tags_, false, false);
@@ -155,10 +202,7 @@ void CaptureHighlightForm::save() {
             [this] {
                 setSaving(false);
                 context_.events.highlightUpdate.add();
-                if (isVisible()) {
-                    ui::MessageBar::show(this, tr("Highlight saved successfully!"), ui::MessageKind::Success);
-                    emit closeRequested();
-                }
+                saved();
             },
             [this](const RestError&) {
                 setSaving(false);
@@ -169,14 +213,23 @@ void CaptureHighlightForm::save() {
 }
 
 CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, QWidget* parent)
+    : CaptureHighlightScreen(context, std::nullopt, parent) {}
+
+CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, const Highlight& editing,
+                                               QWidget* parent)
+    : CaptureHighlightScreen(context, std::optional<Highlight>(editing), parent) {}
+
+CaptureHighlightScreen::CaptureHighlightScreen(ScreenContext& context, std::optional<Highlight> editing,
+                                               QWidget* parent)
     : FormScreen(context, parent) {
     connect(this, &FormScreen::mainActionTriggered, this, [this] {
         if (form_) {
             form_->save();
         }
     });
-    buildFrame(tr("New Highlight"), tr("Save"), [this] {
-        form_ = new CaptureHighlightForm(context_);
+    const QString title = editing ? tr("Edit Highlight") : tr("New Highlight");
+    buildFrame(title, tr("Save"), [this, editing] {
+        form_ = editing ? new CaptureHighlightForm(context_, *editing) : new CaptureHighlightForm(context_);
         QScrollArea* scroll = ui::contentColumnScroll(form_, ui::tokens::SpaceS);
         connect(form_, &CaptureHighlightForm::closeRequested, this, &FormScreen::close);
         connect(form_, &CaptureHighlightForm::savingChanged, this, &FormScreen::setBusy);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/entities.h"
 #include "screens/common/form_screen.h"
 #include "screens/screen_context.h"
 
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -21,10 +23,17 @@ class TextLabel;
 // saved successfully!" and asks to be closed; a refused save shows "Failed to save highlight. Please try
 // again." and keeps everything typed. Save is disabled while a post is under way, so one press makes one
 // highlight.
+//
+// Editing, the form starts filled with a highlight's content, source, comment and tags (its header shows
+// the day it was captured) and save() sends the changed fields for that highlight instead; on the
+// server's answer it publishes the highlight as the server now holds it on highlightChanged, shows
+// "Highlight saved successfully!" and asks to be closed. A refused edit shows userMessage() of the error
+// and keeps everything typed.
 class CaptureHighlightForm : public QWidget {
     Q_OBJECT
 public:
     explicit CaptureHighlightForm(ScreenContext& context, QWidget* parent = nullptr);
+    CaptureHighlightForm(ScreenContext& context, const Highlight& editing, QWidget* parent = nullptr);
 
     // Adds `text` as a tag unless it is empty or already there; true when added (the input is cleared).
     bool addTag(const QString& text);
@@ -32,6 +41,7 @@ public:
     void save();
 
     const QStringList& tags() const { return tags_; }
+    bool isEditing() const { return editing_.has_value(); }
     bool isSaving() const { return saving_; }
     ui::TextField* sourceField() const { return source_; }
     ui::TextField* highlightField() const { return highlight_; }
@@ -50,6 +60,9 @@ private:
     QWidget* buildTagsCard();
     void renderTags();
     void setSaving(bool saving);
+    void insert();
+    void update();
+    void saved();
 
     ScreenContext& context_;
     ui::TextField* source_ = nullptr;
@@ -57,23 +70,29 @@ private:
     ui::TextField* comment_ = nullptr;
     ui::TextField* tagInput_ = nullptr;
     ui::IconButton* addTag_ = nullptr;
+    ui::TextLabel* day_ = nullptr;
     QWidget* chips_ = nullptr;
     ui::FlowLayout* chipFlow_ = nullptr;
     QStringList tags_;
     bool saving_ = false;
+    std::optional<Highlight> editing_;
 };
 
 // The full capture screen, opened over the window from Home and the Library: the title bar "New
-// Highlight" with back, "Cancel" and "Save", and the form behind the sign-in paywall.
+// Highlight" with back, "Cancel" and "Save", and the form behind the sign-in paywall. Opened from a
+// highlight's detail to edit it, the bar says "Edit Highlight" and the form starts filled.
 class CaptureHighlightScreen : public FormScreen {
     Q_OBJECT
 public:
     explicit CaptureHighlightScreen(ScreenContext& context, QWidget* parent = nullptr);
+    CaptureHighlightScreen(ScreenContext& context, const Highlight& editing, QWidget* parent = nullptr);
 
     // Null until a session exists (the paywall builds the form then).
     CaptureHighlightForm* form() const { return form_; }
     ui::Button* saveButton() const { return mainButton(); }
 
 private:
+    CaptureHighlightScreen(ScreenContext& context, std::optional<Highlight> editing, QWidget* parent);
+
     CaptureHighlightForm* form_ = nullptr;
 };

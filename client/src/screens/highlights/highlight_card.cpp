@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -54,9 +55,8 @@ HighlightCard::HighlightCard(const Clock& clock, const Highlight& highlight, Act
                 ui::TextBlock::Wrap::ElideOneLine);
     const QColor secondary = ui::color(ui::tokens::SecondaryText);
     const QFont small = ui::textFont(ui::tokens::TextSmall);
-    if (!highlight_.tags.isEmpty())
-        addPart(Part::Tags, highlight_.tags.join(QStringLiteral(", ")), small, secondary,
-                ui::TextBlock::Wrap::ElideOneLine);
+    for (const QString& tag : highlight_.tags)
+        addPart(Part::Tag, tag, ui::textFont(chip.textSize), secondary, ui::TextBlock::Wrap::ElideOneLine);
     addPart(Part::Content, truncateWithEllipsis(highlight_.content, kMaxContentLength),
             ui::textFont(ui::tokens::TextBody + 1), ui::color(ui::tokens::OnSurface),
             ui::TextBlock::Wrap::Lines);
@@ -78,11 +78,13 @@ HighlightCard::HighlightCard(const Clock& clock, const Highlight& highlight, Act
         if (onDelete)
             onDelete(*this);
     });
+    connect(this, &ui::PaintedTextCard::linkActivated, this, &HighlightCard::followLink);
 }
 
 HighlightCard::~HighlightCard() = default;
 
-HighlightCard* HighlightCard::forList(ScreenContext& context, const Highlight& highlight, QWidget* parent) {
+HighlightCard* HighlightCard::forList(ScreenContext& context, const Highlight& highlight, QWidget* parent,
+                                      LinkAction onLink) {
     const std::optional<QString> id = highlight.id;
     auto onView = [&context, id](HighlightCard& card) {
         if (id)
@@ -92,7 +94,45 @@ HighlightCard* HighlightCard::forList(ScreenContext& context, const Highlight& h
         if (id)
             highlight_deletion::confirm(context, &card, *id);
     };
-    return new HighlightCard(context.clock, highlight, onView, onDelete, parent);
+    auto* card = new HighlightCard(context.clock, highlight, onView, onDelete, parent);
+    if (onLink)
+        card->setLinkAction(std::move(onLink));
+    return card;
+}
+
+HighlightCard* HighlightCard::forSearchResult(ScreenContext& context, const HighlightSearchHit& hit,
+                                              LinkAction onLink, QWidget* parent) {
+    HighlightCard* card = forList(context, hit.highlight, parent, std::move(onLink));
+    card->showSnippet(hit.snippet);
+    return card;
+}
+
+void HighlightCard::setLinkAction(LinkAction onLink) {
+    onLink_ = std::move(onLink);
+    for (int i = 0; i < int(parts_.size()); ++i) {
+        const Part part = parts_[size_t(i)];
+        if (part == Part::Tag || (part == Part::Source && highlight_.source))
+            setLink(i, bool(onLink_));
+    }
+}
+
+void HighlightCard::showSnippet(const HighlightSnippet& snippet) {
+    const int content = indexOf(Part::Content);
+    setText(content, truncateWithEllipsis(snippet.text, kMaxContentLength));
+    std::vector<ui::TextBlock::Span> marks;
+    for (const TextMark& mark : snippet.marks)
+        marks.push_back({mark.start, mark.length});
+    setMarks(content, std::move(marks));
+}
+
+void HighlightCard::followLink(int index) {
+    if (!onLink_ || index < 0 || index >= int(parts_.size()))
+        return;
+    const Part part = parts_[size_t(index)];
+    if (part == Part::Tag)
+        onLink_(Link::Tag, paintedText(index));
+    else if (part == Part::Source && highlight_.source)
+        onLink_(Link::Source, *highlight_.source);
 }
 
 QStringList HighlightCard::chipLabels(const Highlight& highlight) {
@@ -127,8 +167,23 @@ QStringList HighlightCard::chipTexts() const {
     return chips;
 }
 
+QStringList HighlightCard::tagTexts() const {
+    QStringList tags;
+    for (int i = 0; i < int(parts_.size()); ++i)
+        if (parts_[size_t(i)] == Part::Tag)
+            tags << paintedText(i);
+    return tags;
+}
+
 QString HighlightCard::tagsText() const {
-    return paintedText(indexOf(Part::Tags));
+    return tagTexts().join(QStringLiteral(", "));
+}
+
+int HighlightCard::tagIndex(int n) const {
+    const int first = indexOf(Part::Tag);
+    if (first < 0 || n < 0 || first + n >= int(parts_.size()) || parts_[size_t(first + n)] != Part::Tag)
+        return -1;
+    return first + n;
 }
 
 QString HighlightCard::contentText() const {
@@ -199,9 +254,9 @@ int HighlightCard::arrangeTopRow(int left, int top, int width) {
     bool any = false;
     for (int i = 0; i < int(parts_.size()); ++i) {
         const Part part = parts_[size_t(i)];
-        if (part != Part::Chip && part != Part::Tags)
+        if (part != Part::Chip && part != Part::Tag)
             continue;
-        const int padding = part == Part::Chip ? chip.paddingH : 0;
+        const int padding = chip.paddingH;
         const int itemWidth = std::min(block(i).naturalWidth() + 2 * padding, flowWidth);
         if (x > left && x + itemWidth > left + flowWidth) {
             x = left;
@@ -229,12 +284,18 @@ void HighlightCard::resizeEvent(QResizeEvent* event) {
 
 void HighlightCard::paintBehindText(QPainter& painter, int index) const {
     const Part part = parts_[size_t(index)];
-    if (part != Part::Chip && part != Part::Comment)
+    if (part != Part::Chip && part != Part::Tag && part != Part::Comment)
         return;
     const ui::ChipStyle chip = ui::ChipStyle::defaults();
-    const qreal radius = part == Part::Chip ? chip.radius : ui::tokens::RadiusField / 2.0;
+    const qreal radius = part == Part::Comment ? ui::tokens::RadiusField / 2.0 : chip.radius;
+    // A tag chip is lighter than a category chip, as on the detail screen.
+    QColor fill = ui::color(ui::tokens::SurfaceVariant);
+    if (part == Part::Chip)
+        fill = chip.fill;
+    else if (part == Part::Tag)
+        fill = ui::mix(chip.fill, ui::color(ui::tokens::Surface), 0.5);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(part == Part::Chip ? chip.fill : ui::color(ui::tokens::SurfaceVariant));
+    painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(boxOf(index)), radius, radius);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/entities.h"
+#include "core/highlight_search.h"
 #include "screens/highlights/time_ago_widget.h"
 #include "screens/screen_context.h"
 #include "ui/painted_text_card.h"
@@ -14,11 +15,12 @@ namespace ui {
 class IconButton;
 } // namespace ui
 
-// One highlight in a list: its category chips and tags, the content (cut at 1024 UTF-16 units), the
+// One highlight in a list: its category chips and tag chips, the content (cut at 1024 UTF-16 units), the
 // comment in a shaded box when there is one, the source and the age, kept current; "View Highlight" and
 // "Delete Highlight" buttons in the top right corner run the actions the list hands in. While
 // setDeleting(true) the delete button is disabled, so a highlight that is being deleted cannot be
-// deleted twice.
+// deleted twice. A list that searches hands in a link action: each tag and the source become links that
+// run it. A search result shows its snippet in place of the content, with the matched words marked.
 //
 // Lists hold hundreds of these, so the card paints its texts and chips itself and its two buttons are its
 // only child widgets; its texts are selectable and copyable as a painted text card's are.
@@ -27,6 +29,9 @@ class HighlightCard : public ui::PaintedTextCard {
 public:
     // Each action gets the card it belongs to (the delete flow disables the card meanwhile).
     using Action = std::function<void(HighlightCard&)>;
+    enum class Link { Tag, Source };
+    // A tag or the source followed, with its text.
+    using LinkAction = std::function<void(Link, const QString&)>;
 
     HighlightCard(const Clock& clock, const Highlight& highlight, Action onView, Action onDelete,
                   QWidget* parent = nullptr);
@@ -35,7 +40,10 @@ public:
     // A card of the Home and Library lists: View opens the highlight's detail over the window, Delete asks
     // and deletes it; both do nothing for a highlight without an id.
     static HighlightCard* forList(ScreenContext& context, const Highlight& highlight,
-                                  QWidget* parent = nullptr);
+                                  QWidget* parent = nullptr, LinkAction onLink = {});
+    // A card of the search results: as forList, showing the hit's snippet with its marks.
+    static HighlightCard* forSearchResult(ScreenContext& context, const HighlightSearchHit& hit,
+                                          LinkAction onLink, QWidget* parent = nullptr);
 
     // The chip labels a highlight gets: its categories in start case joined by " & ", or one chip
     // "Unknown" / "Not Processed" when it has no category list at all.
@@ -43,9 +51,14 @@ public:
 
     const Highlight& highlight() const { return highlight_; }
     void setDeleting(bool deleting);
+    // Tags and the source become links that run `onLink`; "No source" stays a text.
+    void setLinkAction(LinkAction onLink);
+    // Shows `snippet` in place of the content, its marks drawn; assistive technology reads it plainly.
+    void showSnippet(const HighlightSnippet& snippet);
 
-    // The texts as shown: empty tags or comment when there are none.
+    // The texts as shown: empty tags or comment when there are none; the tags joined by ", ".
     QStringList chipTexts() const;
+    QStringList tagTexts() const;
     QString tagsText() const;
     QString contentText() const;
     bool hasComment() const;
@@ -56,6 +69,10 @@ public:
     // Where the content is drawn. The painted texts, in reading order: chips, tags, content, comment,
     // source, age.
     QRect contentRect() const;
+    // The painted index of the content, of the source and of tag `n` (-1 when the card has none).
+    int contentIndex() const { return indexOf(Part::Content); }
+    int sourceIndex() const { return indexOf(Part::Source); }
+    int tagIndex(int n) const;
     ui::IconButton* viewButton() const { return view_; }
     ui::IconButton* deleteButton() const { return delete_; }
 
@@ -67,7 +84,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class Part { Chip, Tags, Content, Comment, Source, Age };
+    enum class Part { Chip, Tag, Content, Comment, Source, Age };
 
     void addPart(Part part, const QString& text, const QFont& font, const QColor& colour,
                  ui::TextBlock::Wrap wrap);
@@ -75,6 +92,7 @@ private:
     int indexOf(Part part) const;
     int arrangeTopRow(int left, int top, int width);
     void ageChanged();
+    void followLink(int index);
 
     Highlight highlight_;
     std::vector<Part> parts_; // what each painted text is
@@ -83,4 +101,5 @@ private:
     TimeAgoWidget age_;
     ui::IconButton* view_ = nullptr;
     ui::IconButton* delete_ = nullptr;
+    LinkAction onLink_;
 };

@@ -3,18 +3,23 @@
 #include "core/helper_date.h"
 #include "core/helper_text.h"
 #include "identity/identity_client.h"
+#include "screens/capture/capture_highlight_screen.h"
 #include "screens/session/sign_in_paywall.h"
 #include "service/backend.h"
+#include "ui/app_bar.h"
+#include "ui/button.h"
 #include "ui/card.h"
 #include "ui/chip.h"
 #include "ui/flow_layout.h"
 #include "ui/markdown_view.h"
+#include "ui/navigation.h"
 #include "ui/state_view.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,9 +60,31 @@ std::optional<QString> present(const std::optional<QString>& text) {
 
 HighlightDetailScreen::HighlightDetailScreen(ScreenContext& context, const QString& id, QWidget* parent)
     : QWidget(parent)
+    , context_(context)
     , id_(id) {
-    frameGuardedScreen(*this, context, tr("Highlight Details"),
-                       [&context, id] { return new HighlightDetailView(context, id); });
+    frameGuardedScreen(
+        *this, context, tr("Highlight Details"),
+        [this] {
+            view_ = new HighlightDetailView(context_, id_);
+            connect(view_, &HighlightDetailView::highlightShown, edit_, [this] { edit_->setEnabled(true); });
+            return view_.data();
+        },
+        [this](ui::AppBar& bar) {
+            edit_ = bar.addTextAction(tr("Edit"));
+            edit_->setAccessibleName(tr("Edit highlight"));
+            edit_->setToolTip(tr("Edit highlight (Ctrl+E)"));
+            edit_->setEnabled(false);
+            connect(edit_, &QAbstractButton::clicked, this, &HighlightDetailScreen::edit);
+        });
+    // Window-wide: a screen opened over this one hides it, and a hidden screen's shortcuts do not fire.
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    connect(shortcut, &QShortcut::activated, this, &HighlightDetailScreen::edit);
+}
+
+void HighlightDetailScreen::edit() {
+    if (!view_ || !view_->highlight())
+        return;
+    navigation::openOverWindow(this, new CaptureHighlightScreen(context_, *view_->highlight()));
 }
 
 HighlightDetailView::HighlightDetailView(ScreenContext& context, const QString& id, QWidget* parent)
@@ -73,6 +100,12 @@ HighlightDetailView::HighlightDetailView(ScreenContext& context, const QString& 
         load();
     });
     connect(&context_.identity, &identity::IdentityClient::changed, this, &HighlightDetailView::load);
+    changed_ = context_.events.highlightChanged.subscribe([this](const Highlight& changed) {
+        if (changed.id == id_) {
+            highlight_ = changed;
+            showHighlight();
+        }
+    });
     view_->showLoading();
     load();
 }
@@ -103,6 +136,7 @@ void HighlightDetailView::showHighlight() {
     margins->addWidget(buildCard());
     view_->setContent(page);
     view_->showContent();
+    emit highlightShown();
 }
 
 QWidget* HighlightDetailView::buildCard() {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "core/channel.h"
 #include "core/entities.h"
 #include "screens/screen_context.h"
 #include "service/latest.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
+class HighlightDetailView;
 namespace ui {
+class Button;
 class Chip;
 class MarkdownView;
 class StateView;
@@ -16,23 +20,33 @@ class TextLabel;
 } // namespace ui
 
 // One highlight in full, loaded by its id: the content as Markdown, its categories, tags, comment, source
-// and creation date. Read only; opened over the window from a highlight card or a summary. The app bar
-// and its back arrow stay usable while the body stands behind the sign-in paywall.
+// and creation date. Opened over the window from a highlight card or a summary. The app bar's "Edit"
+// (Ctrl+E), usable once the highlight is shown, opens the capture screen's form filled with it. The app
+// bar and its back arrow stay usable while the body stands behind the sign-in paywall.
 class HighlightDetailScreen : public QWidget {
     Q_OBJECT
 public:
     HighlightDetailScreen(ScreenContext& context, const QString& id, QWidget* parent = nullptr);
 
     QString highlightId() const { return id_; }
+    ui::Button* editButton() const { return edit_; }
+    // Null until a session exists.
+    HighlightDetailView* view() const { return view_; }
+    // Opens the edit form over the window; nothing before the highlight is shown.
+    void edit();
 
 private:
+    ScreenContext& context_;
     QString id_;
+    ui::Button* edit_ = nullptr;
+    QPointer<HighlightDetailView> view_;
 };
 
 // The body of the detail screen, built once a session exists. It loads the highlight when it is built
 // and again whenever the identity client's state changes. Only the newest request's answer counts; a
 // failed reload keeps the highlight on screen, and a failure before any highlight says
-// "Failed to load highlight." (with "Retry").
+// "Failed to load highlight." (with "Retry"). An edit of this highlight published on highlightChanged
+// shows at once.
 class HighlightDetailView : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +62,9 @@ public:
     ui::TextLabel* commentLabel() const { return fields_.comment; }
     ui::TextLabel* sourceLabel() const { return fields_.source; }
     ui::TextLabel* dateLabel() const { return fields_.date; }
+
+signals:
+    void highlightShown();
 
 private:
     struct Fields {
@@ -71,4 +88,5 @@ private:
     std::optional<Highlight> highlight_;
     Fields fields_;
     Latest<Highlight> load_;
+    Subscription changed_;
 };

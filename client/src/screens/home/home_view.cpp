@@ -50,6 +50,11 @@ HomeView::HomeView(ScreenContext& context, QWidget* parent)
     column->addStretch(1);
 
     streamSubscriptions_.push_back(context_.events.highlightUpdate.subscribe([this] { refresh(); }));
+    // An edit changes its card only, without loading the list again.
+    streamSubscriptions_.push_back(
+        context_.events.highlightChanged.subscribe([this](const Highlight& changed) {
+            list_->rebuildItem(replaceHighlightById(highlights_, changed));
+        }));
     streamSubscriptions_.push_back(context_.events.refreshWidget.subscribe([this](const QString& key) {
         if (key == kScreenKey)
             refresh();

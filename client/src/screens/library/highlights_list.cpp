@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/console_line.h"
 #include "screens/highlights/highlight_card.h"
+#include "screens/highlights/highlight_card_column.h"
 #include "screens/library/empty_highlights_list_container.h"
 #include "service/backend.h"
 #include "ui/button.h"
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -92,6 +94,16 @@ void HighlightsList::reload() {
             [this](const RestError&) { showHighlights({}); });
 }
 
+void HighlightsList::setLinkAction(HighlightCard::LinkAction onLink) {
+    onLink_ = std::move(onLink);
+}
+
+bool HighlightsList::replaceHighlight(const Highlight& changed) {
+    const int index = replaceHighlightById(highlights_, changed);
+    column_->rebuildItem(index);
+    return index >= 0;
+}
+
 void HighlightsList::stepDays(int days) {
     day_.stepDays(days);
     reload();
@@ -121,41 +133,28 @@ ui::DatePickerDialog* HighlightsList::openDatePicker() {
 }
 
 QList<HighlightCard*> HighlightsList::cards() const {
-    QList<HighlightCard*> cards;
     if (state_->state() != ui::StateView::State::Content)
-        return cards;
-    for (int i = 0; i < column_->builtCount(); ++i)
-        cards << static_cast<HighlightCard*>(column_->itemAt(i));
-    return cards;
+        return {};
+    return builtHighlightCards(*column_);
 }
 
 QSize HighlightsList::sizeHint() const {
     return QSize(ui::tokens::ContentMaxWidth, QWidget::sizeHint().height());
 }
 
-// One scroll area for every day: a new day replaces the cards, not the area.
 QWidget* HighlightsList::buildCardList() {
-    auto* cards = new QWidget;
-    auto* column = new QVBoxLayout(cards);
-    column->setContentsMargins(ui::tokens::SpaceM, ui::tokens::SpaceS, ui::tokens::SpaceM,
-                               ui::tokens::SpaceM);
-    column_ = new ui::LazyColumn(cards);
-    column_->setSpacing(ui::tokens::SpaceM);
-    column->addWidget(column_);
-    column->addStretch(1);
-    scroll_ = new QScrollArea;
-    scroll_->setWidget(cards);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const HighlightCardColumn list = buildHighlightCardColumn();
+    scroll_ = list.scroll;
+    column_ = list.column;
     return scroll_;
 }
 
 void HighlightsList::showHighlights(const QList<Highlight>& highlights) {
     highlights_ = highlights;
     scroll_->verticalScrollBar()->setValue(0);
-    column_->setItems(int(highlights_.size()),
-                      [this](int index) { return HighlightCard::forList(context_, highlights_[index]); });
+    column_->setItems(int(highlights_.size()), [this](int index) {
+        return HighlightCard::forList(context_, highlights_[index], nullptr, onLink_);
+    });
     if (highlights_.isEmpty())
         state_->showEmpty();
     else

@@ -2,6 +2,7 @@
 
 #include "core/channel.h"
 #include "core/entities.h"
+#include "screens/highlights/highlight_card.h"
 #include "screens/library/day_selection.h"
 #include "screens/screen_context.h"
 #include "service/latest.h"
@@ -12,7 +13,6 @@
 #include <QWidget>
 #include <vector>
 
-class HighlightCard;
 class QScrollArea;
 namespace ui {
 class Button;
@@ -36,6 +36,11 @@ public:
     QString requestedDate() const { return requestedDate_; }
 
     void reload();
+    // Tags and sources on the cards become links running `onLink` (from the next card built on).
+    void setLinkAction(HighlightCard::LinkAction onLink);
+    // Shows `changed` in place of the highlight with its id, rebuilding only that card; false when the day
+    // does not hold it.
+    bool replaceHighlight(const Highlight& changed);
     void stepDays(int days);
     void selectDay(const QDate& day);
     void showToday();
@@ -68,6 +73,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     ui::LazyColumn* column_ = nullptr;
     QList<Highlight> highlights_;
+    HighlightCard::LinkAction onLink_;
     QPointer<ui::DatePickerDialog> picker_;
     std::vector<Subscription> subscriptions_;
 };

@@ -45,7 +45,14 @@ QWidget* textSection() {
                                     "click, and copied with Ctrl+C or the context menu."),
                      ui::TextRole::Body);
     painted->addText(QStringLiteral("Small: 📅 2024-05-01-2024-05-07"), ui::TextRole::Small);
-    column->addWidget(caption(QStringLiteral("painted text card: texts without a label each")));
+    const int marked =
+        painted->addText(QStringLiteral("Marked: the words a search matched stand out."), ui::TextRole::Body);
+    painted->setMarks(marked, {{8, 9}, {20, 6}});
+    const int link =
+        painted->addText(QStringLiteral("Link: click, or Enter with the cursor in it"), ui::TextRole::Small);
+    painted->setLink(link, true);
+    column->addWidget(
+        caption(QStringLiteral("painted text card: texts without a label each, marks, a link")));
     column->addWidget(painted);
     return section(QStringLiteral("Text roles, flow layout, painted texts"), column);
 }

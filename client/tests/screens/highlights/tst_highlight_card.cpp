@@ -174,13 +174,11 @@ private slots:
         QCOMPARE(card.sourceIsItalic(), !source.has_value());
         QCOMPARE(card.tagsText(), shownTags);
 
-        // Each painted text is a static text of the card, as a label was; the buttons follow.
+        // Each painted text is a static text of the card, as a label was (each tag one); the buttons follow.
         QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&card);
         QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("Highlight"));
         QStringList expected{QStringLiteral("Unknown")};
-        if (!shownTags.isEmpty())
-            expected << shownTags;
-        expected << shownContent;
+        expected << tags << shownContent;
         if (commentBox)
             expected << *comment;
         expected << shownSource << card.age().text() << QStringLiteral("View Highlight")

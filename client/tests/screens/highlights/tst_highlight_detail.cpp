@@ -1,6 +1,7 @@
 // The highlight detail's body against the fake services: what each sequence of answers leaves on screen,
-// and how a loaded highlight is laid out.
+// how a loaded highlight is laid out, and its edit through the capture form.
 #include "fake_backend.h"
+#include "screens/capture/capture_highlight_screen.h"
 #include "screens/highlights/highlight_detail_screen.h"
 #include "screens/session/sign_in_paywall.h"
 #include "ui/animation.h"
@@ -9,11 +10,16 @@
 #include "ui/chip.h"
 #include "ui/icon_button.h"
 #include "ui/markdown_view.h"
+#include "ui/message_bar.h"
+#include "ui/navigation_stack.h"
 #include "ui/state_view.h"
+#include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <ctime>
@@ -206,6 +212,86 @@ private slots:
             QVERIFY(field->isVisible());
             QVERIFY(view.rect().contains(QRect(field->mapTo(&view, QPoint()), field->size())));
         }
+    }
+
+    void editSavesInPlace_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    // "Edit" (or Ctrl+E) opens the capture form titled for editing and filled with the highlight; Save
+    // sends the fields as the form holds them. The server's answer closes the form, shows on the detail
+    // and is published for the lists; a refusal says why on the message bar and keeps what was typed.
+    void editSavesInPlace() {
+        QFETCH(bool, fails);
+        FakeScreenContext fake;
+        fake.identity.signInAs(identity::User{});
+        QList<Highlight> published;
+        Subscription subscription =
+            fake.highlightChanged.subscribe([&](const Highlight& h) { published << h; });
+        ui::NavigationStack window;
+        auto* detail = new HighlightDetailScreen(fake, kId);
+        window.push(detail, ui::NavigationStack::Transition::None);
+        window.resize(900, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(detail->editButton()->accessibleName(), QStringLiteral("Edit highlight"));
+        QVERIFY(!detail->editButton()->isEnabled()); // nothing to edit before the highlight shows
+        fake.rest.highlights.last().resolve(highlightWith("Old text", QStringList{"TECH"}, {"a", "b c"},
+                                                          std::nullopt, QStringLiteral("Book")));
+        QTRY_VERIFY(detail->editButton()->isEnabled());
+
+        QTest::keyClick(detail, Qt::Key_E, Qt::ControlModifier);
+        auto* screen = qobject_cast<CaptureHighlightScreen*>(window.currentPage());
+        QVERIFY(screen);
+        QCOMPARE(screen->appBar()->title(), QStringLiteral("Edit Highlight"));
+        CaptureHighlightForm* form = screen->form();
+        QVERIFY(form && form->isEditing());
+        QCOMPARE(form->highlightField()->text(), QStringLiteral("Old text"));
+        QCOMPARE(form->sourceField()->text(), QStringLiteral("Book"));
+        QCOMPARE(form->commentField()->text(), QString());
+        QCOMPARE(form->tags(), (QStringList{"a", "b c"}));
+
+        form->highlightField()->setText(QStringLiteral("  New text "));
+        form->commentField()->setText(QStringLiteral("Mine"));
+        form->sourceField()->setText(QString());
+        form->removeTag(QStringLiteral("a"));
+        screen->saveButton()->click();
+        screen->saveButton()->click(); // one press, one request
+        QCOMPARE(fake.rest.callsOf("updateHighlight").size(), 1);
+        const FakeCall call = fake.rest.callsOf("updateHighlight").first();
+        QCOMPARE(call.arguments, QStringList{kId});
+        QCOMPARE(QString::fromStdString(call.body.dump()),
+                 QStringLiteral(R"({"content":"New text","source":null,"comment":"Mine","tags":["b c"]})"));
+        QVERIFY(fake.rest.callsOf("insertHighlight").isEmpty());
+
+        if (fails) {
+            RestError refused;
+            refused.kind = RestError::Kind::Sending;
+            fake.rest.updatedHighlights.last().reject(refused);
+            auto* bar = ui::MessageBarManager::find(&window);
+            QTRY_VERIFY(bar && bar->isShowing());
+            QCOMPARE(bar->text(),
+                     QStringLiteral("Cannot reach the Lumiquill server. Check your connection and "
+                                    "try again."));
+            QCOMPARE(window.currentPage(), screen);
+            QCOMPARE(form->highlightField()->text(), QStringLiteral("  New text "));
+            QCOMPARE(form->tags(), QStringList{"b c"});
+            QVERIFY(screen->saveButton()->isEnabled());
+            QVERIFY(published.isEmpty());
+            return;
+        }
+        fake.rest.updatedHighlights.last().resolve(
+            highlightWith("New text", QStringList{"TECH"}, {"b c"}, QStringLiteral("Mine"), std::nullopt));
+        QTRY_COMPARE(window.currentPage(), detail);
+        QTRY_COMPARE(published.size(), 1);
+        QCOMPARE(published.first().content, QStringLiteral("New text"));
+        auto* view = detail->view();
+        QTRY_COMPARE(view->highlight()->content, QStringLiteral("New text"));
+        QCOMPARE(view->commentLabel()->text(), QStringLiteral("Mine"));
+        QCOMPARE(textsOf(view->tagChips()), QStringList{"b c"});
+        QCOMPARE(fake.rest.callsOf("fetchHighlight").size(), 1); // shown without loading again
     }
 
     // Without a session the body is never built, so nothing is asked of the server.

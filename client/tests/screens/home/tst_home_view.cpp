@@ -1,5 +1,5 @@
-// Home against fake services: the category counts and today's highlights, what reloads them, which of
-// overlapping answers wins, and the signed-out case.
+// Home against fake services: the category counts and today's highlights, what reloads them, an edit
+// shown in place, which of overlapping answers wins, and the signed-out case.
 #include "core/helper_date.h"
 #include "fake_backend.h"
 #include "screens/highlights/highlight_card.h"
@@ -121,6 +121,20 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(home.loads("getHighlightTotals"), loads);
         QCOMPARE(home.loads("fetchHighlights"), loads);
+    }
+
+    // An edited highlight changes its own card; nothing loads again and the other card stays.
+    void editChangesItsCardInPlace() {
+        Home home;
+        QTRY_COMPARE(home.loads("fetchHighlights"), 1);
+        home.fake.rest.highlightLists.last().resolve({highlight("a", "First"), highlight("b", "Second")});
+        QTRY_COMPARE(home.view->cards().size(), 2);
+        HighlightCard* first = home.view->cards()[0];
+        home.fake.highlightChanged.add(highlight("b", "Second, edited"));
+        QTRY_COMPARE(home.view->cards()[1]->contentText(), QStringLiteral("Second, edited"));
+        QCOMPARE(home.view->cards()[0], first);
+        QCOMPARE(home.loads("fetchHighlights"), 1);
+        QCOMPARE(home.loads("getHighlightTotals"), 1);
     }
 
     void theLoadStartedLastWins() {

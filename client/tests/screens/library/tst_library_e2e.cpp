@@ -1,7 +1,8 @@
 // The Library tab in the main layout on a real window against lumiquill-server and its identity stand-in:
 // today's cards, a deletion through the dialog, an earlier day reloaded by a saved highlight and left for
-// today by selecting the tab again, and days picked in the picker requested exactly in the process's zone
-// (ctest runs this under Pacific/Auckland and America/Los_Angeles).
+// today by selecting the tab again, days picked in the picker requested exactly in the process's zone
+// (ctest runs this under Pacific/Auckland and America/Los_Angeles), and a search typed, its result opened
+// and edited, the change seen in the results without searching again.
 #include "app/main_window_context.h"
 #include "app/rest_services.h"
 #include "app/tab_frame.h"
@@ -11,13 +12,18 @@
 #include "core/helper_date.h"
 #include "identity/identity_client.h"
 #include "platform/memory_secure_store.h"
+#include "screens/capture/capture_highlight_screen.h"
 #include "screens/highlights/highlight_card.h"
+#include "screens/highlights/highlight_detail_screen.h"
 #include "screens/library/highlights_list.h"
 #include "screens/library/library_highlights_screen.h"
+#include "screens/library/library_search.h"
+#include "screens/library/search_results_view.h"
 #include "service/highlight_rest_service.h"
 #include "test_server.h"
 #include "ui/alert_dialog.h"
 #include "ui/animation.h"
+#include "ui/app_bar.h"
 #include "ui/bottom_nav_bar.h"
 #include "ui/button.h"
 #include "ui/date_picker.h"
@@ -25,9 +31,11 @@
 #include "ui/message_bar.h"
 #include "ui/navigation_stack.h"
 #include "ui/state_view.h"
+#include "ui/text_field.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTest>
@@ -47,6 +55,7 @@ public:
     explicit RecordingHighlights(HighlightRestService& real)
         : real_(real) {}
     QStringList requestedDates;
+    QStringList searches;
 
     Pending<QList<Highlight>> fetchHighlights(const QString& token, const QString& date) override {
         requestedDates << date;
@@ -67,6 +76,15 @@ public:
     Pending<ImportReport> importHighlights(const QString& token, const HighlightImportRequest& request,
                                            RestClient::Progress sent) override {
         return real_.importHighlights(token, request, std::move(sent));
+    }
+    Pending<HighlightSearchPage> searchHighlights(const QString& token, const QString& query,
+                                                  const std::optional<QString>& cursor, int limit,
+                                                  const std::optional<QString>& timeZone) override {
+        searches << query;
+        return real_.searchHighlights(token, query, cursor, limit, timeZone);
+    }
+    Pending<Highlight> updateHighlight(const QString& token, const QString& id, const Json& fields) override {
+        return real_.updateHighlight(token, id, fields);
     }
 
 private:
@@ -92,6 +110,7 @@ private slots:
     void earlierDayReloadsThenTabReturnsToToday();
     void pickedDayIsRequestedExactly_data();
     void pickedDayIsRequestedExactly();
+    void searchOpenEditAndSeeTheChange();
 
 private:
     void openScreen();
@@ -130,6 +149,7 @@ void TestLibraryE2e::initTestCase() {
 
 void TestLibraryE2e::init() {
     recorder_->requestedDates.clear();
+    recorder_->searches.clear();
 }
 
 void TestLibraryE2e::cleanup() {
@@ -313,6 +333,77 @@ void TestLibraryE2e::pickedDayIsRequestedExactly() {
     QTRY_COMPARE_WITH_TIMEOUT(list()->stateView()->state(), ui::StateView::State::Content, kTimeoutMs);
     QCOMPARE(list()->cards().size(), 1);
     QCOMPARE(list()->cards()[0]->highlight().content, tag + QStringLiteral(" +1"));
+}
+
+// Typed in the field, a word's prefix finds its passage, marked; the card opens the detail, whose Edit
+// saves a new passage on the server; back in the Library the result and the day's card show it, with no
+// search or day sent again.
+void TestLibraryE2e::searchOpenEditAndSeeTheChange() {
+    Backend& backend = main_->context().backend;
+    const auto probe = awaitPending(
+        backend.searchHighlights(QStringLiteral("x"), std::nullopt, 1, std::nullopt), kTimeoutMs);
+    if (!probe.ok() && probe.error && probe.error->httpStatus == 404)
+        QSKIP("this lumiquill-server has no highlight search");
+    QVERIFY2(probe.ok(), qPrintable(probe.errorText()));
+    recorder_->searches.clear();
+    const DateTime now = DateTime::now();
+    for (const QString& text :
+         {QStringLiteral("Rivers carve canyons through patience"), QStringLiteral("Mountains rise slowly")})
+        QCOMPARE(
+            awaitPending(backend.insertHighlight(insertHighlightBody(newHighlight(text, now))), kTimeoutMs)
+                .errorText(),
+            QString());
+
+    openScreen();
+    QTRY_VERIFY_WITH_TIMEOUT(list()->cards().size() >= 2, kTimeoutMs);
+    QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* field = screen_->searchField()->lineEdit();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("canyo"));
+    SearchResultsView* results = screen_->results();
+    QTRY_COMPARE_WITH_TIMEOUT(results->cards().size(), 1, kTimeoutMs);
+    QCOMPARE(recorder_->searches, QStringList{"canyo"}); // one search for the burst of keys
+    HighlightCard* card = results->cards()[0];
+    QVERIFY2(card->contentText().contains(QStringLiteral("canyons")), qPrintable(card->contentText()));
+    QVERIFY(!card->marks(card->contentIndex()).empty());
+    const auto firstMark = card->marks(card->contentIndex()).front();
+    QCOMPARE(card->contentText().mid(firstMark.start, 5), QStringLiteral("canyo"));
+
+    QTest::mouseClick(card->viewButton(), Qt::LeftButton);
+    auto* detail = qobject_cast<HighlightDetailScreen*>(window_->currentPage());
+    QVERIFY(detail);
+    QTRY_VERIFY_WITH_TIMEOUT(detail->editButton()->isEnabled(), kTimeoutMs);
+    QTest::mouseClick(detail->editButton(), Qt::LeftButton);
+    auto* edit = qobject_cast<CaptureHighlightScreen*>(window_->currentPage());
+    QVERIFY(edit && edit->form());
+    QCOMPARE(edit->form()->highlightField()->text(), QStringLiteral("Rivers carve canyons through patience"));
+    edit->form()->highlightField()->setText(QStringLiteral("Rivers carve canyons through persistence"));
+    edit->form()->addTag(QStringLiteral("geology"));
+    QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->currentPage(), detail, kTimeoutMs);
+    QTRY_COMPARE(detail->view()->highlight()->content,
+                 QStringLiteral("Rivers carve canyons through persistence"));
+    QCOMPARE(detail->view()->highlight()->tags, QStringList{"geology"});
+
+    const QStringList daysBefore = recorder_->requestedDates;
+    detail->findChild<ui::AppBar*>()->backButton()->click();
+    QTRY_COMPARE(window_->currentPage(), layout_);
+    QTRY_COMPARE(results->cards()[0]->contentText(),
+                 QStringLiteral("Rivers carve canyons through persistence"));
+    QCOMPARE(results->cards()[0]->tagTexts(), QStringList{"geology"});
+    QCOMPARE(recorder_->searches, QStringList{"canyo"});
+    QCOMPARE(recorder_->requestedDates, daysBefore);
+
+    // Back in the field, Esc shows the day, whose card changed as well.
+    QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTRY_VERIFY(list()->isVisible());
+    bool dayShowsIt = false;
+    for (HighlightCard* dayCard : list()->cards())
+        dayShowsIt = dayShowsIt ||
+                     dayCard->contentText() == QStringLiteral("Rivers carve canyons through persistence");
+    QVERIFY(dayShowsIt);
 }
 
 QTEST_MAIN(TestLibraryE2e)

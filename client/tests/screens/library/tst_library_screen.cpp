@@ -1,5 +1,6 @@
-// The Library tab's day list and the delete flow against the fake services: which day is requested
-// after each change, which answer is shown, and what a deletion sends and says.
+// The Library tab's day list, its search and the delete flow against the fake services: which day is
+// requested after each change, which answer is shown, what the search field's keys do, what a deletion
+// sends and says, and how an edit made elsewhere reaches the cards.
 #include "fake_backend.h"
 #include "screens/highlights/highlight_card.h"
 #include "screens/highlights/highlight_deletion.h"
@@ -8,20 +9,27 @@
 #include "screens/library/empty_highlights_list_container.h"
 #include "screens/library/highlights_list.h"
 #include "screens/library/library_highlights_screen.h"
+#include "screens/library/library_search.h"
+#include "screens/library/search_results_view.h"
 #include "stdout_capture.h"
 #include "ui/alert_dialog.h"
 #include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/date_picker.h"
+#include "ui/empty_state.h"
 #include "ui/icon_button.h"
 #include "ui/message_bar.h"
 #include "ui/navigation_stack.h"
 #include "ui/state_view.h"
+#include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTest>
 #include <memory>
 
@@ -92,6 +100,13 @@ private slots:
     void listWidthIsHeldAndCentred_data();
     void listWidthIsHeldAndCentred();
 
+    void searchKeysResultsAndEscape();
+    void searchEmptyAndFailure_data();
+    void searchEmptyAndFailure();
+    void linksOnCardsSearch_data();
+    void linksOnCardsSearch();
+    void editChangesCardsInPlace();
+
     void deleteCancelSendsNothing();
     void deleteOutcome_data();
     void deleteOutcome();
@@ -103,6 +118,10 @@ private:
     int requestCount() const { return int(ctx_->rest.callsOf("fetchHighlights").size()); }
     void answerLast(const QList<Highlight>& list) { ctx_->rest.highlightLists.last().resolve(list); }
     ui::AlertDialog* clickDelete(HighlightCard* card);
+    int searchCount() const { return int(ctx_->rest.callsOf("searchHighlights").size()); }
+    bool showsResults() const {
+        return screen_->results()->isVisibleTo(screen_) && !screen_->list()->isVisibleTo(screen_);
+    }
 
     std::unique_ptr<FakeScreenContext> ctx_;
     std::unique_ptr<ui::NavigationStack> window_;
@@ -366,7 +385,151 @@ void TestLibraryScreen::listWidthIsHeldAndCentred() {
     window_->resize(windowWidth, 800);
     QTRY_COMPARE(list()->width(), listWidth);
     if (windowWidth > listWidth)
-        QCOMPARE(list()->geometry().center().x(), screen_->body()->rect().center().x());
+        QCOMPARE(list()->mapTo(screen_->body(), list()->rect().center()).x(),
+                 screen_->body()->rect().center().x());
+}
+
+// Ctrl+F and "/" reach the field from anywhere on the screen; what is typed is searched after the pause
+// and its hits replace the day, the matched words marked; Esc clears the field and shows the day again.
+void TestLibraryScreen::searchKeysResultsAndEscape() {
+    openScreen();
+    answerLast(highlights(1));
+    QTRY_COMPARE(list()->cards().size(), 1);
+    QLineEdit* field = screen_->searchField()->lineEdit();
+    QCOMPARE(field->accessibleName(), QStringLiteral("Search highlights"));
+
+    list()->cards()[0]->setFocus();
+    QTest::keyClick(list()->cards()[0], Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(field->hasFocus());
+    list()->cards()[0]->setFocus();
+    QTest::keyClick(list()->cards()[0], Qt::Key_Slash);
+    QVERIFY(field->hasFocus());
+    QCOMPARE(field->text(), QString()); // the key only moved the focus
+
+    QTest::keyClicks(field, QStringLiteral("quick/fox"));
+    QCOMPARE(field->text(), QStringLiteral("quick/fox")); // "/" in the field is typed
+    QTRY_COMPARE(searchCount(), 1);
+    QCOMPARE(ctx_->rest.callsOf("searchHighlights").last().arguments.first(), QStringLiteral("quick/fox"));
+    QVERIFY(showsResults());
+    QCOMPARE(screen_->results()->stateView()->state(), State::Loading);
+    HighlightSearchPage page;
+    page.hits << HighlightSearchHit{highlight(QStringLiteral("h7"), QStringLiteral("The quick fox")),
+                                    {QStringLiteral("...quick fox"), {{3, 5}, {9, 3}}}};
+    ctx_->rest.searchPages.last().resolve(page);
+    QTRY_COMPARE(screen_->results()->cards().size(), 1);
+    HighlightCard* card = screen_->results()->cards()[0];
+    QCOMPARE(card->contentText(), QStringLiteral("...quick fox"));
+    QCOMPARE(int(card->marks(card->contentIndex()).size()), 2);
+    QCOMPARE(card->marks(card->contentIndex())[1].start, 9);
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(field->text(), QString());
+    QVERIFY(!showsResults());
+    QCOMPARE(screen_->search().state(), LibrarySearch::State::Inactive);
+    QTest::qWait(LibrarySearch::DebounceMs * 2);
+    QCOMPARE(searchCount(), 1); // clearing the field asked nothing
+
+    QTest::keyClicks(field, QStringLiteral("dog"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(searchCount(), 2); // Enter does not wait for the pause
+    QCOMPARE(ctx_->rest.callsOf("searchHighlights").last().arguments.first(), QStringLiteral("dog"));
+    QTest::qWait(LibrarySearch::DebounceMs * 2);
+    QCOMPARE(searchCount(), 2);
+}
+
+void TestLibraryScreen::searchEmptyAndFailure_data() {
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("no result") << false;
+    QTest::newRow("failure") << true;
+}
+
+// Nothing found says so over the query; a failure says what went wrong on the message bar and offers
+// Retry, which asks again.
+void TestLibraryScreen::searchEmptyAndFailure() {
+    QFETCH(bool, fails);
+    openScreen();
+    answerLast(highlights(1));
+    screen_->searchFor(QStringLiteral("zebra"));
+    QCOMPARE(searchCount(), 1);
+    SearchResultsView* results = screen_->results();
+    if (!fails) {
+        ctx_->rest.searchPages.last().resolve({});
+        QTRY_COMPARE(results->stateView()->state(), State::Empty);
+        QCOMPARE(results->emptyView()->heading()->text(), QStringLiteral("No highlights match"));
+        QCOMPARE(results->emptyView()->text()->text(), QStringLiteral("zebra"));
+        return;
+    }
+    ctx_->rest.searchPages.last().reject(serviceError());
+    QTRY_COMPARE(results->stateView()->state(), State::Error);
+    auto* bar = ui::MessageBarManager::find(window_.get());
+    QTRY_VERIFY(bar && bar->isShowing());
+    QCOMPARE(bar->text(), QStringLiteral("Something went wrong. Please try again."));
+    QCOMPARE(bar->kind(), ui::MessageKind::Error);
+    results->stateView()->retryButton()->click();
+    QCOMPARE(searchCount(), 2);
+    QCOMPARE(ctx_->rest.callsOf("searchHighlights").last().arguments.first(), QStringLiteral("zebra"));
+}
+
+void TestLibraryScreen::linksOnCardsSearch_data() {
+    QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<bool>("tag");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("tag clicked") << false << true << "tag:\"to read\"";
+    QTest::newRow("source with Enter") << true << false << "source:\"Deep Work\"";
+}
+
+// A tag or source on a day's card, clicked or reached with the arrows and Enter, is searched for at once;
+// assistive technology sees it as a link.
+void TestLibraryScreen::linksOnCardsSearch() {
+    QFETCH(bool, keyboard);
+    QFETCH(bool, tag);
+    QFETCH(QString, query);
+    openScreen();
+    Highlight h = highlight(QStringLiteral("h1"));
+    h.tags = {QStringLiteral("to read")};
+    h.source = QStringLiteral("Deep Work");
+    answerLast({h});
+    QTRY_COMPARE(list()->cards().size(), 1);
+    HighlightCard* card = list()->cards()[0];
+    const int link = tag ? card->tagIndex(0) : card->sourceIndex();
+    QVERIFY(card->isLink(link));
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(card)->child(link);
+    QCOMPARE(a11y->role(), QAccessible::Link);
+    if (keyboard) {
+        card->setFocus();
+        card->setSelection(link, 0, 0);
+        QTest::keyClick(card, Qt::Key_Return);
+    } else {
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->paintedTextRect(link).center());
+    }
+    QCOMPARE(screen_->searchField()->text(), query);
+    QCOMPARE(searchCount(), 1); // at once, without the pause
+    QCOMPARE(ctx_->rest.callsOf("searchHighlights").last().arguments.first(), query);
+    QVERIFY(showsResults());
+}
+
+// An edit published elsewhere changes the card of the day and of the results in place: no list loads
+// again and the other cards stay the very same widgets.
+void TestLibraryScreen::editChangesCardsInPlace() {
+    openScreen();
+    answerLast(highlights(2));
+    QTRY_COMPARE(list()->cards().size(), 2);
+    QPointer<HighlightCard> untouched = list()->cards()[0];
+    screen_->searchFor(QStringLiteral("Text"));
+    HighlightSearchPage page;
+    page.hits << HighlightSearchHit{highlight(QStringLiteral("h1")), {QStringLiteral("Text"), {{0, 4}}}};
+    ctx_->rest.searchPages.last().resolve(page);
+    QTRY_COMPARE(screen_->results()->cards().size(), 1);
+
+    Highlight changed = highlight(QStringLiteral("h1"), QStringLiteral("Edited text"));
+    changed.tags = {QStringLiteral("new")};
+    ctx_->highlightChanged.add(changed);
+    QTRY_COMPARE(list()->cards()[1]->contentText(), QStringLiteral("Edited text"));
+    QCOMPARE(list()->cards()[1]->tagTexts(), QStringList{"new"});
+    QTRY_COMPARE(screen_->results()->cards()[0]->contentText(), QStringLiteral("Edited text"));
+    QCOMPARE(list()->cards()[0], untouched.data());
+    QCOMPARE(requestCount(), 1);
+    QCOMPARE(searchCount(), 1);
 }
 
 void TestLibraryScreen::deleteCancelSendsNothing() {

@@ -233,7 +233,7 @@ TEST(IdentityOverHttp, WrongPasswordsFromManyAddressesLockTheAccountForEveryone)
 // is counted or kept: 1,500 sign-ins with 100 KB identifiers leave the server's memory as it was (each
 // used to keep an entry of its identifier's size, 150 MB in all).
 TEST(IdentityOverHttp, OverlongIdentifiersAreRefusedAndKeepNothing) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef LUMIQUILL_SANITIZED
     // The sanitizer holds freed memory back (256 MB by default) before reusing it: none here, so that
     // resident memory shows what is kept, not what was freed lately.
     const char* options = std::getenv("ASAN_OPTIONS");

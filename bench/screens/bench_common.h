@@ -24,19 +24,23 @@ inline double ms(const QElapsedTimer& clock) {
 
 inline double residentMegabytes() {
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    if (!status.open(QIODevice::ReadOnly)) {
         return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
     return 0;
 }
 
 // Starts `server` as the program's backend and signs a new user up; null (said on stderr) when either
 // fails. Raise a daily allowance through the environment before, for the server reads it at its start.
 inline std::unique_ptr<identity::IdentityClient> startServerAndSignUp(TestServer& server) {
-    if (qEnvironmentVariableIsEmpty("LUMIQUILL_SERVER"))
+    if (qEnvironmentVariableIsEmpty("LUMIQUILL_SERVER")) {
         qputenv("LUMIQUILL_SERVER", LUMIQUILL_SERVER_PATH);
+    }
     if (const QString problem = server.start(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return nullptr;

@@ -72,13 +72,15 @@ bool postHighlights(const QString& token) {
                 .then(
                     nullptr, [&] { ++done; },
                     [&](const RestError& error) {
-                        if (!failed)
+                        if (!failed) {
                             std::fprintf(stderr, "%s\n", qPrintable(error.text));
+                        }
                         ++done;
                         failed = true;
                     });
-        if (!QTest::qWaitFor([&] { return done == count; }, 120000) || failed)
+        if (!QTest::qWaitFor([&] { return done == count; }, 120000) || failed) {
             return false;
+        }
     }
     return true;
 }
@@ -134,8 +136,9 @@ int main(int argc, char** argv) {
     qputenv("LUMIQUILL_MAX_HIGHLIGHTS_PER_DAY", "100000");
     TestServer server;
     const std::unique_ptr<IdentityClient> signedUp = startServerAndSignUp(server);
-    if (!signedUp)
+    if (!signedUp) {
         return 1;
+    }
     IdentityClient& client = *signedUp;
     if (!postHighlights(*client.lastActiveToken())) {
         std::fprintf(stderr, "could not store the highlights\n");
@@ -154,8 +157,9 @@ int main(int argc, char** argv) {
     screen->resize(1280, 800);
     window.show();
     window.activateWindow(); // the field's Esc is a shortcut, which needs the focus in an active window
-    if (!QTest::qWaitForWindowActive(&window))
+    if (!QTest::qWaitForWindowActive(&window)) {
         return 1;
+    }
     QLineEdit* field = screen->searchField()->lineEdit();
     field->setFocus();
 
@@ -190,8 +194,9 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        if (searchAlone(*client.lastActiveToken(), kTopics[size_t(run) % kTopics.size()]) <= 0)
+        if (searchAlone(*client.lastActiveToken(), kTopics[size_t(run) % kTopics.size()]) <= 0) {
             return 1;
+        }
         alone.push_back(ms(clock));
     }
     report("Enter to results painted (10,000 highlights)", entered);

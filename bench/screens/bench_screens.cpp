@@ -42,8 +42,9 @@ namespace {
 // Scrolls the list's area to its end until every card is built; false if it does not get there.
 bool scrollToEnd(HighlightsList& list, int count) {
     auto* area = qobject_cast<QScrollArea*>(list.stateView()->content());
-    if (!area)
+    if (!area) {
         return false;
+    }
     return QTest::qWaitFor(
         [&] {
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
@@ -55,8 +56,9 @@ bool scrollToEnd(HighlightsList& list, int count) {
 // Waits until the list shows its cards, then paints the window at once; returns the milliseconds
 // since `clock` started.
 double paintedAfter(HighlightsList& list, QWidget& window, const QElapsedTimer& clock) {
-    if (!QTest::qWaitFor([&] { return list.stateView()->state() == ui::StateView::State::Content; }, 30000))
+    if (!QTest::qWaitFor([&] { return list.stateView()->state() == ui::StateView::State::Content; }, 30000)) {
         return -1;
+    }
     window.repaint();
     return double(clock.nsecsElapsed()) / 1e6;
 }
@@ -114,8 +116,9 @@ int main(int argc, char** argv) {
     qputenv("LUMIQUILL_MAX_HIGHLIGHTS_PER_DAY", "100000");
     TestServer server;
     const std::unique_ptr<IdentityClient> signedUp = startServerAndSignUp(server);
-    if (!signedUp)
+    if (!signedUp) {
         return 1;
+    }
     IdentityClient& client = *signedUp;
     const QString token = *client.lastActiveToken();
     const QDate today = QDate::currentDate();
@@ -143,8 +146,9 @@ int main(int argc, char** argv) {
             auto* list = new HighlightsList(fake, &window);
             list->resize(1280, 800);
             window.show();
-            if (!QTest::qWaitFor([&] { return !fake.rest.highlightLists.isEmpty(); }, 5000))
+            if (!QTest::qWaitFor([&] { return !fake.rest.highlightLists.isEmpty(); }, 5000)) {
                 return 1;
+            }
             // Memory freed by the previous run goes back to the system first, so each run's growth counts.
             malloc_trim(0);
             const double before = residentMegabytes();
@@ -154,8 +158,9 @@ int main(int argc, char** argv) {
             times.push_back(paintedAfter(*list, window, clock));
             memory = std::max(memory, residentMegabytes() - before);
             builtForWindow = list->cards().size();
-            if (!scrollToEnd(*list, count))
+            if (!scrollToEnd(*list, count)) {
                 return 1;
+            }
             window.repaint();
             memoryAllBuilt = std::max(memoryAllBuilt, residentMegabytes() - before);
         }
@@ -178,8 +183,9 @@ int main(int argc, char** argv) {
     std::vector<double> shown; // click to the cards built and the list showing them, before painting
     const QElapsedTimer* stepClock = nullptr;
     QObject::connect(list->stateView(), &ui::StateView::stateChanged, list, [&](ui::StateView::State state) {
-        if (stepClock && state == ui::StateView::State::Content)
+        if (stepClock && state == ui::StateView::State::Content) {
             shown.push_back(double(stepClock->nsecsElapsed()) / 1e6);
+        }
     });
     for (int run = 0; run < runs; ++run) {
         if (!QTest::qWaitFor([&] { return list->stateView()->state() == ui::StateView::State::Content; },
@@ -199,8 +205,9 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         // The session's present token: the one taken at sign-up may have been renewed meanwhile.
-        if (fetchDay(*client.lastActiveToken(), today.addDays(-1)).size() != 100)
+        if (fetchDay(*client.lastActiveToken(), today.addDays(-1)).size() != 100) {
             return 1;
+        }
         fetches.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::printf("day step to 100 cards, click to painted: median %.1f ms (min %.1f, max %.1f, %d runs); "

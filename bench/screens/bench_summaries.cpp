@@ -48,8 +48,9 @@ bool all(int count, Start start) {
         start(i).then(
             nullptr, [&] { ++done; },
             [&](const RestError& error) {
-                if (!failed)
+                if (!failed) {
                     std::fprintf(stderr, "%s\n", qPrintable(error.text));
+                }
                 ++done;
                 failed = true;
             });
@@ -122,8 +123,9 @@ Run measure(const QList<Summary>& answer) {
     page->resize(1280, 800);
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
-    if (!QTest::qWaitFor([&] { return !fake.rest.summaryLists.isEmpty(); }, 5000))
+    if (!QTest::qWaitFor([&] { return !fake.rest.summaryLists.isEmpty(); }, 5000)) {
         return run;
+    }
     QTest::qWait(50);
     const double before = residentMegabytes();
     QElapsedTimer clock;
@@ -176,8 +178,9 @@ int main(int argc, char** argv) {
     qputenv("LUMIQUILL_MAX_SUMMARIES_PER_DAY", QByteArray::number(kSummaries));
     TestServer server;
     const std::unique_ptr<IdentityClient> client = startServerAndSignUp(server);
-    if (!client)
+    if (!client) {
         return 1;
+    }
     const QString token = *client->lastActiveToken();
     QElapsedTimer seeding;
     seeding.start();
@@ -188,8 +191,9 @@ int main(int argc, char** argv) {
     const QList<Summary> answer =
         fetchSince(token, dateUTCToCalendarString(DateTime::now().addMicroseconds(-7LL * 86'400'000'000)));
     qint64 textUnits = 0;
-    for (const Summary& s : answer)
+    for (const Summary& s : answer) {
         textUnits += s.summaryText.size();
+    }
     std::printf("summaries stored and written: %lld in %.1f s (average text %lld characters)\n",
                 qlonglong(answer.size()), double(seeding.elapsed()) / 1000.0,
                 qlonglong(answer.isEmpty() ? 0 : textUnits / answer.size()));

@@ -190,8 +190,9 @@ QString Highlight::toString() const {
 }
 
 int replaceHighlightById(QList<Highlight>& highlights, const Highlight& changed) {
-    if (!changed.id)
+    if (!changed.id) {
         return -1;
+    }
     for (int i = 0; i < int(highlights.size()); ++i) {
         if (highlights[i].id == changed.id) {
             highlights[i] = changed;

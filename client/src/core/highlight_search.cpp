@@ -7,17 +7,20 @@ namespace {
 
 const Json& member(const Json& object, const char* key) {
     static const Json null;
-    if (!object.is_object())
+    if (!object.is_object()) {
         throw EntityTypeError(key, std::string("expected a JSON object holding \"") + key + "\"");
+    }
     const auto it = object.find(key);
     return it == object.end() ? null : *it;
 }
 
 QList<TextMark> marksWithin(const Json& marks, qsizetype textLength) {
-    if (marks.is_null())
+    if (marks.is_null()) {
         return {};
-    if (!marks.is_array())
+    }
+    if (!marks.is_array()) {
         throw EntityTypeError("marks", "\"marks\": expected an array of [start, length] pairs");
+    }
     QList<TextMark> result;
     for (const Json& mark : marks) {
         if (!mark.is_array() || mark.size() != 2 || !mark[0].is_number_integer() ||
@@ -26,8 +29,9 @@ QList<TextMark> marksWithin(const Json& marks, qsizetype textLength) {
         const qint64 start = mark[0].get<qint64>();
         const qint64 length = mark[1].get<qint64>();
         // A mark the text cannot hold is a server fault the reader should not paint over.
-        if (start < 0 || length <= 0 || start + length > textLength)
+        if (start < 0 || length <= 0 || start + length > textLength) {
             continue;
+        }
         result << TextMark{int(start), int(length)};
     }
     return result;
@@ -37,8 +41,9 @@ QList<TextMark> marksWithin(const Json& marks, qsizetype textLength) {
 
 HighlightSnippet HighlightSnippet::fromResponseJSON(const Json& json) {
     const Json& text = member(json, "text");
-    if (!text.is_string())
+    if (!text.is_string()) {
         throw EntityTypeError("text", "\"snippet.text\": expected a string");
+    }
     HighlightSnippet snippet{QString::fromStdString(text.get_ref<const std::string&>()), {}};
     snippet.marks = marksWithin(member(json, "marks"), snippet.text.size());
     return snippet;
@@ -48,23 +53,27 @@ HighlightSearchHit HighlightSearchHit::fromResponseJSON(const Json& json) {
     Highlight highlight = Highlight::fromResponseJSON(json);
     const Json& snippet = member(json, "snippet");
     // Without a snippet the passage itself stands in, unmarked.
-    if (snippet.is_null())
+    if (snippet.is_null()) {
         return {highlight, {highlight.content, {}}};
+    }
     return {std::move(highlight), HighlightSnippet::fromResponseJSON(snippet)};
 }
 
 HighlightSearchPage HighlightSearchPage::fromResponseJSON(const Json& json) {
     const Json& highlights = member(json, "highlights");
-    if (!highlights.is_array())
+    if (!highlights.is_array()) {
         throw EntityTypeError("highlights", "\"highlights\": expected an array");
+    }
     HighlightSearchPage page;
-    for (const Json& item : highlights)
+    for (const Json& item : highlights) {
         page.hits << HighlightSearchHit::fromResponseJSON(item);
+    }
     const Json& cursor = member(json, "nextCursor");
-    if (cursor.is_string() && !cursor.get_ref<const std::string&>().empty())
+    if (cursor.is_string() && !cursor.get_ref<const std::string&>().empty()) {
         page.nextCursor = QString::fromStdString(cursor.get_ref<const std::string&>());
-    else if (!cursor.is_null() && !cursor.is_string())
+    } else if (!cursor.is_null() && !cursor.is_string()) {
         throw EntityTypeError("nextCursor", "\"nextCursor\": expected a string or null");
+    }
     return page;
 }
 
@@ -72,8 +81,9 @@ QString HighlightSearchPage::toString() const {
     QStringList texts;
     for (const HighlightSearchHit& hit : hits) {
         QStringList marks;
-        for (const TextMark& mark : hit.snippet.marks)
+        for (const TextMark& mark : hit.snippet.marks) {
             marks << QStringLiteral("%1+%2").arg(mark.start).arg(mark.length);
+        }
         texts << QStringLiteral("%1 snippet \"%2\" marks [%3]")
                      .arg(hit.highlight.toString(), hit.snippet.text, marks.join(QStringLiteral(", ")));
     }

@@ -10,8 +10,9 @@ Json optionalText(const std::optional<QString>& text) {
 
 Json tagArray(const QStringList& tags) {
     Json array = Json::array();
-    for (const QString& tag : tags)
+    for (const QString& tag : tags) {
         array.push_back(tag.toStdString());
+    }
     return array;
 }
 
@@ -99,10 +100,12 @@ Pending<HighlightSearchPage> HighlightRestClient::searchHighlights(const QString
     const RestEndpoint endpoint{"highlight_rest_service.searchHighlights", 200, "Failed to search highlights",
                                 "An error occurred while searching highlights"};
     QByteArray parameters = "q=" + percentEncoded(query) + "&limit=" + QByteArray::number(limit);
-    if (cursor)
+    if (cursor) {
         parameters += "&cursor=" + percentEncoded(*cursor);
-    if (timeZone)
+    }
+    if (timeZone) {
         parameters += "&tz=" + percentEncoded(*timeZone);
+    }
     const RestRequest request{"GET", "/api/v1/highlights/search", parameters, {}};
     return m_rest.call<HighlightSearchPage>(
         token, request, endpoint, [endpoint](const HttpResponse& response) {

@@ -41,8 +41,9 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override {
-        if (!isValid())
+        if (!isValid()) {
             return {};
+        }
         const QRect r = bar_->itemRect(index_);
         return {bar_->mapToGlobal(r.topLeft()), r.size()};
     }
@@ -70,8 +71,9 @@ public:
     }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
-        if (isValid() && name == pressAction())
+        if (isValid() && name == pressAction()) {
             bar_->chooseItem(index_);
+        }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -86,25 +88,30 @@ public:
     explicit NavBarAccessible(BottomNavBar* bar)
         : QAccessibleWidget(bar, QAccessible::PageTabList) {}
     ~NavBarAccessible() override {
-        for (QAccessible::Id id : ids_)
+        for (QAccessible::Id id : ids_) {
             QAccessible::deleteAccessibleInterface(id);
+        }
     }
 
     int childCount() const override { return bar()->count(); }
 
     QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount())
+        if (index < 0 || index >= childCount()) {
             return nullptr;
-        while (int(ids_.size()) <= index)
+        }
+        while (int(ids_.size()) <= index) {
             ids_.push_back(
                 QAccessible::registerAccessibleInterface(new NavItemAccessible(bar(), int(ids_.size()))));
+        }
         return QAccessible::accessibleInterface(ids_[size_t(index)]);
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (size_t i = 0; i < ids_.size(); ++i)
-            if (QAccessible::accessibleInterface(ids_[i]) == child)
+        for (size_t i = 0; i < ids_.size(); ++i) {
+            if (QAccessible::accessibleInterface(ids_[i]) == child) {
                 return int(i);
+            }
+        }
         return -1;
     }
 
@@ -132,8 +139,9 @@ public:
         return interactive() ? QAccessible::Button : QAccessible::StaticText;
     }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
             return chip()->text();
+        }
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {
@@ -144,19 +152,22 @@ public:
     }
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
-        if (interactive())
+        if (interactive()) {
             names.prepend(pressAction());
-        if (chip()->isClosable())
+        }
+        if (chip()->isClosable()) {
             names << removeActionName();
+        }
         return names;
     }
     void doAction(const QString& name) override {
-        if (name == pressAction() && interactive())
+        if (name == pressAction() && interactive()) {
             chip()->click();
-        else if (name == removeActionName() && chip()->isClosable())
+        } else if (name == removeActionName() && chip()->isClosable()) {
             chip()->requestClose();
-        else
+        } else {
             QAccessibleWidget::doAction(name);
+        }
     }
 
 private:
@@ -195,8 +206,9 @@ public:
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!isValid())
+        if (!isValid()) {
             return {};
+        }
         const QRect r = card_->paintedTextRect(index_);
         return {card_->mapToGlobal(r.topLeft()), r.size()};
     }
@@ -212,26 +224,30 @@ public:
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface)
+        if (type == QAccessible::TextInterface) {
             return static_cast<QAccessibleTextInterface*>(this);
-        if (type == QAccessible::ActionInterface && isValid() && card_->isLink(index_))
+        }
+        if (type == QAccessible::ActionInterface && isValid() && card_->isLink(index_)) {
             return static_cast<QAccessibleActionInterface*>(this);
+        }
         return nullptr;
     }
 
     // QAccessibleActionInterface, for a link only.
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
-        if (name == pressAction() && isValid())
+        if (name == pressAction() && isValid()) {
             card_->activateLink(index_);
+        }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     // QAccessibleTextInterface: one selection at most, in the text as shown.
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
         *startOffset = *endOffset = 0;
-        if (selectionIndex != 0 || !selects())
+        if (selectionIndex != 0 || !selects()) {
             return;
+        }
         *startOffset = std::min(card_->selectionAnchor(), card_->selectionCursor());
         *endOffset = std::max(card_->selectionAnchor(), card_->selectionCursor());
     }
@@ -240,17 +256,20 @@ public:
     }
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
     void removeSelection(int selectionIndex) override {
-        if (selectionIndex == 0 && selects())
+        if (selectionIndex == 0 && selects()) {
             card_->setSelection(index_, card_->selectionCursor(), card_->selectionCursor());
+        }
     }
     void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-        if (selectionIndex == 0 && isValid())
+        if (selectionIndex == 0 && isValid()) {
             card_->setSelection(index_, startOffset, endOffset);
+        }
     }
     int cursorPosition() const override { return selects() ? card_->selectionCursor() : 0; }
     void setCursorPosition(int position) override {
-        if (isValid())
+        if (isValid()) {
             card_->setSelection(index_, position, position);
+        }
     }
     QString text(int startOffset, int endOffset) const override {
         return shown().mid(startOffset, endOffset - startOffset);
@@ -279,25 +298,31 @@ public:
     explicit PaintedTextCardAccessible(PaintedTextCard* card)
         : QAccessibleWidget(card, QAccessible::Grouping) {}
     ~PaintedTextCardAccessible() override {
-        for (QAccessible::Id id : ids_)
+        for (QAccessible::Id id : ids_) {
             QAccessible::deleteAccessibleInterface(id);
+        }
     }
 
     int childCount() const override { return texts() + QAccessibleWidget::childCount(); }
     QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount())
+        if (index < 0 || index >= childCount()) {
             return nullptr;
-        if (index >= texts())
+        }
+        if (index >= texts()) {
             return QAccessibleWidget::child(index - texts());
-        while (int(ids_.size()) <= index)
+        }
+        while (int(ids_.size()) <= index) {
             ids_.push_back(QAccessible::registerAccessibleInterface(
                 new PaintedTextAccessible(card(), int(ids_.size()))));
+        }
         return QAccessible::accessibleInterface(ids_[size_t(index)]);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (size_t i = 0; i < ids_.size(); ++i)
-            if (QAccessible::accessibleInterface(ids_[i]) == child)
+        for (size_t i = 0; i < ids_.size(); ++i) {
+            if (QAccessible::accessibleInterface(ids_[i]) == child) {
                 return int(i);
+            }
+        }
         const int widget = QAccessibleWidget::indexOfChild(child);
         return widget < 0 ? -1 : texts() + widget;
     }
@@ -313,8 +338,9 @@ public:
     explicit AppBarAccessible(AppBar* bar)
         : QAccessibleWidget(bar, QAccessible::ToolBar) {}
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
             return static_cast<AppBar*>(widget())->title();
+        }
         return QAccessibleWidget::text(t);
     }
 };
@@ -325,8 +351,9 @@ public:
     explicit SpinnerAccessible(Spinner* spinner)
         : QAccessibleWidget(spinner, QAccessible::ProgressBar) {}
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
             return QCoreApplication::translate("ui::Spinner", "Loading");
+        }
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {
@@ -341,8 +368,9 @@ public:
     explicit MessageBarAccessible(MessageBarView* view)
         : QAccessibleWidget(view, QAccessible::AlertMessage) {}
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name)
+        if (t == QAccessible::Name) {
             return static_cast<MessageBarView*>(widget())->text();
+        }
         return QAccessibleWidget::text(t);
     }
 };
@@ -368,8 +396,9 @@ public:
 
     QAccessibleInterface* child(int index) const override {
         const int windows = QAccessibleApplication::childCount();
-        if (index < windows)
+        if (index < windows) {
             return QAccessibleApplication::child(index);
+        }
         const QList<QMenu*> menus = openMenus();
         return index - windows < menus.size()
                    ? QAccessible::queryAccessibleInterface(menus.at(index - windows))
@@ -378,8 +407,9 @@ public:
 
     int indexOfChild(const QAccessibleInterface* child) const override {
         const int window = QAccessibleApplication::indexOfChild(child);
-        if (window >= 0 || !child)
+        if (window >= 0 || !child) {
             return window;
+        }
         const qsizetype menu = openMenus().indexOf(qobject_cast<QMenu*>(child->object()));
         return menu < 0 ? -1 : QAccessibleApplication::childCount() + int(menu);
     }
@@ -387,35 +417,46 @@ public:
 private:
     static QList<QMenu*> openMenus() {
         QList<QMenu*> menus;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* menu = qobject_cast<QMenu*>(window); menu && menu->isVisible())
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* menu = qobject_cast<QMenu*>(window); menu && menu->isVisible()) {
                 menus << menu;
+            }
+        }
         return menus;
     }
 };
 
 QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
-    if (object == qApp && qobject_cast<QApplication*>(object))
+    if (object == qApp && qobject_cast<QApplication*>(object)) {
         return new ApplicationAccessible;
+    }
     // Matched on the exact class: queryAccessibleInterface walks from the most derived class upwards,
     // so a subclass (a screen's section built on a card) still finds its kit base here.
-    if (className == QLatin1String("ui::BottomNavBar"))
+    if (className == QLatin1String("ui::BottomNavBar")) {
         return new NavBarAccessible(static_cast<BottomNavBar*>(object));
-    if (className == QLatin1String("ui::Chip"))
+    }
+    if (className == QLatin1String("ui::Chip")) {
         return new ChipAccessible(static_cast<Chip*>(object));
-    if (className == QLatin1String("ui::PaintedTextCard"))
+    }
+    if (className == QLatin1String("ui::PaintedTextCard")) {
         return new PaintedTextCardAccessible(static_cast<PaintedTextCard*>(object));
-    if (className == QLatin1String("ui::Card"))
+    }
+    if (className == QLatin1String("ui::Card")) {
         return new CardAccessible(static_cast<QWidget*>(object));
-    if (className == QLatin1String("ui::AppBar"))
+    }
+    if (className == QLatin1String("ui::AppBar")) {
         return new AppBarAccessible(static_cast<AppBar*>(object));
-    if (className == QLatin1String("ui::Spinner"))
+    }
+    if (className == QLatin1String("ui::Spinner")) {
         return new SpinnerAccessible(static_cast<Spinner*>(object));
-    if (className == QLatin1String("ui::MessageBarView"))
+    }
+    if (className == QLatin1String("ui::MessageBarView")) {
         return new MessageBarAccessible(static_cast<MessageBarView*>(object));
+    }
     // Reached only by widgets no more specific interface claimed on the way up from their class.
-    if (className == QLatin1String("QWidget"))
+    if (className == QLatin1String("QWidget")) {
         return new PlainWidgetAccessible(static_cast<QWidget*>(object));
+    }
     return nullptr;
 }
 
@@ -438,12 +479,14 @@ bool isEnterKey(const QKeyEvent& event) {
 }
 
 void notifyNavItemChanged(BottomNavBar* bar, int index, bool focused) {
-    if (!QAccessible::isActive())
+    if (!QAccessible::isActive()) {
         return;
+    }
     QAccessibleInterface* barInterface = QAccessible::queryAccessibleInterface(bar);
     QAccessibleInterface* item = barInterface ? barInterface->child(index) : nullptr;
-    if (!item)
+    if (!item) {
         return;
+    }
     if (focused) {
         QAccessibleEvent event(item, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);

@@ -24,8 +24,9 @@ void LazyColumn::setItems(int count, Factory factory) {
     // moves on as Qt decides.
     measures_.clear(); // before the widgets they point at
     const std::vector<QWidget*> old = std::exchange(items_, {});
-    for (QWidget* item : old)
+    for (QWidget* item : old) {
         delete item;
+    }
     lastFocusable_ = nullptr;
     count_ = factory ? std::max(0, count) : 0;
     factory_ = std::move(factory);
@@ -35,19 +36,22 @@ void LazyColumn::setItems(int count, Factory factory) {
 }
 
 void LazyColumn::appendItems(int count) {
-    if (!factory_ || count <= 0)
+    if (!factory_ || count <= 0) {
         return;
+    }
     count_ += count;
     fill();
     updateGeometry();
 }
 
 void LazyColumn::rebuildItem(int index) {
-    if (index < 0 || index >= builtCount())
+    if (index < 0 || index >= builtCount()) {
         return;
+    }
     QWidget* item = factory_(index);
-    if (!item)
+    if (!item) {
         item = new QWidget;
+    }
     item->setParent(this);
     QWidget* old = std::exchange(items_[size_t(index)], item);
     measures_[size_t(index)] = std::make_unique<QWidgetItemV2>(item);
@@ -56,8 +60,9 @@ void LazyColumn::rebuildItem(int index) {
     old->deleteLater();
     // The tab order is chained again from the start, so the new item takes the old one's place in it.
     lastFocusable_ = nullptr;
-    for (QWidget* built : items_)
+    for (QWidget* built : items_) {
         chainTabOrder(built);
+    }
     item->show();
     placeItems();
     updateGeometry();
@@ -82,8 +87,9 @@ int LazyColumn::itemHeight(size_t index, int width) const {
 
 int LazyColumn::heightForWidth(int width) const {
     int height = 0;
-    for (size_t i = 0; i < items_.size(); ++i)
+    for (size_t i = 0; i < items_.size(); ++i) {
         height += itemHeight(i, width);
+    }
     return height + spacing_ * std::max(0, builtCount() - 1);
 }
 
@@ -93,8 +99,9 @@ QSize LazyColumn::sizeHint() const {
 
 QSize LazyColumn::minimumSizeHint() const {
     int width = 0;
-    for (const auto& measure : measures_)
+    for (const auto& measure : measures_) {
         width = std::max(width, measure->minimumSize().width());
+    }
     // A scroll area sizes its page by the minimum height, so the column asks for its whole height at
     // its present width (and asks again when the width changes).
     return {width, heightForWidth(this->width())};
@@ -109,8 +116,9 @@ bool LazyColumn::event(QEvent* event) {
         break;
     case QEvent::Resize:
         placeItems();
-        if (static_cast<QResizeEvent*>(event)->oldSize().width() != width())
+        if (static_cast<QResizeEvent*>(event)->oldSize().width() != width()) {
             updateGeometry();
+        }
         fill();
         break;
     case QEvent::Show:
@@ -136,8 +144,9 @@ bool LazyColumn::focusNextPrevChild(bool next) {
     QWidget* focus = QApplication::focusWidget();
     if (next && focus && !items_.empty() && items_.back()->isAncestorOf(focus) && focus == lastFocusable_) {
         QWidget* const before = lastFocusable_;
-        while (builtCount() < count_ && lastFocusable_ == before)
+        while (builtCount() < count_ && lastFocusable_ == before) {
             buildNext();
+        }
         placeItems();
         updateGeometry();
     }
@@ -148,39 +157,48 @@ bool LazyColumn::focusNextPrevChild(bool next) {
 }
 
 QAbstractScrollArea* LazyColumn::enclosingScrollArea() const {
-    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(p); area && area->viewport()->isAncestorOf(this))
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(p);
+            area && area->viewport()->isAncestorOf(this)) {
             return area;
+        }
+    }
     return nullptr;
 }
 
 void LazyColumn::watch(QAbstractScrollArea* area) {
-    if (area == watchedArea_.data())
+    if (area == watchedArea_.data()) {
         return;
-    if (watchedViewport_)
+    }
+    if (watchedViewport_) {
         watchedViewport_->removeEventFilter(this);
-    if (watchedBar_)
+    }
+    if (watchedBar_) {
         disconnect(watchedBar_.data(), nullptr, this, nullptr);
+    }
     watchedArea_ = area;
     watchedViewport_ = area ? area->viewport() : nullptr;
     watchedBar_ = area ? area->verticalScrollBar() : nullptr;
-    if (!area)
+    if (!area) {
         return;
+    }
     area->viewport()->installEventFilter(this);
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyColumn::fill);
     connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, &LazyColumn::fill);
 }
 
 void LazyColumn::fill() {
-    if (filling_ || builtCount() >= count_)
+    if (filling_ || builtCount() >= count_) {
         return;
+    }
     const QScopedValueRollback guard(filling_, true);
     QAbstractScrollArea* area = enclosingScrollArea();
     watch(area);
     const int before = builtCount();
     if (!area) {
-        while (builtCount() < count_)
+        while (builtCount() < count_) {
             buildNext();
+        }
     } else {
         // Until the column and the viewport are laid out on screen, the window bounds what can show.
         QWidget* viewport = area->viewport();
@@ -195,16 +213,18 @@ void LazyColumn::fill() {
             bottom += (builtCount() > 1 ? spacing_ : 0) + itemHeight(items_.size() - 1, width);
         }
     }
-    if (builtCount() == before)
+    if (builtCount() == before) {
         return;
+    }
     placeItems();
     updateGeometry();
 }
 
 void LazyColumn::buildNext() {
     QWidget* item = factory_(builtCount());
-    if (!item)
+    if (!item) {
         item = new QWidget;
+    }
     item->setParent(this);
     items_.push_back(item);
     measures_.push_back(std::make_unique<QWidgetItemV2>(item));
@@ -215,14 +235,18 @@ void LazyColumn::buildNext() {
 void LazyColumn::chainTabOrder(QWidget* item) {
     // Built items follow one another in the tab order, whatever else the window created meanwhile.
     QList<QWidget*> focusables;
-    if (item->focusPolicy() & Qt::TabFocus)
+    if (item->focusPolicy() & Qt::TabFocus) {
         focusables << item;
-    for (QWidget* child : item->findChildren<QWidget*>())
-        if (child->focusPolicy() & Qt::TabFocus)
+    }
+    for (QWidget* child : item->findChildren<QWidget*>()) {
+        if (child->focusPolicy() & Qt::TabFocus) {
             focusables << child;
+        }
+    }
     for (QWidget* focusable : focusables) {
-        if (lastFocusable_)
+        if (lastFocusable_) {
             QWidget::setTabOrder(lastFocusable_, focusable);
+        }
         lastFocusable_ = focusable;
     }
 }

@@ -45,16 +45,19 @@ int PaintedTextCard::addText(const QString& text, const QFont& font, const QColo
 }
 
 void PaintedTextCard::setText(int index, const QString& text) {
-    if (text == paintedText(index))
+    if (text == paintedText(index)) {
         return;
-    if (selected_ == index)
+    }
+    if (selected_ == index) {
         select(-1, 0, 0);
+    }
     block(index).setText(text);
     const int height = arrangedHeight_;
     arrangedWidth_ = -1;
     ensureArranged();
-    if (arrangedHeight_ != height)
+    if (arrangedHeight_ != height) {
         updateGeometry();
+    }
     update();
     if (QAccessible::isActive()) {
         if (QAccessibleInterface* card = QAccessible::queryAccessibleInterface(this)) {
@@ -69,8 +72,9 @@ QString PaintedTextCard::paintedText(int index) const {
 }
 
 QString PaintedTextCard::shownText(int index) const {
-    if (index < 0 || index >= paintedTextCount())
+    if (index < 0 || index >= paintedTextCount()) {
         return {};
+    }
     ensureArranged();
     return block(index).shownText();
 }
@@ -82,8 +86,9 @@ void PaintedTextCard::setMarks(int index, std::vector<TextBlock::Span> marks) {
 
 void PaintedTextCard::setLink(int index, bool link) {
     Text& text = texts_[size_t(index)];
-    if (link == text.link)
+    if (link == text.link) {
         return;
+    }
     text.link = link;
     text.block.setUnderlined(link);
     if (link) {
@@ -100,8 +105,9 @@ bool PaintedTextCard::isLink(int index) const {
 }
 
 void PaintedTextCard::activateLink(int index) {
-    if (isLink(index))
+    if (isLink(index)) {
         emit linkActivated(index);
+    }
 }
 
 QRect PaintedTextCard::paintedTextRect(int index) const {
@@ -129,8 +135,9 @@ int PaintedTextCard::arrange(int width) {
     const QRect column = columnRect(width);
     int y = column.top();
     for (int i = 0; i < paintedTextCount(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             y += tokens::SpaceS;
+        }
         const int height = block(i).layout(column.width());
         place(i, {column.left(), y}, {column.left(), y, column.width(), height});
         y += height;
@@ -139,8 +146,9 @@ int PaintedTextCard::arrange(int width) {
 }
 
 void PaintedTextCard::arrangeFor(int width) const {
-    if (width == arrangedWidth_)
+    if (width == arrangedWidth_) {
         return;
+    }
     arrangedWidth_ = width;
     // The arrangement is a cache of the layout at one width, asked for by const size queries.
     arrangedHeight_ = const_cast<PaintedTextCard*>(this)->arrange(width);
@@ -175,8 +183,9 @@ void PaintedTextCard::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < paintedTextCount(); ++i) {
         const Text& text = texts_[size_t(i)];
-        if (!event->rect().intersects(text.box))
+        if (!event->rect().intersects(text.box)) {
             continue;
+        }
         paintBehindText(p, i);
         const bool selected = i == selected_;
         text.block.draw(p, text.origin, text.colour, palette(), selected ? std::min(anchor_, cursor_) : 0,
@@ -186,9 +195,11 @@ void PaintedTextCard::paintEvent(QPaintEvent* event) {
 
 int PaintedTextCard::textAt(const QPoint& point) const {
     ensureArranged();
-    for (int i = 0; i < paintedTextCount(); ++i)
-        if (boxOf(i).contains(point))
+    for (int i = 0; i < paintedTextCount(); ++i) {
+        if (boxOf(i).contains(point)) {
             return i;
+        }
+    }
     return -1;
 }
 
@@ -203,8 +214,9 @@ void PaintedTextCard::select(int text, int start, int end) {
     anchor_ = start;
     cursor_ = end;
     update();
-    if (!changed || text < 0 || !QAccessible::isActive())
+    if (!changed || text < 0 || !QAccessible::isActive()) {
         return;
+    }
     // A screen reader reads what the user selects.
     if (QAccessibleInterface* card = QAccessible::queryAccessibleInterface(this))
         if (QAccessibleInterface* shown = card->child(text)) {
@@ -228,8 +240,9 @@ void PaintedTextCard::selectAll(int text) {
 }
 
 QString PaintedTextCard::selectedText() const {
-    if (selected_ < 0)
+    if (selected_ < 0) {
         return {};
+    }
     return block(selected_).slice(std::min(anchor_, cursor_), std::max(anchor_, cursor_));
 }
 
@@ -263,10 +276,11 @@ void PaintedTextCard::mouseMoveEvent(QMouseEvent* event) {
         select(selected_, anchor_, positionIn(selected_, point));
         return;
     }
-    if (const int text = textAt(point); text >= 0)
+    if (const int text = textAt(point); text >= 0) {
         setCursor(isLink(text) ? Qt::PointingHandCursor : Qt::IBeamCursor);
-    else
+    } else {
         unsetCursor();
+    }
     Card::mouseMoveEvent(event);
 }
 
@@ -295,10 +309,12 @@ void PaintedTextCard::mouseDoubleClickEvent(QMouseEvent* event) {
     const int position = positionIn(text, event->position().toPoint());
     int start = position;
     int end = position;
-    while (start > 0 && shown[start - 1].isLetterOrNumber())
+    while (start > 0 && shown[start - 1].isLetterOrNumber()) {
         --start;
-    while (end < shown.size() && shown[end].isLetterOrNumber())
+    }
+    while (end < shown.size() && shown[end].isLetterOrNumber()) {
         ++end;
+    }
     select(text, start, end);
     copySelection(QClipboard::Selection);
 }
@@ -309,8 +325,9 @@ void PaintedTextCard::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    if (text != selected_)
+    if (text != selected_) {
         select(text, 0, 0);
+    }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copy = menu->addAction(tr("&Copy"), this, [this] { copySelection(QClipboard::Clipboard); });
@@ -334,15 +351,17 @@ void PaintedTextCard::keyPressEvent(QKeyEvent* event) {
         selectAll(std::max(selected_, 0));
         return;
     }
-    if (moveCursor(event))
+    if (moveCursor(event)) {
         return;
+    }
     Card::keyPressEvent(event);
 }
 
 bool PaintedTextCard::moveCursor(QKeyEvent* event) {
     using Key = QKeySequence;
-    if (paintedTextCount() == 0)
+    if (paintedTextCount() == 0) {
         return false;
+    }
     const int text = std::max(selected_, 0);
     const int at = selected_ >= 0 ? cursor_ : 0;
     const int length = int(shownText(text).size());
@@ -352,29 +371,31 @@ bool PaintedTextCard::moveCursor(QKeyEvent* event) {
     // Up and Down go to the text before or after; with Shift they select to the start or end of this one.
     if (event->matches(Key::MoveToPreviousLine) || event->matches(Key::MoveToNextLine)) {
         const int next = text + (event->matches(Key::MoveToNextLine) ? 1 : -1);
-        if (next >= 0 && next < paintedTextCount())
+        if (next >= 0 && next < paintedTextCount()) {
             select(next, 0, 0);
+        }
         return true;
     }
     int to = at;
-    if (either(Key::MoveToNextChar, Key::SelectNextChar))
+    if (either(Key::MoveToNextChar, Key::SelectNextChar)) {
         to = std::min(at + 1, length);
-    else if (either(Key::MoveToPreviousChar, Key::SelectPreviousChar))
+    } else if (either(Key::MoveToPreviousChar, Key::SelectPreviousChar)) {
         to = std::max(at - 1, 0);
-    else if (either(Key::MoveToNextWord, Key::SelectNextWord))
+    } else if (either(Key::MoveToNextWord, Key::SelectNextWord)) {
         to = wordBoundary(text, at, 1);
-    else if (either(Key::MoveToPreviousWord, Key::SelectPreviousWord))
+    } else if (either(Key::MoveToPreviousWord, Key::SelectPreviousWord)) {
         to = wordBoundary(text, at, -1);
-    else if (either(Key::MoveToStartOfLine, Key::SelectStartOfLine) ||
-             either(Key::MoveToStartOfDocument, Key::SelectStartOfDocument) ||
-             event->matches(Key::SelectPreviousLine))
+    } else if (either(Key::MoveToStartOfLine, Key::SelectStartOfLine) ||
+               either(Key::MoveToStartOfDocument, Key::SelectStartOfDocument) ||
+               event->matches(Key::SelectPreviousLine))
         to = 0;
     else if (either(Key::MoveToEndOfLine, Key::SelectEndOfLine) ||
              either(Key::MoveToEndOfDocument, Key::SelectEndOfDocument) ||
              event->matches(Key::SelectNextLine))
         to = length;
-    else
+    else {
         return false;
+    }
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     select(text, extend && selected_ >= 0 ? anchor_ : (extend ? at : to), to);
     return true;
@@ -384,15 +405,19 @@ int PaintedTextCard::wordBoundary(int text, int from, int direction) const {
     const QString shown = shownText(text);
     int i = from;
     if (direction > 0) {
-        while (i < shown.size() && !shown[i].isLetterOrNumber())
+        while (i < shown.size() && !shown[i].isLetterOrNumber()) {
             ++i;
-        while (i < shown.size() && shown[i].isLetterOrNumber())
+        }
+        while (i < shown.size() && shown[i].isLetterOrNumber()) {
             ++i;
+        }
     } else {
-        while (i > 0 && !shown[i - 1].isLetterOrNumber())
+        while (i > 0 && !shown[i - 1].isLetterOrNumber()) {
             --i;
-        while (i > 0 && shown[i - 1].isLetterOrNumber())
+        }
+        while (i > 0 && shown[i - 1].isLetterOrNumber()) {
             --i;
+        }
     }
     return i;
 }
@@ -407,8 +432,9 @@ void PaintedTextCard::focusInEvent(QFocusEvent* event) {
 
 void PaintedTextCard::focusOutEvent(QFocusEvent* event) {
     Card::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason && selected_ >= 0)
+    if (event->reason() != Qt::PopupFocusReason && selected_ >= 0) {
         select(-1, 0, 0);
+    }
 }
 
 } // namespace ui

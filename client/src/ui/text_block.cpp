@@ -16,8 +16,9 @@ TextBlock::TextBlock(const QString& text, const QFont& font, Wrap wrap)
     , wrap_(wrap) {}
 
 void TextBlock::setText(const QString& text) {
-    if (text == text_)
+    if (text == text_) {
         return;
+    }
     text_ = text;
     shown_ = text;
     marks_.clear();
@@ -39,17 +40,19 @@ int TextBlock::lineHeight() const {
 
 int TextBlock::layout(int width) {
     width = std::max(1, width);
-    if (width == width_ && layout_)
+    if (width == width_ && layout_) {
         return height_;
+    }
     width_ = width;
     // Line breaks in the text start new lines, as paragraphs of a label would; one character each, so
     // positions stay those of the text. A line that fits as measured is never cut: the eliding measure
     // rounds differently and would cut text exactly as wide as its room.
-    if (wrap_ == Wrap::Lines)
+    if (wrap_ == Wrap::Lines) {
         shown_ = QString(text_).replace(u'\n', QChar::LineSeparator);
-    else
+    } else {
         shown_ =
             width >= naturalWidth() ? text_ : QFontMetrics(font_).elidedText(text_, Qt::ElideRight, width);
+    }
     layout_ = std::make_unique<QTextLayout>(shown_, font_);
     QTextOption option;
     option.setWrapMode(wrap_ == Wrap::Lines ? QTextOption::WrapAtWordBoundaryOrAnywhere
@@ -70,8 +73,9 @@ int TextBlock::layout(int width) {
 
 void TextBlock::draw(QPainter& painter, const QPointF& topLeft, const QColor& colour, const QPalette& palette,
                      int selectionStart, int selectionEnd) const {
-    if (!layout_)
+    if (!layout_) {
         return;
+    }
     // Later ranges win where they overlap: the selection shows over a mark.
     QList<QTextLayout::FormatRange> selections;
     if (underlined_) {
@@ -105,14 +109,17 @@ QString TextBlock::slice(int start, int end) const {
 }
 
 int TextBlock::positionAt(const QPointF& point) const {
-    if (!layout_ || layout_->lineCount() == 0)
+    if (!layout_ || layout_->lineCount() == 0) {
         return 0;
-    if (point.y() < 0)
+    }
+    if (point.y() < 0) {
         return 0;
+    }
     for (int i = 0; i < layout_->lineCount(); ++i) {
         const QTextLine line = layout_->lineAt(i);
-        if (point.y() < line.y() + line.height())
+        if (point.y() < line.y() + line.height()) {
             return line.xToCursor(point.x());
+        }
     }
     return int(shown_.size());
 }

@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
     }
     server.useAsBackend();
     const std::unique_ptr<IdentityClient> signedUp = server.signUpNewUser(QStringLiteral("reader"));
-    if (!signedUp)
+    if (!signedUp) {
         return 1;
+    }
     IdentityClient& client = *signedUp;
 
     MainWindowHarness window(client, 0, &clock);
@@ -91,8 +92,9 @@ int main(int argc, char** argv) {
     root.setWindowFlag(Qt::FramelessWindowHint);
     root.setGeometry(0, 0, 1280, 800);
     root.show();
-    if (!QTest::qWaitForWindowExposed(&root))
+    if (!QTest::qWaitForWindowExposed(&root)) {
         return 1;
+    }
     auto* top = root.findChild<ui::NavigationStack*>();
     auto* layout = qobject_cast<Layout*>(top->page(0));
     auto* home = layout->findChild<HomeView*>();

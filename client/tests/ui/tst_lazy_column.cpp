@@ -66,8 +66,9 @@ private slots:
         QVERIFY2(first >= 3 && first <= 8, qPrintable(QString::number(first)));
         QCOMPARE(list.column->itemAt(first), nullptr);
         QCOMPARE(list.built.size(), first);
-        for (int i = 0; i < first; ++i)
+        for (int i = 0; i < first; ++i) {
             QCOMPARE(list.built[i], i);
+        }
 
         QScrollBar* bar = list.area.verticalScrollBar();
         for (int step = 0; step < 100 && list.column->builtCount() < 100; ++step) {
@@ -79,8 +80,9 @@ private slots:
         QCOMPARE(list.column->builtCount(), 100);
         QCOMPARE(list.built.size(), 100); // each built once
         QTRY_COMPARE(list.column->height(), 100 * kItemHeight);
-        for (int i = 1; i < 100; ++i)
+        for (int i = 1; i < 100; ++i) {
             QCOMPARE(list.column->itemAt(i)->y(), list.column->itemAt(i - 1)->geometry().bottom() + 1);
+        }
 
         QPointer<QWidget> old = list.column->itemAt(0);
         list.setItems(2);
@@ -156,8 +158,9 @@ private slots:
         column.resize(200, column.heightForWidth(200));
         const int height = column.itemAt(0)->heightForWidth(200);
         QVERIFY(height > 2 * column.itemAt(0)->fontMetrics().height());
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             QCOMPARE(column.itemAt(i)->geometry(), QRect(0, i * (height + 5), 200, height));
+        }
     }
 
     // Heights are remembered, but an item whose text changes after it was built is measured again and
@@ -174,8 +177,9 @@ private slots:
         list.column->setItems(3, [&](int) -> QWidget* {
             auto* label = new QLabel(QStringLiteral("one line"));
             label->setWordWrap(true);
-            if (!inLayout)
+            if (!inLayout) {
                 return label;
+            }
             auto* item = new QWidget;
             auto* layout = new QVBoxLayout(item);
             layout->setContentsMargins(0, 0, 0, 0);

@@ -55,8 +55,9 @@ private slots:
         QTest::keyClick(before, Qt::Key_Tab);
         QVERIFY(card->hasFocus());
 
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             QTest::keyClick(card, Qt::Key_Right, Qt::ShiftModifier);
+        }
         QCOMPARE(card->selectedText(), QStringLiteral("Tit"));
         QTest::keyClick(card, Qt::Key_Down); // the next text, nothing selected
         QCOMPARE(card->selectedText(), QString());

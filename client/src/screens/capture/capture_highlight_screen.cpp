@@ -78,13 +78,15 @@ QWidget* CaptureHighlightForm::buildFieldsCard() {
     source_->setPrefixIcon(QStringLiteral("link"));
     highlight_ = borderlessField(tr("Highlighted Text"), tr("Paste or type your highlight here..."), 4, card);
     highlight_->setValidator([](const QString& text) -> std::optional<QString> {
-        if (text.trimmed().isEmpty())
+        if (text.trimmed().isEmpty()) {
             return tr("Highlight text cannot be empty!");
+        }
         return std::nullopt;
     });
     comment_ = borderlessField(tr("Comment (Optional)"), tr("Add your thoughts..."), 3, card);
-    for (ui::TextField* field : {source_, highlight_, comment_})
+    for (ui::TextField* field : {source_, highlight_, comment_}) {
         column->addWidget(field);
+    }
     return card;
 }
 
@@ -115,8 +117,9 @@ QWidget* CaptureHighlightForm::buildTagsCard() {
 
 bool CaptureHighlightForm::addTag(const QString& text) {
     // Tags are kept exactly as typed: blanks are part of a tag, and "a " is not "a".
-    if (text.isEmpty() || tags_.contains(text))
+    if (text.isEmpty() || tags_.contains(text)) {
         return false;
+    }
     tags_ << text;
     tagInput_->setText(QString());
     renderTags();
@@ -124,8 +127,9 @@ bool CaptureHighlightForm::addTag(const QString& text) {
 }
 
 void CaptureHighlightForm::removeTag(const QString& text) {
-    if (tags_.removeOne(text))
+    if (tags_.removeOne(text)) {
         renderTags();
+    }
 }
 
 void CaptureHighlightForm::renderTags() {
@@ -154,12 +158,14 @@ void CaptureHighlightForm::setSaving(bool saving) {
 }
 
 void CaptureHighlightForm::save() {
-    if (saving_ || !highlight_->validate())
+    if (saving_ || !highlight_->validate()) {
         return;
-    if (editing_)
+    }
+    if (editing_) {
         update();
-    else
+    } else {
         insert();
+    }
 }
 
 void CaptureHighlightForm::saved() {
@@ -170,8 +176,9 @@ void CaptureHighlightForm::saved() {
 }
 
 void CaptureHighlightForm::update() {
-    if (!editing_->id)
+    if (!editing_->id) {
         return;
+    }
     setSaving(true);
     const Json fields = highlightFieldsBody(highlight_->text().trimmed(), fromControllerText(source_->text()),
                                             fromControllerText(comment_->text()), tags_);
@@ -186,8 +193,9 @@ void CaptureHighlightForm::update() {
             },
             [this](const RestError& error) {
                 setSaving(false);
-                if (isVisible())
+                if (isVisible()) {
                     ui::MessageBar::show(this, userMessage(error), ui::MessageKind::Error);
+                }
             });
 }
 
@@ -206,9 +214,10 @@ void CaptureHighlightForm::insert() {
             },
             [this](const RestError&) {
                 setSaving(false);
-                if (isVisible())
+                if (isVisible()) {
                     ui::MessageBar::show(this, tr("Failed to save highlight. Please try again."),
                                          ui::MessageKind::Error);
+                }
             });
 }
 

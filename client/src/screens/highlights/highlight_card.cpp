@@ -50,19 +50,22 @@ HighlightCard::HighlightCard(const Clock& clock, const Highlight& highlight, Act
     setAccessibleName(tr("Highlight"));
 
     const ui::ChipStyle chip = ui::ChipStyle::defaults();
-    for (const QString& label : chipLabels(highlight_))
+    for (const QString& label : chipLabels(highlight_)) {
         addPart(Part::Chip, label, ui::textFont(chip.textSize, chip.bold), chip.text,
                 ui::TextBlock::Wrap::ElideOneLine);
+    }
     const QColor secondary = ui::color(ui::tokens::SecondaryText);
     const QFont small = ui::textFont(ui::tokens::TextSmall);
-    for (const QString& tag : highlight_.tags)
+    for (const QString& tag : highlight_.tags) {
         addPart(Part::Tag, tag, ui::textFont(chip.textSize), secondary, ui::TextBlock::Wrap::ElideOneLine);
+    }
     addPart(Part::Content, truncateWithEllipsis(highlight_.content, kMaxContentLength),
             ui::textFont(ui::tokens::TextBody + 1), ui::color(ui::tokens::OnSurface),
             ui::TextBlock::Wrap::Lines);
-    if (highlight_.comment && !highlight_.comment->isEmpty())
+    if (highlight_.comment && !highlight_.comment->isEmpty()) {
         addPart(Part::Comment, *highlight_.comment, italic(ui::textFont(ui::tokens::TextSmall + 1)),
                 secondary, ui::TextBlock::Wrap::Lines);
+    }
     const bool hasSource = highlight_.source.has_value();
     addPart(Part::Source, hasSource ? *highlight_.source : tr("No source"), italic(small, !hasSource),
             secondary, ui::TextBlock::Wrap::Lines);
@@ -71,12 +74,14 @@ HighlightCard::HighlightCard(const Clock& clock, const Highlight& highlight, Act
     view_ = smallIconButton(QStringLiteral("visibility"), tr("View Highlight"), this);
     delete_ = smallIconButton(QStringLiteral("close"), tr("Delete Highlight"), this);
     connect(view_, &QAbstractButton::clicked, this, [this, onView] {
-        if (onView)
+        if (onView) {
             onView(*this);
+        }
     });
     connect(delete_, &QAbstractButton::clicked, this, [this, onDelete] {
-        if (onDelete)
+        if (onDelete) {
             onDelete(*this);
+        }
     });
     connect(this, &ui::PaintedTextCard::linkActivated, this, &HighlightCard::followLink);
 }
@@ -87,16 +92,19 @@ HighlightCard* HighlightCard::forList(ScreenContext& context, const Highlight& h
                                       LinkAction onLink) {
     const std::optional<QString> id = highlight.id;
     auto onView = [&context, id](HighlightCard& card) {
-        if (id)
+        if (id) {
             navigation::openOverWindow(&card, new HighlightDetailScreen(context, *id));
+        }
     };
     auto onDelete = [&context, id](HighlightCard& card) {
-        if (id)
+        if (id) {
             highlight_deletion::confirm(context, &card, *id);
+        }
     };
     auto* card = new HighlightCard(context.clock, highlight, onView, onDelete, parent);
-    if (onLink)
+    if (onLink) {
         card->setLinkAction(std::move(onLink));
+    }
     return card;
 }
 
@@ -111,8 +119,9 @@ void HighlightCard::setLinkAction(LinkAction onLink) {
     onLink_ = std::move(onLink);
     for (int i = 0; i < int(parts_.size()); ++i) {
         const Part part = parts_[size_t(i)];
-        if (part == Part::Tag || (part == Part::Source && highlight_.source))
+        if (part == Part::Tag || (part == Part::Source && highlight_.source)) {
             setLink(i, bool(onLink_));
+        }
     }
 }
 
@@ -120,27 +129,31 @@ void HighlightCard::showSnippet(const HighlightSnippet& snippet) {
     const int content = indexOf(Part::Content);
     setText(content, truncateWithEllipsis(snippet.text, kMaxContentLength));
     std::vector<ui::TextBlock::Span> marks;
-    for (const TextMark& mark : snippet.marks)
+    for (const TextMark& mark : snippet.marks) {
         marks.push_back({mark.start, mark.length});
+    }
     setMarks(content, std::move(marks));
 }
 
 void HighlightCard::followLink(int index) {
-    if (!onLink_ || index < 0 || index >= int(parts_.size()))
+    if (!onLink_ || index < 0 || index >= int(parts_.size())) {
         return;
+    }
     const Part part = parts_[size_t(index)];
-    if (part == Part::Tag)
+    if (part == Part::Tag) {
         onLink_(Link::Tag, paintedText(index));
-    else if (part == Part::Source && highlight_.source)
+    } else if (part == Part::Source && highlight_.source) {
         onLink_(Link::Source, *highlight_.source);
+    }
 }
 
 QStringList HighlightCard::chipLabels(const Highlight& highlight) {
     const QStringList codes = highlight.category.value_or(
         QStringList{highlight.processed ? QStringLiteral("Unknown") : QStringLiteral("Not processed")});
     QStringList labels;
-    for (const QString& code : codes)
+    for (const QString& code : codes) {
         labels << toStartCase(code, kCategorySeparator);
+    }
     return labels;
 }
 
@@ -161,17 +174,21 @@ int HighlightCard::indexOf(Part part) const {
 
 QStringList HighlightCard::chipTexts() const {
     QStringList chips;
-    for (int i = 0; i < int(parts_.size()); ++i)
-        if (parts_[size_t(i)] == Part::Chip)
+    for (int i = 0; i < int(parts_.size()); ++i) {
+        if (parts_[size_t(i)] == Part::Chip) {
             chips << paintedText(i);
+        }
+    }
     return chips;
 }
 
 QStringList HighlightCard::tagTexts() const {
     QStringList tags;
-    for (int i = 0; i < int(parts_.size()); ++i)
-        if (parts_[size_t(i)] == Part::Tag)
+    for (int i = 0; i < int(parts_.size()); ++i) {
+        if (parts_[size_t(i)] == Part::Tag) {
             tags << paintedText(i);
+        }
+    }
     return tags;
 }
 
@@ -181,8 +198,9 @@ QString HighlightCard::tagsText() const {
 
 int HighlightCard::tagIndex(int n) const {
     const int first = indexOf(Part::Tag);
-    if (first < 0 || n < 0 || first + n >= int(parts_.size()) || parts_[size_t(first + n)] != Part::Tag)
+    if (first < 0 || n < 0 || first + n >= int(parts_.size()) || parts_[size_t(first + n)] != Part::Tag) {
         return -1;
+    }
     return first + n;
 }
 
@@ -254,8 +272,9 @@ int HighlightCard::arrangeTopRow(int left, int top, int width) {
     bool any = false;
     for (int i = 0; i < int(parts_.size()); ++i) {
         const Part part = parts_[size_t(i)];
-        if (part != Part::Chip && part != Part::Tag)
+        if (part != Part::Chip && part != Part::Tag) {
             continue;
+        }
         const int padding = chip.paddingH;
         const int itemWidth = std::min(block(i).naturalWidth() + 2 * padding, flowWidth);
         if (x > left && x + itemWidth > left + flowWidth) {
@@ -284,16 +303,18 @@ void HighlightCard::resizeEvent(QResizeEvent* event) {
 
 void HighlightCard::paintBehindText(QPainter& painter, int index) const {
     const Part part = parts_[size_t(index)];
-    if (part != Part::Chip && part != Part::Tag && part != Part::Comment)
+    if (part != Part::Chip && part != Part::Tag && part != Part::Comment) {
         return;
+    }
     const ui::ChipStyle chip = ui::ChipStyle::defaults();
     const qreal radius = part == Part::Comment ? ui::tokens::RadiusField / 2.0 : chip.radius;
     // A tag chip is lighter than a category chip, as on the detail screen.
     QColor fill = ui::color(ui::tokens::SurfaceVariant);
-    if (part == Part::Chip)
+    if (part == Part::Chip) {
         fill = chip.fill;
-    else if (part == Part::Tag)
+    } else if (part == Part::Tag) {
         fill = ui::mix(chip.fill, ui::color(ui::tokens::Surface), 0.5);
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(boxOf(index)), radius, radius);

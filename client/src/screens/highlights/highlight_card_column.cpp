@@ -26,7 +26,8 @@ HighlightCardColumn buildHighlightCardColumn() {
 
 QList<HighlightCard*> builtHighlightCards(const ui::LazyColumn& column) {
     QList<HighlightCard*> cards;
-    for (int i = 0; i < column.builtCount(); ++i)
+    for (int i = 0; i < column.builtCount(); ++i) {
         cards << static_cast<HighlightCard*>(column.itemAt(i));
+    }
     return cards;
 }

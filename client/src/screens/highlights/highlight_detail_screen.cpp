@@ -51,8 +51,9 @@ ui::TextLabel* fieldValue(const QString& text, const QString& field, QWidget* pa
 
 // A text the highlight may lack; blank counts as absent.
 std::optional<QString> present(const std::optional<QString>& text) {
-    if (text && !text->trimmed().isEmpty())
+    if (text && !text->trimmed().isEmpty()) {
         return text;
+    }
     return std::nullopt;
 }
 
@@ -82,8 +83,9 @@ HighlightDetailScreen::HighlightDetailScreen(ScreenContext& context, const QStri
 }
 
 void HighlightDetailScreen::edit() {
-    if (!view_ || !view_->highlight())
+    if (!view_ || !view_->highlight()) {
         return;
+    }
     navigation::openOverWindow(this, new CaptureHighlightScreen(context_, *view_->highlight()));
 }
 
@@ -155,8 +157,9 @@ QWidget* HighlightDetailView::buildCard() {
     column->addWidget(divider(card));
     column->addWidget(heading(tr("Categories:"), card));
     QStringList categories;
-    for (const QString& code : h.category.value_or(QStringList{kUnknownCategory}))
+    for (const QString& code : h.category.value_or(QStringList{kUnknownCategory})) {
         categories << toStartCase(code, kCategorySeparator);
+    }
     column->addWidget(buildChipRow(categories, false, fields_.categories, card));
     column->addWidget(divider(card));
 

@@ -56,8 +56,9 @@ HomeView::HomeView(ScreenContext& context, QWidget* parent)
             list_->rebuildItem(replaceHighlightById(highlights_, changed));
         }));
     streamSubscriptions_.push_back(context_.events.refreshWidget.subscribe([this](const QString& key) {
-        if (key == kScreenKey)
+        if (key == kScreenKey) {
             refresh();
+        }
     }));
 }
 
@@ -86,14 +87,16 @@ QWidget* HomeView::buildCategories() {
 }
 
 void HomeView::renderCategories() {
-    for (int i = 0; i < entries_.size() && i < countLabels_.size(); ++i)
+    for (int i = 0; i < entries_.size() && i < countLabels_.size(); ++i) {
         countLabels_[i]->setText(countText(entries_[i].count));
+    }
 }
 
 void HomeView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (firstFrameSeen_)
+    if (firstFrameSeen_) {
         return;
+    }
     firstFrameSeen_ = true;
     QTimer::singleShot(0, this, &HomeView::refresh);
 }
@@ -138,8 +141,9 @@ void HomeView::refreshRecent() {
 
 QList<HighlightCard*> HomeView::cards() const {
     QList<HighlightCard*> cards;
-    for (int i = 0; i < list_->builtCount(); ++i)
+    for (int i = 0; i < list_->builtCount(); ++i) {
         cards << static_cast<HighlightCard*>(list_->itemAt(i));
+    }
     return cards;
 }
 
@@ -147,8 +151,9 @@ void HomeView::showRecent(const QList<Highlight>& highlights) {
     highlights_ = highlights;
     list_->setItems(int(highlights_.size()),
                     [this](int index) { return HighlightCard::forList(context_, highlights_[index]); });
-    if (highlights_.isEmpty())
+    if (highlights_.isEmpty()) {
         recent_->showEmpty();
-    else
+    } else {
         recent_->showContent();
+    }
 }

@@ -70,8 +70,9 @@ HighlightsList::HighlightsList(ScreenContext& context, QWidget* parent)
 
     subscriptions_.push_back(context_.events.highlightUpdate.subscribe([this] { reload(); }));
     subscriptions_.push_back(context_.events.refreshWidget.subscribe([this](const QString& key) {
-        if (key == kScreenKey)
+        if (key == kScreenKey) {
             showToday();
+        }
     }));
     reload();
 }
@@ -133,8 +134,9 @@ ui::DatePickerDialog* HighlightsList::openDatePicker() {
 }
 
 QList<HighlightCard*> HighlightsList::cards() const {
-    if (state_->state() != ui::StateView::State::Content)
+    if (state_->state() != ui::StateView::State::Content) {
         return {};
+    }
     return builtHighlightCards(*column_);
 }
 
@@ -155,8 +157,9 @@ void HighlightsList::showHighlights(const QList<Highlight>& highlights) {
     column_->setItems(int(highlights_.size()), [this](int index) {
         return HighlightCard::forList(context_, highlights_[index], nullptr, onLink_);
     });
-    if (highlights_.isEmpty())
+    if (highlights_.isEmpty()) {
         state_->showEmpty();
-    else
+    } else {
         state_->showContent();
+    }
 }

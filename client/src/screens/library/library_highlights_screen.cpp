@@ -46,8 +46,9 @@ LibraryHighlightsScreen::LibraryHighlightsScreen(ScreenContext& context, QWidget
     }));
     // A highlight added or deleted may change what the query finds.
     subscriptions_.push_back(context.events.highlightUpdate.subscribe([this] {
-        if (search_->state() != LibrarySearch::State::Inactive)
+        if (search_->state() != LibrarySearch::State::Inactive) {
             search_->searchNow(search_->query());
+        }
     }));
 }
 

@@ -64,8 +64,9 @@ void LibrarySearch::start(const QString& text) {
 }
 
 void LibrarySearch::loadMore() {
-    if (state_ != State::Results || !nextCursor_ || loadingMore_ || moreFailed_)
+    if (state_ != State::Results || !nextCursor_ || loadingMore_ || moreFailed_) {
         return;
+    }
     loadingMore_ = true;
     emit moreChanged();
     request(nextCursor_);
@@ -113,10 +114,12 @@ void LibrarySearch::request(const std::optional<QString>& cursor) {
 int LibrarySearch::replace(const Highlight& changed) {
     for (int i = 0; i < int(hits_.size()); ++i) {
         HighlightSearchHit& hit = hits_[i];
-        if (!changed.id || hit.highlight.id != changed.id)
+        if (!changed.id || hit.highlight.id != changed.id) {
             continue;
-        if (hit.highlight.content != changed.content)
+        }
+        if (hit.highlight.content != changed.content) {
             hit.snippet = {changed.content, {}};
+        }
         hit.highlight = changed;
         emit hitChanged(i);
         return i;

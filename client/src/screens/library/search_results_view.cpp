@@ -43,8 +43,9 @@ SearchResultsView::SearchResultsView(ScreenContext& context, LibrarySearch& sear
     });
     connect(&search_, &LibrarySearch::hitChanged, this, [this](int index) { column_->rebuildItem(index); });
     connect(&search_, &LibrarySearch::failed, this, [this](const RestError& error) {
-        if (isVisible())
+        if (isVisible()) {
             ui::MessageBar::show(this, userMessage(error), ui::MessageKind::Error);
+        }
     });
     showState();
 }
@@ -102,15 +103,18 @@ void SearchResultsView::showState() {
 // Only once every hit is built is the list's end in sight; then less than a screen of it left to scroll
 // asks for the next page.
 void SearchResultsView::loadMoreNearEnd() {
-    if (!search_.hasMore() || column_->builtCount() < column_->count())
+    if (!search_.hasMore() || column_->builtCount() < column_->count()) {
         return;
+    }
     const QScrollBar* bar = scroll_->verticalScrollBar();
-    if (bar->maximum() - bar->value() <= scroll_->viewport()->height())
+    if (bar->maximum() - bar->value() <= scroll_->viewport()->height()) {
         search_.loadMore();
+    }
 }
 
 QList<HighlightCard*> SearchResultsView::cards() const {
-    if (state_->state() != ui::StateView::State::Content)
+    if (state_->state() != ui::StateView::State::Content) {
         return {};
+    }
     return builtHighlightCards(*column_);
 }

@@ -179,8 +179,9 @@ private slots:
         QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("Highlight"));
         QStringList expected{QStringLiteral("Unknown")};
         expected << tags << shownContent;
-        if (commentBox)
+        if (commentBox) {
             expected << *comment;
+        }
         expected << shownSource << card.age().text() << QStringLiteral("View Highlight")
                  << QStringLiteral("Delete Highlight");
         QStringList children;

@@ -42,16 +42,19 @@ Highlight highlightWith(QString content, std::optional<QStringList> category = Q
 
 QStringList textsOf(const QList<ui::Chip*>& chips) {
     QStringList texts;
-    for (const ui::Chip* chip : chips)
+    for (const ui::Chip* chip : chips) {
         texts << chip->text();
+    }
     return texts;
 }
 
 QStringList headingsOf(const QWidget& view) {
     QStringList headings;
-    for (const ui::TextLabel* label : view.findChildren<ui::TextLabel*>())
-        if (label->role() == ui::TextRole::Title)
+    for (const ui::TextLabel* label : view.findChildren<ui::TextLabel*>()) {
+        if (label->role() == ui::TextRole::Title) {
             headings << label->text();
+        }
+    }
     return headings;
 }
 
@@ -104,22 +107,25 @@ private slots:
         HighlightDetailView view(fake, kId);
         for (const QString& step : steps) {
             const QStringList words = step.split(QLatin1Char(' '));
-            if (words[0] == QLatin1String("reload"))
+            if (words[0] == QLatin1String("reload")) {
                 emit fake.context().identity.changed();
-            else if (words[0] == QLatin1String("retry"))
+            } else if (words[0] == QLatin1String("retry")) {
                 view.stateView()->retryButton()->click();
-            else if (words[0] == QLatin1String("resolve"))
+            } else if (words[0] == QLatin1String("resolve")) {
                 fake.rest.highlights[words[1].toInt()].resolve(highlightWith(words[2]));
-            else
+            } else {
                 fake.rest.highlights[words[1].toInt()].reject(RestError{});
+            }
         }
 
         QCOMPARE(view.stateView()->state(), state);
-        if (state == ui::StateView::State::Error)
+        if (state == ui::StateView::State::Error) {
             QCOMPARE(view.stateView()->errorText(), QStringLiteral("Failed to load highlight."));
+        }
         QCOMPARE(view.highlight() ? view.highlight()->content : QString(), shown);
-        if (!shown.isEmpty())
+        if (!shown.isEmpty()) {
             QCOMPARE(view.contentView()->markdown(), shown);
+        }
         QCOMPARE(fake.rest.calls.size(), requests);
         for (const FakeCall& call : fake.rest.calls) {
             QCOMPARE(call.operation, QStringLiteral("fetchHighlight"));
@@ -203,8 +209,9 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QString content;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 200; ++i) {
             content += QStringLiteral("Paragraph %1\n\n").arg(i);
+        }
         fake.rest.highlights[0].resolve(highlightWith(content, QStringList{"technology"}, {"tag"}));
         QTRY_VERIFY(view.contentView() && view.contentView()->verticalScrollBar()->maximum() > 0);
         for (QWidget* field :

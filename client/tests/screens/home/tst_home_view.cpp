@@ -26,8 +26,9 @@ struct Home {
     HomeView* view = nullptr;
 
     explicit Home(bool signedIn = true) {
-        if (!signedIn)
+        if (!signedIn) {
             fake.token.reset();
+        }
         view = new HomeView(fake);
         view->resize(1000, 700);
         view->show();
@@ -35,8 +36,9 @@ struct Home {
     ~Home() { delete view; }
     QStringList counts() const {
         QStringList texts;
-        for (const ui::TextLabel* label : view->countLabels())
+        for (const ui::TextLabel* label : view->countLabels()) {
             texts << label->text();
+        }
         return texts;
     }
     int loads(const QString& operation) const { return int(fake.rest.callsOf(operation).size()); }
@@ -87,16 +89,18 @@ private slots:
                  QStringList{dateUTCToCalendarString(home.fake.clock.now().toLocal())});
         QCOMPARE(home.view->recentView()->state(), ui::StateView::State::Loading);
         Pending<QList<Highlight>> pending = home.fake.rest.highlightLists.last();
-        if (answer == 0)
+        if (answer == 0) {
             pending.resolve({highlight("a", "First"), highlight("b", "Second")});
-        else if (answer == 1)
+        } else if (answer == 1) {
             pending.resolve({});
-        else
+        } else {
             pending.reject(RestError::sending(QNetworkReply::ConnectionRefusedError, {}));
+        }
         QTRY_COMPARE(int(home.view->recentView()->state()), state);
         QCOMPARE(home.view->cards().size(), cards);
-        if (state == int(ui::StateView::State::Empty))
+        if (state == int(ui::StateView::State::Empty)) {
             QVERIFY(home.view->findChild<EmptyHighlightsContainer*>()->isVisible());
+        }
     }
 
     void reloadsOnItsTabAndOnChanges_data() {
@@ -112,12 +116,13 @@ private slots:
         QFETCH(int, loads);
         Home home;
         QTRY_COMPARE(home.loads("getHighlightTotals"), 1);
-        if (event == 0)
+        if (event == 0) {
             home.fake.refreshWidget.add(QStringLiteral("SmartHighlightScreen"));
-        else if (event == 1)
+        } else if (event == 1) {
             home.fake.refreshWidget.add(QStringLiteral("LibraryHighlightsScreen"));
-        else
+        } else {
             home.fake.highlightUpdate.add();
+        }
         QTest::qWait(20);
         QCOMPARE(home.loads("getHighlightTotals"), loads);
         QCOMPARE(home.loads("fetchHighlights"), loads);

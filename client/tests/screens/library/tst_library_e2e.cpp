@@ -342,8 +342,9 @@ void TestLibraryE2e::searchOpenEditAndSeeTheChange() {
     Backend& backend = main_->context().backend;
     const auto probe = awaitPending(
         backend.searchHighlights(QStringLiteral("x"), std::nullopt, 1, std::nullopt), kTimeoutMs);
-    if (!probe.ok() && probe.error && probe.error->httpStatus == 404)
+    if (!probe.ok() && probe.error && probe.error->httpStatus == 404) {
         QSKIP("this lumiquill-server has no highlight search");
+    }
     QVERIFY2(probe.ok(), qPrintable(probe.errorText()));
     recorder_->searches.clear();
     const DateTime now = DateTime::now();
@@ -400,9 +401,10 @@ void TestLibraryE2e::searchOpenEditAndSeeTheChange() {
     QTest::keyClick(field, Qt::Key_Escape);
     QTRY_VERIFY(list()->isVisible());
     bool dayShowsIt = false;
-    for (HighlightCard* dayCard : list()->cards())
+    for (HighlightCard* dayCard : list()->cards()) {
         dayShowsIt = dayShowsIt ||
                      dayCard->contentText() == QStringLiteral("Rivers carve canyons through persistence");
+    }
     QVERIFY(dayShowsIt);
 }
 

@@ -44,8 +44,9 @@ Highlight highlight(std::optional<QString> id, const QString& content = QStringL
 
 QList<Highlight> highlights(int count) {
     QList<Highlight> list;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         list << highlight(QStringLiteral("h%1").arg(i));
+    }
     return list;
 }
 
@@ -67,9 +68,11 @@ RestError serviceError() {
 }
 
 ui::Button* dialogButton(QDialog* dialog, const QString& text) {
-    for (ui::Button* button : dialog->findChildren<ui::Button*>())
-        if (button->text() == text)
+    for (ui::Button* button : dialog->findChildren<ui::Button*>()) {
+        if (button->text() == text) {
             return button;
+        }
+    }
     return nullptr;
 }
 
@@ -195,8 +198,9 @@ void TestLibraryScreen::todaysListThenDaySteps() {
 // Three days back, then another tab and the Library tab again: today, taken from the clock at that moment.
 void TestLibraryScreen::selectingTheTabReturnsToToday() {
     openScreen();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         list()->previousDayButton()->click();
+    }
     ctx_->clock.advanceSeconds(86400);
     ctx_->refreshWidget.add(QStringLiteral("SmartHighlightScreen"));
     QTest::qWait(10);
@@ -248,10 +252,11 @@ void TestLibraryScreen::emptyDayAndFailureLookTheSame() {
     answerLast(highlights(2));
     QTRY_COMPARE(list()->cards().size(), 2);
     list()->previousDayButton()->click();
-    if (fails)
+    if (fails) {
         ctx_->rest.highlightLists.last().reject(serviceError());
-    else
+    } else {
         answerLast({});
+    }
     QTRY_COMPARE(list()->stateView()->state(), State::Empty);
     auto* empty = list()->stateView()->findChild<EmptyHighlightsListContainer*>();
     QVERIFY(empty && empty->isVisible());
@@ -302,8 +307,9 @@ void TestLibraryScreen::dayStepsFollowTheCalendar() {
     selection.selectDay(picked);
     QCOMPARE(selection.dateText(), picked.toString(Qt::ISODate));
     QCOMPARE(selection.selected().hour(), 0);
-    for (int i = 0; i < qAbs(steps); ++i)
+    for (int i = 0; i < qAbs(steps); ++i) {
         selection.stepDays(steps > 0 ? 1 : -1);
+    }
     QCOMPARE(selection.day(), shown);
     QCOMPARE(selection.dateText(), shown.toString(Qt::ISODate));
     QCOMPARE(selection.selected().hour(), 0);
@@ -384,9 +390,10 @@ void TestLibraryScreen::listWidthIsHeldAndCentred() {
     openScreen();
     window_->resize(windowWidth, 800);
     QTRY_COMPARE(list()->width(), listWidth);
-    if (windowWidth > listWidth)
+    if (windowWidth > listWidth) {
         QCOMPARE(list()->mapTo(screen_->body(), list()->rect().center()).x(),
                  screen_->body()->rect().center().x());
+    }
 }
 
 // Ctrl+F and "/" reach the field from anywhere on the screen; what is typed is searched after the pause
@@ -582,10 +589,11 @@ void TestLibraryScreen::deleteOutcome() {
     QVERIFY(!highlight_deletion::confirm(*ctx_, card, QStringLiteral("h1")));
     QCOMPARE(ctx_->rest.callsOf("deleteHighlight").size(), 1);
 
-    if (succeeds)
+    if (succeeds) {
         ctx_->rest.writes.last().resolve({});
-    else
+    } else {
         ctx_->rest.writes.last().reject(serviceError());
+    }
     auto* bar = ui::MessageBarManager::find(window_.get());
     QTRY_VERIFY(bar && bar->isShowing());
     if (succeeds) {

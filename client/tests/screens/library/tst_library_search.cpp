@@ -17,16 +17,18 @@ Highlight highlight(const QString& id, const QString& content = QStringLiteral("
 
 HighlightSearchPage page(const QStringList& ids, std::optional<QString> next = std::nullopt) {
     HighlightSearchPage result;
-    for (const QString& id : ids)
+    for (const QString& id : ids) {
         result.hits << HighlightSearchHit{highlight(id), {QStringLiteral("The quick fox"), {{4, 5}}}};
+    }
     result.nextCursor = std::move(next);
     return result;
 }
 
 QStringList idsOf(const QList<HighlightSearchHit>& hits) {
     QStringList ids;
-    for (const HighlightSearchHit& hit : hits)
+    for (const HighlightSearchHit& hit : hits) {
         ids << hit.highlight.id.value_or(QString());
+    }
     return ids;
 }
 

@@ -216,8 +216,11 @@ int run(int argc, char** argv) {
     }
     if (options.store != StoreChoice::Sqlite) {
         server::testing::PostgresCluster cluster(server::testing::DiskSync::Full);
-        const auto postgres = ServerProcess::onPostgres(cluster.createDatabase(), kServerArgs,
-                                                        work.path() / "postgres-server.log");
+        // The server's own default pool, not the small one test servers get.
+        std::vector<std::string> args = kServerArgs;
+        args.insert(args.end(), {"--database-connections", "32"});
+        const auto postgres =
+            ServerProcess::onPostgres(cluster.createDatabase(), args, work.path() / "postgres-server.log");
         measureStore("PostgreSQL", *postgres, options, work.path(), nginx);
     }
     if (options.store != StoreChoice::All || options.load != LoadChoice::All) {

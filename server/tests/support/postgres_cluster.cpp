@@ -163,8 +163,9 @@ void PostgresCluster::startShared(const fs::path& noteFile) {
     }
     PostgresCluster cluster(newRoot(), 0);
     cluster.ownership_ = Ownership::Owned; // until the note is written
-    // Several test programs at once, each server with its own pool.
-    cluster.start(DiskSync::Skip, 300);
+    // Several test programs at once (ctest runs twice as many as there are cores), each server with its
+    // own pool.
+    cluster.start(DiskSync::Skip, 500);
     std::ofstream note(noteFile, std::ios::trunc);
     note << cluster.root_.string() << '\n' << cluster.port_ << '\n';
     note.close();

@@ -1,5 +1,6 @@
 #include "server_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -93,6 +94,11 @@ std::unique_ptr<ServerProcess> ServerProcess::onPostgres(const std::string& data
                                                          std::vector<std::string> extraArgs,
                                                          std::filesystem::path outputFile) {
     extraArgs.insert(extraArgs.begin(), {"--database-url", databaseUrl});
+    // A server opens its whole pool at start, and dozens of test servers share one cluster at once: a
+    // test that needs more connections than this names them.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--database-connections") == extraArgs.end()) {
+        extraArgs.insert(extraArgs.end(), {"--database-connections", "8"});
+    }
     auto server = std::make_unique<ServerProcess>(std::move(extraArgs), std::move(outputFile));
     server->databaseUrl_ = databaseUrl;
     return server;

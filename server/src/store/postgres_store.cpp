@@ -29,6 +29,7 @@ StoredHighlight readHighlight(const Result& rows, int row) {
     if (!rows.isNull(row, 9) && !rows.isNull(row, 10)) {
         h.span = TextSpan{rows.integer(row, 9), rows.integer(row, 10)};
     }
+    h.favourite = rows.boolean(row, 11);
     return h;
 }
 

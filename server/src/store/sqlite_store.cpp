@@ -31,6 +31,7 @@ StoredHighlight readHighlight(const Statement& row) {
     if (!row.isNull(9) && !row.isNull(10)) {
         h.span = TextSpan{row.integer(9), row.integer(10)};
     }
+    h.favourite = row.integer(11) != 0;
     return h;
 }
 

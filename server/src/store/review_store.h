@@ -18,7 +18,8 @@ public:
 
     // The user's highlights created before `createdBefore` that were never discarded, with their
     // review state, ordered by id.
-    virtual std::vector<ReviewCandidate> reviewCandidates(const std::string& userId, UtcMillis createdBefore) = 0;
+    virtual std::vector<ReviewCandidate> reviewCandidates(const std::string& userId,
+                                                          UtcMillis createdBefore) = 0;
     // The day's stored choice in its order; empty when none was stored yet.
     virtual std::vector<std::string> reviewChoice(const std::string& userId, const std::string& day) = 0;
     // Stores `ids` as the day's choice unless one is stored already (two instances racing store one),

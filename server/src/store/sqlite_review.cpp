@@ -38,9 +38,9 @@ std::vector<std::string> idsOfDay(Connection& db, const char* sql, const std::st
 }
 
 std::vector<std::string> readChoice(Connection& db, const std::string& userId, const std::string& day) {
-    return idsOfDay(db,
-                    "SELECT highlight_id FROM review_choices WHERE user_id = ?1 AND day = ?2 ORDER BY position",
-                    userId, day);
+    return idsOfDay(
+        db, "SELECT highlight_id FROM review_choices WHERE user_id = ?1 AND day = ?2 ORDER BY position",
+        userId, day);
 }
 
 void saveState(Connection& db, const std::string& userId, const std::string& id, const ReviewState& state) {
@@ -69,13 +69,15 @@ std::optional<ReviewState> stateOf(Connection& db, const std::string& userId, co
 
 } // namespace
 
-std::vector<ReviewCandidate> SqliteStore::reviewCandidates(const std::string& userId, UtcMillis createdBefore) {
+std::vector<ReviewCandidate> SqliteStore::reviewCandidates(const std::string& userId,
+                                                           UtcMillis createdBefore) {
     Connection& db = reader();
-    auto query = db.prepare("SELECT h.id, h.source, h.created_at, s.last_answer, s.repeats, s.last_shown_day, "
-                            "s.due_day, s.discarded FROM highlights h LEFT JOIN review_states s "
-                            "ON s.user_id = h.user_id AND s.highlight_id = h.id "
-                            "WHERE h.user_id = ?1 AND h.created_at < ?2 AND COALESCE(s.discarded, 0) = 0 "
-                            "ORDER BY h.id");
+    auto query =
+        db.prepare("SELECT h.id, h.source, h.created_at, s.last_answer, s.repeats, s.last_shown_day, "
+                   "s.due_day, s.discarded FROM highlights h LEFT JOIN review_states s "
+                   "ON s.user_id = h.user_id AND s.highlight_id = h.id "
+                   "WHERE h.user_id = ?1 AND h.created_at < ?2 AND COALESCE(s.discarded, 0) = 0 "
+                   "ORDER BY h.id");
     query.bind(1, userId).bind(2, createdBefore);
     std::vector<ReviewCandidate> candidates;
     while (query.step()) {
@@ -99,8 +101,9 @@ std::vector<std::string> SqliteStore::storeReviewChoice(const std::string& userI
         return stored;
     }
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        db.prepare("INSERT INTO review_choices (user_id, day, position, highlight_id) VALUES (?1, ?2, ?3, ?4) "
-                   "ON CONFLICT DO NOTHING")
+        db.prepare(
+              "INSERT INTO review_choices (user_id, day, position, highlight_id) VALUES (?1, ?2, ?3, ?4) "
+              "ON CONFLICT DO NOTHING")
             .bind(1, userId)
             .bind(2, day)
             .bind(3, static_cast<std::int64_t>(i))
@@ -142,10 +145,11 @@ bool SqliteStore::answerReview(const std::string& userId, const std::string& id,
         saveState(db, userId, id,
                   nextReviewState(stateOf(db, userId, id).value_or(ReviewState{}), action, day));
     }
-    db.prepare("INSERT INTO review_answers (user_id, day, highlight_id, position) "
-               "SELECT ?1, ?3, ?2, next FROM (SELECT COALESCE(MAX(position), 0) + 1 AS next FROM review_answers "
-               "WHERE user_id = ?1 AND day = ?3) WHERE EXISTS (SELECT 1 FROM review_choices WHERE user_id = ?1 "
-               "AND day = ?3 AND highlight_id = ?2) ON CONFLICT DO NOTHING")
+    db.prepare(
+          "INSERT INTO review_answers (user_id, day, highlight_id, position) "
+          "SELECT ?1, ?3, ?2, next FROM (SELECT COALESCE(MAX(position), 0) + 1 AS next FROM review_answers "
+          "WHERE user_id = ?1 AND day = ?3) WHERE EXISTS (SELECT 1 FROM review_choices WHERE user_id = ?1 "
+          "AND day = ?3 AND highlight_id = ?2) ON CONFLICT DO NOTHING")
         .bind(1, userId)
         .bind(2, id)
         .bind(3, day)

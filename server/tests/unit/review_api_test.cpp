@@ -11,7 +11,8 @@ namespace {
 class ReviewApiTest : public ApiTest {
 protected:
     // Stored straight, past the fixture's small daily allowance.
-    std::string capture(const std::string& content, const std::string& created, const std::string& user = "alice") {
+    std::string capture(const std::string& content, const std::string& created,
+                        const std::string& user = "alice") {
         NewHighlight h;
         h.content = content;
         h.createdAt = *parseInstant(created);
@@ -35,7 +36,8 @@ protected:
 TEST_F(ReviewApiTest, TheDaysReviewIsChosenOnceAndHoldsOnlyEarlierHighlights) {
     std::set<std::string> earlier;
     for (int i = 0; i < 7; ++i) {
-        earlier.insert(capture("passage " + std::to_string(i), "2024-03-0" + std::to_string(i % 3 + 1) + "T08:00:00"));
+        earlier.insert(
+            capture("passage " + std::to_string(i), "2024-03-0" + std::to_string(i % 3 + 1) + "T08:00:00"));
     }
     capture("written today", "2024-03-05T09:00:00");
     const nlohmann::json first = bodyOf(call("GET", "/api/v1/review"));
@@ -66,8 +68,8 @@ TEST_F(ReviewApiTest, AnswersAreDoneAndTheFavouriteShowsOnTheHighlight) {
     after = bodyOf(answer(review[0], R"({"action":"discard"})"));
     EXPECT_EQ(after["done"], nlohmann::json::array({review[1], review[0]}));
     EXPECT_EQ(ids(after), review) << "a discarded highlight stays in the day's review";
-    const std::string body =
-        call("GET", "/api/v1/highlights?date=2024-03-01").body + call("GET", "/api/v1/highlights?date=2024-03-02").body;
+    const std::string body = call("GET", "/api/v1/highlights?date=2024-03-01").body +
+                             call("GET", "/api/v1/highlights?date=2024-03-02").body;
     EXPECT_NE(body.find("\"favourite\":true"), std::string::npos) << body;
 }
 

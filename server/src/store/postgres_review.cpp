@@ -1,6 +1,7 @@
 // PostgresStore: the Daily Review's states, choices and answers.
 
 #include "store/pg_connection.h"
+#include "store/pg_rows.h"
 #include "store/postgres_store.h"
 #include "store/review_schedule.h"
 
@@ -160,6 +161,31 @@ std::vector<std::pair<std::string, ReviewState>> PostgresStore::reviewStates(con
         states.emplace_back(rows.text(row, 0), readState(rows, row, 1));
     }
     return states;
+}
+
+std::vector<NotificationSchedule> PostgresStore::reviewMailSchedules() {
+    auto lease = acquire();
+    const Result rows =
+        (*lease).run("SELECT user_id, email, frequency, start_at, enabled, schedule_from "
+                     "FROM notification_settings WHERE review_email AND confirmed_email = email "
+                     "ORDER BY user_id COLLATE \"C\"");
+    return pg::readSchedules(rows);
+}
+
+bool PostgresStore::enqueueReviewMail(const std::string& userId, const std::string& day, UtcMillis now) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    Transaction tx(db);
+    // A concurrent insert of the same day waits on the key, then does nothing.
+    if (db.run("INSERT INTO review_mails (user_id, day, queued_at) VALUES ($1, $2, $3::bigint) "
+               "ON CONFLICT DO NOTHING",
+               {userId, day, param(now)})
+            .affected() == 0) {
+        return false;
+    }
+    pg::insertJob(db, kReviewMailJob, userId, day, now);
+    tx.commit();
+    return true;
 }
 
 } // namespace lumiquill::server

@@ -170,6 +170,7 @@ struct SummaryQuery {
 inline constexpr const char* kSummaryJob = "summary";
 inline constexpr const char* kMailJob = "mail";
 inline constexpr const char* kConfirmationJob = "confirmation"; // target: the EmailConfirmation id
+inline constexpr const char* kReviewMailJob = "review-mail";    // target: the review's day, yyyy-MM-dd
 
 // A job this instance holds the lease of.
 struct ClaimedJob {

@@ -2,6 +2,7 @@
 
 #include "store/review_schedule.h"
 #include "store/sqlite_connection.h"
+#include "store/sqlite_rows.h"
 #include "store/sqlite_store.h"
 
 namespace lumiquill::server {
@@ -172,6 +173,38 @@ std::vector<std::pair<std::string, ReviewState>> SqliteStore::reviewStates(const
         states.emplace_back(query.text(0), readState(query, 1));
     }
     return states;
+}
+
+std::vector<NotificationSchedule> SqliteStore::reviewMailSchedules() {
+    Connection& db = reader();
+    auto query = db.prepare("SELECT user_id, email, frequency, start_at, enabled, schedule_from "
+                            "FROM notification_settings WHERE review_email <> 0 AND confirmed_email = email "
+                            "ORDER BY user_id");
+    std::vector<NotificationSchedule> result;
+    while (query.step()) {
+        result.push_back({query.text(0),
+                          {query.text(1), query.text(2), query.integer(3), query.integer(4) != 0, true},
+                          query.integer(5)});
+    }
+    return result;
+}
+
+bool SqliteStore::enqueueReviewMail(const std::string& userId, const std::string& day, UtcMillis now) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    Transaction tx(db, Transaction::Mode::Immediate);
+    db.prepare(
+          "INSERT INTO review_mails (user_id, day, queued_at) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING")
+        .bind(1, userId)
+        .bind(2, day)
+        .bind(3, now)
+        .step();
+    if (db.changes() == 0) {
+        return false;
+    }
+    sqlite::insertJob(db, kReviewMailJob, userId, day, now);
+    tx.commit();
+    return true;
 }
 
 } // namespace lumiquill::server

@@ -5,8 +5,9 @@
 namespace lumiquill::server {
 namespace {
 
-constexpr const char* kWhyReviewMail = "You receive this e-mail because the daily review e-mail is turned on for your "
-                             "Lumiquill account. You can turn these e-mails off in Settings.";
+constexpr const char* kWhyReviewMail =
+    "You receive this e-mail because the daily review e-mail is turned on for your "
+    "Lumiquill account. You can turn these e-mails off in Settings.";
 constexpr const char* kNoSource = "Unknown source";
 
 std::string reviewTextBody(const ReviewMail& review) {
@@ -26,15 +27,17 @@ std::string reviewTextBody(const ReviewMail& review) {
 }
 
 std::string reviewHtmlBody(const std::string& subject, const ReviewMail& review) {
-    std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + mail::escapeHtml(subject) +
-                      "</title></head>\n<body style=\"font-family: sans-serif; line-height: 1.5; max-width: 40em\">\n";
+    std::string out =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + mail::escapeHtml(subject) +
+        "</title></head>\n<body style=\"font-family: sans-serif; line-height: 1.5; max-width: 40em\">\n";
     out += "<p>Your review for " + mail::escapeHtml(review.date) + ":</p>\n";
     for (const ReviewMailPassage& passage : review.passages) {
         out += "<blockquote style=\"white-space: pre-wrap\">" + mail::escapeHtml(passage.content) +
                "</blockquote>\n<p style=\"color: #666\">&mdash; " +
                mail::escapeHtml(passage.source.value_or(kNoSource)) + "</p>\n";
     }
-    return out + "<hr>\n<p style=\"color: #666; font-size: 90%\">" + kWhyReviewMail + "</p>\n</body></html>\n";
+    return out + "<hr>\n<p style=\"color: #666; font-size: 90%\">" + kWhyReviewMail +
+           "</p>\n</body></html>\n";
 }
 
 } // namespace

@@ -73,6 +73,31 @@ TEST_F(ReviewApiTest, AnswersAreDoneAndTheFavouriteShowsOnTheHighlight) {
     EXPECT_NE(body.find("\"favourite\":true"), std::string::npos) << body;
 }
 
+// The export carries the favourite flag on the highlight and every review state; deleting the account
+// leaves no review behind.
+TEST_F(ReviewApiTest, ExportAndAccountDeletionCarryTheReviewState) {
+    const std::string id = capture("one", "2024-03-01T08:00:00");
+    ASSERT_EQ(answer(id, R"({"action":"soon"})").status, 200);
+    ASSERT_EQ(answer(id, R"({"action":"favourite"})").status, 200);
+    HttpResponse exported = call("GET", "/api/v1/export");
+    ASSERT_TRUE(exported.producer);
+    std::string text;
+    while (const auto piece = exported.producer()) {
+        text += *piece;
+    }
+    exported = HttpResponse{};
+    const nlohmann::json document = nlohmann::json::parse(text);
+    EXPECT_EQ(document["highlights"][0]["favourite"], true);
+    EXPECT_EQ(document["review"]["states"],
+              nlohmann::json::parse(R"([{"highlightId":")" + id +
+                                    R"(","lastAnswer":"soon","repeats":1,"lastShownDay":"2024-03-05",)"
+                                    R"("dueDay":"2024-03-12","discarded":false}])"));
+
+    ASSERT_EQ(call("DELETE", "/api/v1/account").status / 100, 2);
+    EXPECT_TRUE(store_.reviewStates("alice").empty());
+    EXPECT_TRUE(store_.reviewChoice("alice", "2024-03-05").empty());
+}
+
 TEST_F(ReviewApiTest, AnswerErrorsNameWhatIsWrong) {
     const std::string id = capture("one", "2024-03-01T08:00:00");
     const std::string bobs = capture("bob's", "2024-03-01T08:00:00", "bob");

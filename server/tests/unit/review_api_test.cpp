@@ -61,6 +61,11 @@ TEST_F(ReviewApiTest, AnswersAreDoneAndTheFavouriteShowsOnTheHighlight) {
     capture("two", "2024-03-02T08:00:00");
     const std::vector<std::string> review = ids(bodyOf(call("GET", "/api/v1/review")));
     ASSERT_EQ(review.size(), 2u);
+    const auto dayLists = [&] {
+        return call("GET", "/api/v1/highlights?date=2024-03-01").body +
+               call("GET", "/api/v1/highlights?date=2024-03-02").body;
+    };
+    EXPECT_EQ(dayLists().find("\"favourite\":true"), std::string::npos) << "read, and kept, before";
     nlohmann::json after = bodyOf(answer(review[1], R"({"action":"favourite"})"));
     EXPECT_EQ(after["done"], nlohmann::json::array({review[1]}));
     EXPECT_EQ(after["highlights"][1]["favourite"], true);
@@ -68,9 +73,9 @@ TEST_F(ReviewApiTest, AnswersAreDoneAndTheFavouriteShowsOnTheHighlight) {
     after = bodyOf(answer(review[0], R"({"action":"discard"})"));
     EXPECT_EQ(after["done"], nlohmann::json::array({review[1], review[0]}));
     EXPECT_EQ(ids(after), review) << "a discarded highlight stays in the day's review";
-    const std::string body = call("GET", "/api/v1/highlights?date=2024-03-01").body +
-                             call("GET", "/api/v1/highlights?date=2024-03-02").body;
-    EXPECT_NE(body.find("\"favourite\":true"), std::string::npos) << body;
+    const std::string body = dayLists();
+    EXPECT_NE(body.find("\"favourite\":true"), std::string::npos)
+        << "the kept day lists follow the flag: " << body;
 }
 
 // The export carries the favourite flag on the highlight and every review state; deleting the account

@@ -188,7 +188,7 @@ TEST_P(BlackBoxTest, HighlightLifecycleWithExactShapes) {
         keys.push_back(item.key());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "content", "createdDate", "source", "comment",
-                                              "categories", "processed", "tags"}));
+                                              "categories", "processed", "tags", "favourite"}));
     EXPECT_EQ(one["createdDate"], "2024-03-05T12:00:00Z");
     EXPECT_TRUE(one["source"].is_null());
     EXPECT_EQ(one["comment"], "Good advice");
@@ -266,7 +266,9 @@ TEST_P(BlackBoxTest, NotificationsSupportAndAccountDeletion) {
                     {"frequency", "MONTHLY"},
                     {"startDate", "2024-05-01T19:00:00Z"},
                     {"enabled", false},
-                    {"emailConfirmed", false}}));
+                    {"emailConfirmed", false},
+                    {"reviewSize", 5},
+                    {"reviewEmail", false}}));
     expectJsonError(
         api.send("PUT", "/api/v1/notifications/settings", R"({"email":"x@y","frequency":"DAILY"})"), 400);
 

@@ -297,10 +297,15 @@ TEST(SearchUpgradeTest, SqliteIndexesExistingHighlights) {
         db.exec("DROP TRIGGER highlights_search_insert; DROP TRIGGER highlights_search_delete; "
                 "DROP TRIGGER highlights_search_update; DROP TABLE highlights_search; "
                 "DROP INDEX highlights_search_row; ALTER TABLE highlights DROP COLUMN search_row; "
-                "DELETE FROM schema_version WHERE version = 6");
+                "DROP TABLE review_states; DROP TABLE review_choices; DROP TABLE review_answers; DROP TABLE "
+                "review_mails; "
+                "ALTER TABLE highlights DROP COLUMN favourite; ALTER TABLE notification_settings DROP COLUMN "
+                "review_size; "
+                "ALTER TABLE notification_settings DROP COLUMN review_email; "
+                "DELETE FROM schema_version WHERE version >= 6");
     }
     SqliteStore store(path);
-    EXPECT_EQ(store.schemaVersion(), 6);
+    EXPECT_EQ(store.schemaVersion(), 7);
     EXPECT_EQ(store.searchHighlights("alice", parseSearchQuery("cafe"), std::nullopt, 10).size(), 1u);
     store.insertHighlight("alice", library()[0], kUnlimited);
     EXPECT_EQ(store.searchHighlights("alice", parseSearchQuery("evolution"), std::nullopt, 10).size(), 1u);
@@ -318,10 +323,14 @@ TEST(SearchUpgradeTest, PostgresIndexesExistingHighlights) {
                 "ALTER TABLE highlights DROP COLUMN search_vector; "
                 "DROP TEXT SEARCH CONFIGURATION lumiquill_search; "
                 "DROP TEXT SEARCH DICTIONARY lumiquill_english_stem; "
-                "DELETE FROM schema_version WHERE version = 6");
+                "DROP TABLE review_states, review_choices, review_answers, review_mails; "
+                "ALTER TABLE highlights DROP COLUMN favourite; ALTER TABLE notification_settings DROP COLUMN "
+                "review_size; "
+                "ALTER TABLE notification_settings DROP COLUMN review_email; "
+                "DELETE FROM schema_version WHERE version >= 6");
     }
     PostgresStore store(url, 1);
-    EXPECT_EQ(store.schemaVersion(), 6);
+    EXPECT_EQ(store.schemaVersion(), 7);
     EXPECT_EQ(store.searchHighlights("alice", parseSearchQuery("cafe"), std::nullopt, 10).size(), 1u);
 }
 

@@ -27,8 +27,8 @@ DailyReview reviewOf(const QString& spec) {
     return review;
 }
 
-const QHash<QString, int> kKeys{{"1", Qt::Key_1},         {"2", Qt::Key_2},    {"3", Qt::Key_3},
-                                {"D", Qt::Key_D},         {"F", Qt::Key_F},    {"Space", Qt::Key_Space},
+const QHash<QString, int> kKeys{{"1", Qt::Key_1},         {"2", Qt::Key_2},      {"3", Qt::Key_3},
+                                {"D", Qt::Key_D},         {"F", Qt::Key_F},      {"Space", Qt::Key_Space},
                                 {"Right", Qt::Key_Right}, {"Left", Qt::Key_Left}};
 
 QString stateName(ReviewSession::State state) {
@@ -70,15 +70,17 @@ void TestReviewSession::keys_data() {
     QTest::newRow("2") << int(Qt::Key_2) << 0 << std::optional(ReviewCommand::Later);
     QTest::newRow("3") << int(Qt::Key_3) << 0 << std::optional(ReviewCommand::Eventually);
     QTest::newRow("D") << int(Qt::Key_D) << 0 << std::optional(ReviewCommand::Discard);
-    QTest::newRow("Shift+D") << int(Qt::Key_D) << int(Qt::ShiftModifier) << std::optional(ReviewCommand::Discard);
+    QTest::newRow("Shift+D") << int(Qt::Key_D) << int(Qt::ShiftModifier)
+                             << std::optional(ReviewCommand::Discard);
     QTest::newRow("F") << int(Qt::Key_F) << 0 << std::optional(ReviewCommand::ToggleFavourite);
     QTest::newRow("Space") << int(Qt::Key_Space) << 0 << std::optional(ReviewCommand::Next);
     QTest::newRow("Right") << int(Qt::Key_Right) << 0 << std::optional(ReviewCommand::Next);
-    QTest::newRow("keypad 1") << int(Qt::Key_1) << int(Qt::KeypadModifier) << std::optional(ReviewCommand::Soon);
-    QTest::newRow("Ctrl+1: the window's") << int(Qt::Key_1) << int(Qt::ControlModifier)
-                                          << std::optional<ReviewCommand>();
-    QTest::newRow("Alt+F: the window's") << int(Qt::Key_F) << int(Qt::AltModifier)
-                                         << std::optional<ReviewCommand>();
+    QTest::newRow("keypad 1") << int(Qt::Key_1) << int(Qt::KeypadModifier)
+                              << std::optional(ReviewCommand::Soon);
+    QTest::newRow("Ctrl+1: the window's")
+        << int(Qt::Key_1) << int(Qt::ControlModifier) << std::optional<ReviewCommand>();
+    QTest::newRow("Alt+F: the window's")
+        << int(Qt::Key_F) << int(Qt::AltModifier) << std::optional<ReviewCommand>();
     QTest::newRow("4") << int(Qt::Key_4) << 0 << std::optional<ReviewCommand>();
     QTest::newRow("Left") << int(Qt::Key_Left) << 0 << std::optional<ReviewCommand>();
 }
@@ -98,52 +100,71 @@ void TestReviewSession::steps_data() {
     QTest::addColumn<QStringList>("answers"); // every answer sent: id, action, zone
 
     // "serve <review>" answers the newest request, "fail" refuses it, "key <name>" presses a key.
-    QTest::newRow("load shows the first unanswered")
-        << QStringList{"serve a b c | a"} << "Showing" << "b" << "2 of 3" << QStringList{};
-    QTest::newRow("load fails") << QStringList{"fail"} << "LoadFailed" << "" << "" << QStringList{};
-    QTest::newRow("no highlight from an earlier day")
-        << QStringList{"serve "} << "Empty" << "" << "" << QStringList{};
-    QTest::newRow("all answered already") << QStringList{"serve a b | b a"} << "Done" << "" << ""
-                                          << QStringList{};
-    QTest::newRow("an answer waits for the server")
-        << QStringList{"serve a b", "key 1"} << "Sending" << "a" << "1 of 2"
-        << QStringList{"a soon Europe/Berlin"};
+    QTest::newRow("load shows the first unanswered") << QStringList{"serve a b c | a"} << "Showing"
+                                                     << "b"
+                                                     << "2 of 3" << QStringList{};
+    QTest::newRow("load fails") << QStringList{"fail"} << "LoadFailed"
+                                << ""
+                                << "" << QStringList{};
+    QTest::newRow("no highlight from an earlier day") << QStringList{"serve "} << "Empty"
+                                                      << ""
+                                                      << "" << QStringList{};
+    QTest::newRow("all answered already") << QStringList{"serve a b | b a"} << "Done"
+                                          << ""
+                                          << "" << QStringList{};
+    QTest::newRow("an answer waits for the server") << QStringList{"serve a b", "key 1"} << "Sending"
+                                                    << "a"
+                                                    << "1 of 2" << QStringList{"a soon Europe/Berlin"};
     QTest::newRow("answered: the next one")
-        << QStringList{"serve a b c", "key 2", "serve a b c | a"} << "Showing" << "b" << "2 of 3"
-        << QStringList{"a later Europe/Berlin"};
+        << QStringList{"serve a b c", "key 2", "serve a b c | a"} << "Showing"
+        << "b"
+        << "2 of 3" << QStringList{"a later Europe/Berlin"};
     QTest::newRow("one press, one request")
-        << QStringList{"serve a b", "key 3", "key D", "key Space"} << "Sending" << "a" << "1 of 2"
-        << QStringList{"a eventually Europe/Berlin"};
+        << QStringList{"serve a b", "key 3", "key D", "key Space"} << "Sending"
+        << "a"
+        << "1 of 2" << QStringList{"a eventually Europe/Berlin"};
     QTest::newRow("a failed answer stays on the highlight")
-        << QStringList{"serve a b", "key D", "fail"} << "SendFailed" << "a" << "1 of 2"
-        << QStringList{"a discard Europe/Berlin"};
+        << QStringList{"serve a b", "key D", "fail"} << "SendFailed"
+        << "a"
+        << "1 of 2" << QStringList{"a discard Europe/Berlin"};
     QTest::newRow("the same answer again after a failure")
-        << QStringList{"serve a b", "key D", "fail", "key D", "serve a b | a"} << "Showing" << "b" << "2 of 2"
-        << QStringList{"a discard Europe/Berlin", "a discard Europe/Berlin"};
+        << QStringList{"serve a b", "key D", "fail", "key D", "serve a b | a"} << "Showing"
+        << "b"
+        << "2 of 2" << QStringList{"a discard Europe/Berlin", "a discard Europe/Berlin"};
     QTest::newRow("the last answer ends the day")
-        << QStringList{"serve a b | b", "key 1", "serve a b | b a"} << "Done" << "" << ""
-        << QStringList{"a soon Europe/Berlin"};
+        << QStringList{"serve a b | b", "key 1", "serve a b | b a"} << "Done"
+        << ""
+        << "" << QStringList{"a soon Europe/Berlin"};
     QTest::newRow("favourite stays on the highlight")
-        << QStringList{"serve a b", "key F", "serve a b"} << "Showing" << "a*" << "1 of 2"
-        << QStringList{"a favourite Europe/Berlin"};
+        << QStringList{"serve a b", "key F", "serve a b"} << "Showing"
+        << "a*"
+        << "1 of 2" << QStringList{"a favourite Europe/Berlin"};
     QTest::newRow("favourite again takes the mark off")
-        << QStringList{"serve a b", "key F", "serve a b", "key F", "serve a b"} << "Showing" << "a" << "1 of 2"
-        << QStringList{"a favourite Europe/Berlin", "a unfavourite Europe/Berlin"};
+        << QStringList{"serve a b", "key F", "serve a b", "key F", "serve a b"} << "Showing"
+        << "a"
+        << "1 of 2" << QStringList{"a favourite Europe/Berlin", "a unfavourite Europe/Berlin"};
     QTest::newRow("Space and Right go on without answering, round to the start")
-        << QStringList{"serve a b c | b", "key Space", "key Right"} << "Showing" << "a" << "1 of 3"
-        << QStringList{};
+        << QStringList{"serve a b c | b", "key Space", "key Right"} << "Showing"
+        << "a"
+        << "1 of 3" << QStringList{};
     QTest::newRow("going on from the only one left stays")
-        << QStringList{"serve a b | a", "key Space"} << "Showing" << "b" << "2 of 2" << QStringList{};
+        << QStringList{"serve a b | a", "key Space"} << "Showing"
+        << "b"
+        << "2 of 2" << QStringList{};
     QTest::newRow("a passed-over highlight comes back after the last")
-        << QStringList{"serve a b c", "key Right", "key Right", "key 1", "serve a b c | c"} << "Showing" << "a"
+        << QStringList{"serve a b c", "key Right", "key Right", "key 1", "serve a b c | c"} << "Showing"
+        << "a"
         << "1 of 3" << QStringList{"c soon Europe/Berlin"};
-    QTest::newRow("a key that is no answer does nothing")
-        << QStringList{"serve a b", "key Left"} << "Showing" << "a" << "1 of 2" << QStringList{};
-    QTest::newRow("no answer before the review is there")
-        << QStringList{"key 1"} << "Loading" << "" << "" << QStringList{};
+    QTest::newRow("a key that is no answer does nothing") << QStringList{"serve a b", "key Left"} << "Showing"
+                                                          << "a"
+                                                          << "1 of 2" << QStringList{};
+    QTest::newRow("no answer before the review is there") << QStringList{"key 1"} << "Loading"
+                                                          << ""
+                                                          << "" << QStringList{};
     QTest::newRow("a reload keeps the shown highlight while unanswered")
-        << QStringList{"serve a b c", "key Right", "load", "serve a b c | a"} << "Showing" << "b" << "2 of 3"
-        << QStringList{};
+        << QStringList{"serve a b c", "key Right", "load", "serve a b c | a"} << "Showing"
+        << "b"
+        << "2 of 3" << QStringList{};
 }
 
 void TestReviewSession::steps() {

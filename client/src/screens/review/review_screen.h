@@ -39,9 +39,9 @@ private:
 // and "Next", each with its key (1, 2, 3, D, F; Space or Right for Next). The keys are window shortcuts
 // while the screen shows, so they work wherever the focus is, and Space never presses a focused button
 // instead of going on. The buttons stay enabled while an answer is under way (disabling them would throw
-// the focus out of the screen); the session ignores what comes meanwhile. A failed answer shows on the window's message bar and in a line under the buttons, and the
-// answer can be given again; at the end "You're done for today." with a button back. The logic is
-// ReviewSession's; this class only shows it.
+// the focus out of the screen); the session ignores what comes meanwhile. A failed answer shows on the
+// window's message bar and in a line under the buttons, and the answer can be given again; at the end "You're
+// done for today." with a button back. The logic is ReviewSession's; this class only shows it.
 class ReviewView : public QWidget {
     Q_OBJECT
 public:

@@ -56,8 +56,11 @@ QString shortTime(TimeOfDay time) {
 }
 
 Json requestBody(const QString& email, const QString& frequency, TimeOfDay time, bool enabled,
-                 const DateTime& now) {
-    return notificationConfigBody(email, frequency, timeOfDayToISOString(time, now), enabled);
+                 ReviewChoice review, const DateTime& now) {
+    Json body = notificationConfigBody(email, frequency, timeOfDayToISOString(time, now), enabled);
+    body["reviewSize"] = review.size;
+    body["reviewEmail"] = review.email;
+    return body;
 }
 
 } // namespace notification_settings

@@ -30,6 +30,7 @@ void registerApiRoutes(Router& router, const ApiServices& services) {
     registerHighlightRoutes(router, services);
     registerUsageRoutes(router, services);
     registerNotificationRoutes(router, services);
+    registerReviewRoutes(router, services);
     registerSummaryRoutes(router, services);
     registerSupportRoutes(router, services);
     registerAccountRoutes(router, services);

@@ -98,6 +98,7 @@ nlohmann::ordered_json highlightToJson(const StoredHighlight& highlight) {
     json["categories"] = highlight.categories;
     json["processed"] = highlight.processed ? 1 : 0;
     json["tags"] = highlight.tags;
+    json["favourite"] = highlight.favourite;
     return json;
 }
 
@@ -128,7 +129,7 @@ std::string highlightsJsonText(const std::vector<StoredHighlight>& highlights) {
         out += h.processed ? ",\"processed\":1" : ",\"processed\":0";
         out += ",\"tags\":";
         appendStrings(out, h.tags);
-        out += '}';
+        out += h.favourite ? ",\"favourite\":true}" : ",\"favourite\":false}";
     }
     return out + "]";
 }

@@ -7,7 +7,7 @@
 
 namespace lumiquill::server {
 
-// {"id","content","createdDate","source","comment","categories","processed","tags"}
+// {"id","content","createdDate","source","comment","categories","processed","tags","favourite"}
 nlohmann::ordered_json highlightToJson(const StoredHighlight& highlight);
 
 // A JSON array of highlightToJson forms, written straight into text: the same bytes as building the

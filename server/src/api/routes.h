@@ -12,6 +12,8 @@ void registerHighlightRoutes(Router& router, const ApiServices& services);
 void registerHighlightSearchRoute(Router& router, const ApiServices& services, HandlerCost cost);
 void registerUsageRoutes(Router& router, const ApiServices& services);
 void registerNotificationRoutes(Router& router, const ApiServices& services);
+// The Daily Review: GET /api/v1/review and the answers, POST /api/v1/review/:id.
+void registerReviewRoutes(Router& router, const ApiServices& services);
 void registerSummaryRoutes(Router& router, const ApiServices& services);
 void registerSupportRoutes(Router& router, const ApiServices& services);
 void registerAccountRoutes(Router& router, const ApiServices& services);

@@ -11,7 +11,7 @@ namespace {
 // Append only: a released migration never changes, a new schema change is a new entry. Times are
 // UTC milliseconds as bigint, and tags/categories JSON array text, as the SQLite store keeps them,
 // so both stores answer alike.
-constexpr std::array<std::string_view, 6> kMigrations = {
+constexpr std::array<std::string_view, 7> kMigrations = {
     R"sql(
 CREATE TABLE highlights (
     id          TEXT PRIMARY KEY,
@@ -167,6 +167,37 @@ ALTER TABLE highlights ADD COLUMN search_vector tsvector GENERATED ALWAYS AS (
     setweight(to_tsvector('lumiquill_search'::regconfig, tags), 'D')) STORED;
 CREATE INDEX highlights_search ON highlights USING GIN (search_vector);
 CREATE INDEX highlights_content_trigrams ON highlights USING GIN (content gin_trgm_ops);
+)sql",
+    // The Daily Review: a highlight the reader marked as a favourite; per highlight the last answer to
+    // it, how many times in a row it was given, the day it was last shown and the day it is due again
+    // (discarded ones never come back); each day's choice, one row per place, whose key lets two
+    // instances racing to choose store one choice; and the answers given to that day's review, in order.
+    R"sql(
+ALTER TABLE highlights ADD COLUMN favourite BOOLEAN NOT NULL DEFAULT false;
+CREATE TABLE review_states (
+    user_id        TEXT NOT NULL,
+    highlight_id   TEXT NOT NULL,
+    last_answer    TEXT,
+    repeats        INTEGER NOT NULL DEFAULT 0,
+    last_shown_day TEXT,
+    due_day        TEXT,
+    discarded      BOOLEAN NOT NULL DEFAULT false,
+    PRIMARY KEY (user_id, highlight_id)
+);
+CREATE TABLE review_choices (
+    user_id      TEXT NOT NULL,
+    day          TEXT NOT NULL,
+    position     INTEGER NOT NULL,
+    highlight_id TEXT NOT NULL,
+    PRIMARY KEY (user_id, day, position)
+);
+CREATE TABLE review_answers (
+    user_id      TEXT NOT NULL,
+    day          TEXT NOT NULL,
+    highlight_id TEXT NOT NULL,
+    position     INTEGER NOT NULL,
+    PRIMARY KEY (user_id, day, highlight_id)
+);
 )sql",
 };
 

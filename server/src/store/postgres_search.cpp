@@ -113,6 +113,8 @@ std::string termCondition(SqlBuilder& sql, const SearchTerm& term) {
         return "h.created_at < " + sql.add(param(term.instant)) + "::bigint";
     case SearchTermKind::HasComment:
         return "(h.comment IS NOT NULL AND h.comment <> '')";
+    case SearchTermKind::IsFavourite:
+        return "h.favourite";
     default:
         return textCondition(sql, term);
     }
@@ -151,7 +153,7 @@ std::vector<SearchHit> PostgresStore::searchHighlights(const std::string& userId
                   sql.add(ranking) + "))::float8";
     sql.sql =
         "SELECT * FROM (SELECT h.id, h.content, h.created_at, h.source, h.comment, h.categories, h.tags, "
-        "h.processed, h.book_title, h.location_start, h.location_end, " +
+        "h.processed, h.book_title, h.location_start, h.location_end, h.favourite, " +
         score + " AS score FROM highlights h WHERE h.user_id = " + user;
     for (const SearchClause& clause : query.clauses) {
         std::string anyOf;
@@ -175,7 +177,7 @@ std::vector<SearchHit> PostgresStore::searchHighlights(const std::string& userId
     const Result rows = (*lease).runOnce(sql.sql, sql.values);
     std::vector<SearchHit> hits;
     for (int row = 0; row < rows.rows(); ++row) {
-        hits.push_back({pg::readHighlight(rows, row), std::strtod(rows.text(row, 11).c_str(), nullptr)});
+        hits.push_back({pg::readHighlight(rows, row), std::strtod(rows.text(row, 12).c_str(), nullptr)});
     }
     return hits;
 }

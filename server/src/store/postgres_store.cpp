@@ -29,6 +29,7 @@ StoredHighlight readHighlight(const Result& rows, int row) {
     if (!rows.isNull(row, 9) && !rows.isNull(row, 10)) {
         h.span = TextSpan{rows.integer(row, 9), rows.integer(row, 10)};
     }
+    h.favourite = rows.boolean(row, 11);
     return h;
 }
 
@@ -308,7 +309,9 @@ void PostgresStore::deleteAccount(const std::string& userId, const std::string& 
           "DELETE FROM support_messages WHERE user_id = $1", "DELETE FROM summaries WHERE user_id = $1",
           "DELETE FROM jobs WHERE user_id = $1", "DELETE FROM scheduled_mails WHERE user_id = $1",
           "DELETE FROM email_confirmations WHERE user_id = $1",
-          "DELETE FROM email_confirmation_tokens WHERE user_id = $1"}) {
+          "DELETE FROM email_confirmation_tokens WHERE user_id = $1",
+          "DELETE FROM review_states WHERE user_id = $1", "DELETE FROM review_choices WHERE user_id = $1",
+          "DELETE FROM review_answers WHERE user_id = $1"}) {
         if (std::string_view(sql).find("$2") != std::string_view::npos) {
             db.run(sql, {userId, today});
         } else {

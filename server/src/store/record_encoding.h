@@ -33,7 +33,7 @@ const char* supportKindName(SupportKind kind);
 // The columns both stores read a highlight row from, in the order their row readers expect.
 inline constexpr const char* kHighlightColumns = "SELECT id, content, created_at, source, comment, "
                                                  "categories, tags, processed, book_title, location_start, "
-                                                 "location_end FROM highlights ";
+                                                 "location_end, favourite FROM highlights ";
 
 // The columns both stores read a summary row from, in the order their row readers expect.
 inline constexpr const char* kSummaryColumns =

@@ -49,6 +49,7 @@ struct StoredHighlight {
     // where the passage lies in it.
     std::optional<std::string> bookTitle;
     std::optional<TextSpan> span;
+    bool favourite = false; // marked by the reader in the Daily Review
 };
 
 // A per-user allowance for one UTC day ("yyyy-MM-dd"); max < 0 means unlimited.

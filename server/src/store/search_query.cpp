@@ -119,6 +119,8 @@ private:
             kind = SearchTermKind::Before;
         } else if (name == "has" && lowerAscii(value) == "comment") {
             kind = SearchTermKind::HasComment;
+        } else if (name == "is" && lowerAscii(value) == "favourite") {
+            kind = SearchTermKind::IsFavourite;
         }
         if (!kind) {
             return {SearchTermKind::Word, raw};

@@ -13,14 +13,15 @@
 namespace lumiquill::server {
 
 enum class SearchTermKind {
-    Word,       // matched in the passage, the comment and the source, in any of its forms
-    Phrase,     // its words in this order
-    Tag,        // tag:x, the words of one of the tags
-    Source,     // source:words, in the source only
-    Category,   // category:name, a category's code or its group
-    After,      // after:YYYY-MM-DD, created on that calendar day or later
-    Before,     // before:YYYY-MM-DD, created on a day before that one
-    HasComment, // has:comment
+    Word,        // matched in the passage, the comment and the source, in any of its forms
+    Phrase,      // its words in this order
+    Tag,         // tag:x, the words of one of the tags
+    Source,      // source:words, in the source only
+    Category,    // category:name, a category's code or its group
+    After,       // after:YYYY-MM-DD, created on that calendar day or later
+    Before,      // before:YYYY-MM-DD, created on a day before that one
+    HasComment,  // has:comment
+    IsFavourite, // is:favourite, marked as a favourite in the Daily Review
 };
 
 struct SearchTerm {

@@ -9,7 +9,7 @@ namespace lumiquill::server::sqlite {
 namespace {
 
 // Append only: a released migration never changes, a new schema change is a new entry.
-constexpr std::array<std::string_view, 6> kMigrations = {
+constexpr std::array<std::string_view, 7> kMigrations = {
     R"sql(
 CREATE TABLE highlights (
     id          TEXT PRIMARY KEY,
@@ -185,6 +185,37 @@ CREATE TRIGGER highlights_search_update AFTER UPDATE OF content, comment, source
     UPDATE highlights_search SET content = search_text(new.content), comment = search_text(new.comment),
         source = search_text(new.source), tags = search_text(new.tags) WHERE rowid = new.search_row;
 END;
+)sql",
+    // The Daily Review: a highlight the reader marked as a favourite; per highlight the last answer to
+    // it, how many times in a row it was given, the day it was last shown and the day it is due again
+    // (discarded ones never come back); each day's choice, one row per place, whose key lets two
+    // instances racing to choose store one choice; and the answers given to that day's review, in order.
+    R"sql(
+ALTER TABLE highlights ADD COLUMN favourite INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE review_states (
+    user_id        TEXT NOT NULL,
+    highlight_id   TEXT NOT NULL,
+    last_answer    TEXT,
+    repeats        INTEGER NOT NULL DEFAULT 0,
+    last_shown_day TEXT,
+    due_day        TEXT,
+    discarded      INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (user_id, highlight_id)
+);
+CREATE TABLE review_choices (
+    user_id      TEXT NOT NULL,
+    day          TEXT NOT NULL,
+    position     INTEGER NOT NULL,
+    highlight_id TEXT NOT NULL,
+    PRIMARY KEY (user_id, day, position)
+);
+CREATE TABLE review_answers (
+    user_id      TEXT NOT NULL,
+    day          TEXT NOT NULL,
+    highlight_id TEXT NOT NULL,
+    position     INTEGER NOT NULL,
+    PRIMARY KEY (user_id, day, highlight_id)
+);
 )sql",
 };
 

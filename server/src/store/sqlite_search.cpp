@@ -119,6 +119,8 @@ std::string columnCondition(SqlBuilder& sql, const SearchTerm& term) {
         return "h.created_at < " + sql.add(std::int64_t{term.instant});
     case SearchTermKind::HasComment:
         return "(h.comment IS NOT NULL AND h.comment <> '')";
+    case SearchTermKind::IsFavourite:
+        return "h.favourite <> 0";
     default:
         return "1";
     }
@@ -132,7 +134,8 @@ void bindAll(sqlite::Statement& statement, const std::vector<SqlValue>& values) 
 }
 
 constexpr const char* kSearchColumns = "h.id, h.content, h.created_at, h.source, h.comment, h.categories, "
-                                       "h.tags, h.processed, h.book_title, h.location_start, h.location_end";
+                                       "h.tags, h.processed, h.book_title, h.location_start, h.location_end, "
+                                       "h.favourite";
 
 // Weights of bm25 per index column (owner, content, comment, source, tags): the passage counts most,
 // then the comment, then the source.
@@ -218,7 +221,7 @@ std::vector<SearchHit> SqliteStore::searchHighlights(const std::string& userId, 
     bindAll(statement, sql.values);
     std::vector<SearchHit> hits;
     while (statement.step()) {
-        hits.push_back({sqlite::readHighlight(statement), statement.real(11)});
+        hits.push_back({sqlite::readHighlight(statement), statement.real(12)});
     }
     return hits;
 }

@@ -31,6 +31,7 @@ StoredHighlight readHighlight(const Statement& row) {
     if (!row.isNull(9) && !row.isNull(10)) {
         h.span = TextSpan{row.integer(9), row.integer(10)};
     }
+    h.favourite = row.integer(11) != 0;
     return h;
 }
 
@@ -343,7 +344,9 @@ void SqliteStore::deleteAccount(const std::string& userId, const std::string& to
           "DELETE FROM support_messages WHERE user_id = ?1", "DELETE FROM summaries WHERE user_id = ?1",
           "DELETE FROM jobs WHERE user_id = ?1", "DELETE FROM scheduled_mails WHERE user_id = ?1",
           "DELETE FROM email_confirmations WHERE user_id = ?1",
-          "DELETE FROM email_confirmation_tokens WHERE user_id = ?1"}) {
+          "DELETE FROM email_confirmation_tokens WHERE user_id = ?1",
+          "DELETE FROM review_states WHERE user_id = ?1", "DELETE FROM review_choices WHERE user_id = ?1",
+          "DELETE FROM review_answers WHERE user_id = ?1"}) {
         auto statement = db.prepare(sql);
         statement.bind(1, userId);
         if (std::string_view(sql).find("?2") != std::string_view::npos) {

@@ -59,6 +59,15 @@ public:
     ConfirmOutcome confirmEmail(const std::string& tokenHash, UtcMillis now) override;
     void addSupportMessage(const std::string& userId, SupportKind kind, const std::string& fieldsJson,
                            UtcMillis receivedAt) override;
+    std::vector<ReviewCandidate> reviewCandidates(const std::string& userId,
+                                                  UtcMillis createdBefore) override;
+    std::vector<std::string> reviewChoice(const std::string& userId, const std::string& day) override;
+    std::vector<std::string> storeReviewChoice(const std::string& userId, const std::string& day,
+                                               const std::vector<std::string>& ids) override;
+    std::vector<std::string> reviewDone(const std::string& userId, const std::string& day) override;
+    bool answerReview(const std::string& userId, const std::string& id, const std::string& day,
+                      ReviewAction action) override;
+    std::vector<std::pair<std::string, ReviewState>> reviewStates(const std::string& userId) override;
     void deleteAccount(const std::string& userId, const std::string& today) override;
     SummaryRequestResult requestSummary(const std::string& userId, const SummaryScope& scope,
                                         const DailyAllowance& allowance, UtcMillis now) override;

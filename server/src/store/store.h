@@ -8,6 +8,7 @@
 #include "store/highlight_store.h"
 #include "store/import_store.h"
 #include "store/job_store.h"
+#include "store/review_store.h"
 #include "store/store_error.h"
 #include "store/summary_store.h"
 
@@ -17,7 +18,8 @@ class Store : public HighlightStore,
               public ImportStore,
               public SummaryStore,
               public JobStore,
-              public AccountStore {
+              public AccountStore,
+              public ReviewStore {
 public:
     ~Store() override = default;
 

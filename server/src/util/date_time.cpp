@@ -180,6 +180,15 @@ std::optional<TimeRange> dayRangeInZone(year_month_day day, const std::string& z
     return TimeRange{midnight(first), midnight(first + days{1})};
 }
 
+std::optional<year_month_day> calendarDayInZone(UtcMillis instant, const std::string& zone) {
+    const date::time_zone* found = findZone(zone);
+    if (!found) {
+        return std::nullopt;
+    }
+    const auto local = found->to_local(std::chrono::sys_time<milliseconds>(milliseconds(instant)));
+    return year_month_day(sys_days(std::chrono::floor<days>(local).time_since_epoch()));
+}
+
 std::optional<UtcMillis> instantInZone(const LocalDateTime& local, const std::string& zone) {
     const date::time_zone* found = findZone(zone);
     const auto day = validDay(local.year, static_cast<int>(local.month), static_cast<int>(local.day));

@@ -39,6 +39,8 @@ std::optional<TimeRange> localDayRange(std::chrono::year_month_day day);
 // nullopt when no such zone is installed or the day cannot be represented. Safe on any thread: it does
 // not touch the process's time zone.
 std::optional<TimeRange> dayRangeInZone(std::chrono::year_month_day day, const std::string& zone);
+// The calendar day holding the instant in the IANA time zone `zone`; nullopt for an unknown zone.
+std::optional<std::chrono::year_month_day> calendarDayInZone(UtcMillis instant, const std::string& zone);
 
 // A wall-clock reading in the IANA time zone `zone` as an instant; a reading a daylight-saving change
 // skips or repeats takes the earlier instant. nullopt for an impossible date or time, or an unknown zone.

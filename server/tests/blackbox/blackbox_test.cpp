@@ -188,7 +188,7 @@ TEST_P(BlackBoxTest, HighlightLifecycleWithExactShapes) {
         keys.push_back(item.key());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "content", "createdDate", "source", "comment",
-                                              "categories", "processed", "tags"}));
+                                              "categories", "processed", "tags", "favourite"}));
     EXPECT_EQ(one["createdDate"], "2024-03-05T12:00:00Z");
     EXPECT_TRUE(one["source"].is_null());
     EXPECT_EQ(one["comment"], "Good advice");

@@ -48,7 +48,8 @@ TEST_F(ApiTest, CapturedHighlightReadsBackInTheClientsShape) {
                            {"comment", nullptr},
                            {"categories", {"DEVELOPMENT_CODING", "OUTCOMES"}},
                            {"processed", 1},
-                           {"tags", {"x", "y"}}};
+                           {"tags", {"x", "y"}},
+                           {"favourite", false}};
     EXPECT_EQ(bodyOf(fetched), expected);
 
     const json day = bodyOf(call("GET", "/api/v1/highlights?date=2024-03-05"));

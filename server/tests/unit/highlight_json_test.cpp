@@ -42,6 +42,7 @@ TEST(HighlightsJsonText, MatchesTheTreeDumpedByTheLibrary) {
             h.tags = {texts[i], "work"};
         }
         h.processed = i % 2 == 0;
+        h.favourite = i % 4 == 1;
         highlights.push_back(h);
     }
     EXPECT_EQ(highlightsJsonText(highlights), viaTree(highlights));

@@ -294,13 +294,15 @@ TEST(SearchUpgradeTest, SqliteIndexesExistingHighlights) {
     }
     {
         sqlite::Connection db(path);
-        db.exec("DROP TRIGGER highlights_search_insert; DROP TRIGGER highlights_search_delete; "
-                "DROP TRIGGER highlights_search_update; DROP TABLE highlights_search; "
-                "DROP INDEX highlights_search_row; ALTER TABLE highlights DROP COLUMN search_row; "
-                "DELETE FROM schema_version WHERE version = 6");
+        db.exec(
+            "DROP TRIGGER highlights_search_insert; DROP TRIGGER highlights_search_delete; "
+            "DROP TRIGGER highlights_search_update; DROP TABLE highlights_search; "
+            "DROP INDEX highlights_search_row; ALTER TABLE highlights DROP COLUMN search_row; "
+            "DROP TABLE review_states; DROP TABLE review_choices; DROP TABLE review_answers; "
+            "ALTER TABLE highlights DROP COLUMN favourite; DELETE FROM schema_version WHERE version >= 6");
     }
     SqliteStore store(path);
-    EXPECT_EQ(store.schemaVersion(), 6);
+    EXPECT_EQ(store.schemaVersion(), 7);
     EXPECT_EQ(store.searchHighlights("alice", parseSearchQuery("cafe"), std::nullopt, 10).size(), 1u);
     store.insertHighlight("alice", library()[0], kUnlimited);
     EXPECT_EQ(store.searchHighlights("alice", parseSearchQuery("evolution"), std::nullopt, 10).size(), 1u);
@@ -314,14 +316,16 @@ TEST(SearchUpgradeTest, PostgresIndexesExistingHighlights) {
     }
     {
         pg::Connection db(url);
-        db.exec("DROP INDEX highlights_search, highlights_content_trigrams; "
-                "ALTER TABLE highlights DROP COLUMN search_vector; "
-                "DROP TEXT SEARCH CONFIGURATION lumiquill_search; "
-                "DROP TEXT SEARCH DICTIONARY lumiquill_english_stem; "
-                "DELETE FROM schema_version WHERE version = 6");
+        db.exec(
+            "DROP INDEX highlights_search, highlights_content_trigrams; "
+            "ALTER TABLE highlights DROP COLUMN search_vector; "
+            "DROP TEXT SEARCH CONFIGURATION lumiquill_search; "
+            "DROP TEXT SEARCH DICTIONARY lumiquill_english_stem; "
+            "DROP TABLE review_states, review_choices, review_answers; "
+            "ALTER TABLE highlights DROP COLUMN favourite; DELETE FROM schema_version WHERE version >= 6");
     }
     PostgresStore store(url, 1);
-    EXPECT_EQ(store.schemaVersion(), 6);
+    EXPECT_EQ(store.schemaVersion(), 7);
     EXPECT_EQ(store.searchHighlights("alice", parseSearchQuery("cafe"), std::nullopt, 10).size(), 1u);
 }
 

@@ -309,7 +309,7 @@ TEST(SqliteStoreTest, ReopeningKeepsDataAndSchemaVersion) {
         id = store.insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
     }
     SqliteStore reopened(path);
-    EXPECT_EQ(reopened.schemaVersion(), 6);
+    EXPECT_EQ(reopened.schemaVersion(), 7);
     EXPECT_TRUE(reopened.findHighlight("alice", id));
 }
 
@@ -367,7 +367,7 @@ TEST(PostgresStoreTest, ServersStartingTogetherMigrateOnceAndShareTheData) {
         stores[0]->insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
     stores.clear();
     PostgresStore reopened(url);
-    EXPECT_EQ(reopened.schemaVersion(), 6);
+    EXPECT_EQ(reopened.schemaVersion(), 7);
     EXPECT_TRUE(reopened.findHighlight("alice", id));
 }
 

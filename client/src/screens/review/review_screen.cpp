@@ -12,6 +12,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -186,8 +187,9 @@ void ReviewView::render() {
     progress_->setAccessibleName(tr("Highlight %1").arg(session_.progressText()));
     failure_->setVisible(session_.state() == State::SendFailed);
     state_->showContent();
-    if (!highlightPage_->isAncestorOf(focusWidget())) {
-        setFocus();
+    // The keys act wherever the focus is; a control of the review holds it so that Tab starts here.
+    if (!highlightPage_->isAncestorOf(QApplication::focusWidget())) {
+        buttons_.value(ReviewCommand::Soon)->setFocus();
     }
 }
 

@@ -128,11 +128,13 @@ void ReviewSession::take(const DailyReview& review) {
     settle();
 }
 
+// The shown highlight decides, not the left count: the server counts a favourite mark as an answer, and
+// the marked highlight stays shown until the reader answers it or goes on.
 void ReviewSession::settle() {
     if (review_.highlights.isEmpty()) {
         currentId_.reset();
         enter(State::Empty);
-    } else if (review_.leftCount() == 0 || indexOfCurrent() < 0) {
+    } else if (indexOfCurrent() < 0) {
         currentId_.reset();
         enter(State::Done);
     } else {

@@ -29,8 +29,9 @@ std::optional<ReviewCommand> reviewCommandForKey(int key, Qt::KeyboardModifiers 
 // - Soon, Later, Eventually and Discard answer the shown highlight and, once the server took the answer,
 //   move on to the next unanswered one (after the last, back to one passed over); with none left the
 //   review is done.
-// - Favourite toggles the mark and stays on the highlight: marking is not an answer, the reader still
-//   says when to see it again.
+// - Favourite toggles the mark and stays on the highlight, so the reader can still say when to see it
+//   again. The server counts the mark as the highlight's answer for the day, so once the reader goes on
+//   a marked highlight does not come round again.
 // - Next goes on without answering; the highlight stays unanswered and comes round again.
 // - A failed answer stays on the same highlight in SendFailed and is reported; any answer, the same one
 //   included, can then be given again. Nothing moves on before the server took the answer, so no

@@ -139,6 +139,14 @@ void TestReviewSession::steps_data() {
         << QStringList{"serve a b", "key F", "serve a b"} << "Showing"
         << "a*"
         << "1 of 2" << QStringList{"a favourite Europe/Berlin"};
+    QTest::newRow("favourite stays even when the server counts it answered")
+        << QStringList{"serve a | ", "key F", "serve a | a"} << "Showing"
+        << "a*"
+        << "1 of 1" << QStringList{"a favourite Europe/Berlin"};
+    QTest::newRow("a marked highlight still takes its answer")
+        << QStringList{"serve a b | ", "key F", "serve a b | a", "key 3", "serve a b | a"} << "Showing"
+        << "b"
+        << "2 of 2" << QStringList{"a favourite Europe/Berlin", "a eventually Europe/Berlin"};
     QTest::newRow("favourite again takes the mark off")
         << QStringList{"serve a b", "key F", "serve a b", "key F", "serve a b"} << "Showing"
         << "a"

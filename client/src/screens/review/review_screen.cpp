@@ -46,6 +46,9 @@ ReviewView::ReviewView(ScreenContext& context, QWidget* parent)
 
     connect(state_, &ui::StateView::retryRequested, &session_, &ReviewSession::load);
     connect(&session_, &ReviewSession::changed, this, &ReviewView::render);
+    // Home's and the Library's cards show the mark without loading again.
+    connect(&session_, &ReviewSession::favouriteChanged, this,
+            [this](const Highlight& highlight) { context_.events.highlightChanged.add(highlight); });
     connect(&session_, &ReviewSession::answerFailed, this, [this](const RestError& error) {
         ui::MessageBar::show(this, userMessage(error), ui::MessageKind::Error);
     });

@@ -105,6 +105,13 @@ void ReviewSession::send(ReviewAction action, bool movesOn) {
                 }
                 const int from = indexOfCurrent();
                 review_ = std::move(review);
+                if (!movesOn) {
+                    for (const Highlight& highlight : std::as_const(review_.highlights)) {
+                        if (highlight.id == shown->id) {
+                            emit favouriteChanged(highlight);
+                        }
+                    }
+                }
                 if (movesOn) {
                     const int next = nextOpen(from);
                     currentId_ = next >= 0 ? review_.highlights[next].id : std::nullopt;

@@ -66,6 +66,8 @@ signals:
     void changed();
     // An answer the server did not take, for the screen's message bar.
     void answerFailed(const RestError& error);
+    // The server took a favourite mark set or cleared; the highlight as it now is, for the lists.
+    void favouriteChanged(const Highlight& highlight);
 
 private:
     void send(ReviewAction action, bool movesOn);

@@ -67,8 +67,9 @@ void TestReviewE2e::aDayReviewedWithTheKeys() {
                                 QStringLiteral("Third passage")}) {
         const Highlight highlight(std::nullopt, text, earlier, QStringLiteral("Review e2e"), std::nullopt,
                                   std::nullopt, {QStringLiteral("e2e")}, false, false);
-        QCOMPARE(awaitPending(backend.insertHighlight(insertHighlightBody(highlight)), kTimeoutMs).errorText(),
-                 QString());
+        QCOMPARE(
+            awaitPending(backend.insertHighlight(insertHighlightBody(highlight)), kTimeoutMs).errorText(),
+            QString());
     }
 
     window.show();
@@ -125,7 +126,8 @@ void TestReviewE2e::aDayReviewedWithTheKeys() {
     QCOMPARE(QApplication::focusWidget(), view->backButton());
     press(Qt::Key_Space);
     QTRY_COMPARE(window.top()->currentPage(), window.layout());
-    QTRY_COMPARE_WITH_TIMEOUT(card->statusLabel()->text(), QStringLiteral("You're done for today."), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(card->statusLabel()->text(), QStringLiteral("You're done for today."),
+                              kTimeoutMs);
     QVERIFY(!card->button()->isVisibleTo(card));
 }
 

@@ -85,10 +85,15 @@ void TestReviewScreen::keysThroughTheDay() {
     QVERIFY(!view->commentLabel()->isVisibleTo(view));
     QVERIFY(answersSent(fake).isEmpty());
 
-    // F marks it and stays; the button then offers the undo.
+    // F marks it and stays; the button then offers the undo, and the lists hear of the mark.
+    QList<Highlight> published;
+    Subscription subscription = fake.highlightChanged.subscribe([&](const Highlight& h) { published << h; });
     QTest::keyClick(view, Qt::Key_F);
     fake.rest.reviews.last().resolve(review({}, true));
     QTRY_COMPARE(view->button(ReviewCommand::ToggleFavourite)->text(), QStringLiteral("Unfavourite"));
+    QTRY_COMPARE(published.size(), 1);
+    QCOMPARE(published.first().id, std::optional<QString>("b"));
+    QVERIFY(published.first().favourite);
     QCOMPARE(view->button(ReviewCommand::ToggleFavourite)->accessibleName(), QStringLiteral("Unfavourite"));
     QCOMPARE(view->contentLabel()->text(), QStringLiteral("Passage b"));
 

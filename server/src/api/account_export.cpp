@@ -3,6 +3,7 @@
 #include "api/highlight_json.h"
 #include "api/notification_json.h"
 #include "api/summary_json.h"
+#include "store/review_schedule.h"
 #include "util/date_time.h"
 
 #include <utility>
@@ -13,6 +14,25 @@ namespace {
 std::string dumped(const nlohmann::ordered_json& json) {
     // As jsonResponse writes every other answer.
     return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// {"states":[{"highlightId","lastAnswer","repeats","lastShownDay","dueDay","discarded"}]}
+nlohmann::ordered_json reviewStatesToJson(const std::vector<std::pair<std::string, ReviewState>>& states) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& [id, state] : states) {
+        nlohmann::ordered_json json;
+        json["highlightId"] = id;
+        json["lastAnswer"] = state.lastAnswer ? nlohmann::ordered_json(reviewAnswerName(*state.lastAnswer))
+                                              : nlohmann::ordered_json(nullptr);
+        json["repeats"] = state.repeats;
+        json["lastShownDay"] = state.lastShownDay ? nlohmann::ordered_json(*state.lastShownDay)
+                                                  : nlohmann::ordered_json(nullptr);
+        json["dueDay"] =
+            state.dueDay ? nlohmann::ordered_json(*state.dueDay) : nlohmann::ordered_json(nullptr);
+        json["discarded"] = state.discarded;
+        list.push_back(std::move(json));
+    }
+    return {{"states", std::move(list)}};
 }
 
 } // namespace
@@ -34,11 +54,14 @@ std::optional<std::string> AccountExport::next() {
     case Stage::Summaries:
         return summaryPiece();
     case Stage::Settings: {
-        stage_ = Stage::Done;
+        stage_ = Stage::Review;
         const auto settings = store_.notificationSettings(userId_);
         return "\"notificationSettings\":" +
-               (settings ? dumped(settingsToJson(*settings)) : std::string("null")) + "}";
+               (settings ? dumped(settingsToJson(*settings)) : std::string("null")) + ",";
     }
+    case Stage::Review:
+        stage_ = Stage::Done;
+        return "\"review\":" + dumped(reviewStatesToJson(store_.reviewStates(userId_))) + "}";
     case Stage::Done:
         break;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // A user's whole account as one JSON document, written piece by piece:
-// {"exportedAt","highlights":[...],"summaries":[...],"notificationSettings":{...}|null}, each record
-// in the form its own route answers, newest first. The store is read one page at a time, so the
+// {"exportedAt","highlights":[...],"summaries":[...],"notificationSettings":{...}|null,
+// "review":{"states":[...]}}, each record in the form its own route answers, newest first; the review
+// states by highlight id. The store is read one page at a time, so the
 // document never sits whole in memory however many records the user has. One piece per page; the
 // first page is read when the export is made, so a store that fails at once still gets a clean 500.
 
@@ -26,7 +27,7 @@ public:
     std::optional<std::string> next();
 
 private:
-    enum class Stage { Highlights, Summaries, Settings, Done };
+    enum class Stage { Highlights, Summaries, Settings, Review, Done };
 
     std::string highlightPiece();
     std::string summaryPiece();

@@ -1,5 +1,6 @@
 #include "api/notification_json.h"
 
+#include "store/review_choice.h"
 #include "util/date_time.h"
 
 namespace lumiquill::server {
@@ -11,6 +12,8 @@ nlohmann::ordered_json settingsToJson(const NotificationSettings& settings) {
     json["startDate"] = formatInstant(settings.startAt);
     json["enabled"] = settings.enabled;
     json["emailConfirmed"] = settings.emailConfirmed;
+    json["reviewSize"] = settings.reviewSize.value_or(kDefaultReviewSize);
+    json["reviewEmail"] = settings.reviewEmail.value_or(false);
     return json;
 }
 

@@ -2,6 +2,7 @@
 #include "api/routes.h"
 #include "http/errors.h"
 #include "http/json_input.h"
+#include "store/review_choice.h"
 #include "util/date_time.h"
 
 #include <algorithm>
@@ -38,6 +39,18 @@ NotificationSettings readSettings(const std::string& body) {
     }
     settings.startAt = *startAt;
     settings.enabled = requiredBool(json, "enabled");
+    // Left out, they stay as they are: a client that knows nothing of the review changes nothing of it.
+    if (json.contains("reviewSize")) {
+        const nlohmann::json& size = json.at("reviewSize");
+        if (!size.is_number_integer() || size.get<long long>() < kMinReviewSize ||
+            size.get<long long>() > kMaxReviewSize) {
+            throw badRequest("invalid_field", "Field \"reviewSize\" must be a whole number from 1 to 15");
+        }
+        settings.reviewSize = size.get<int>();
+    }
+    if (json.contains("reviewEmail")) {
+        settings.reviewEmail = requiredBool(json, "reviewEmail");
+    }
     return settings;
 }
 

@@ -74,9 +74,10 @@ void registerReviewRoutes(Router& router, const ApiServices& services) {
     router.addAuthed("GET", "/api/v1/review", [services](const HttpRequest& request, const Principal& user) {
         return getReview(services, request, user);
     });
-    router.addAuthed("POST", "/api/v1/review/:id", [services](const HttpRequest& request, const Principal& user) {
-        return answerReview(services, request, user);
-    });
+    router.addAuthed("POST", "/api/v1/review/:id",
+                     [services](const HttpRequest& request, const Principal& user) {
+                         return answerReview(services, request, user);
+                     });
 }
 
 } // namespace lumiquill::server

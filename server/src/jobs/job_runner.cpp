@@ -4,7 +4,9 @@
 #include "jobs/summary_writer.h"
 #include "mail/confirmation_mail.h"
 #include "mail/random_hex.h"
+#include "mail/review_mail.h"
 #include "mail/summary_mail.h"
+#include "store/daily_review.h"
 #include "util/date_time.h"
 #include "util/token_hash.h"
 
@@ -39,6 +41,8 @@ void JobRunner::run(const ClaimedJob& job) {
         runMailJob(job);
     } else if (job.kind == kConfirmationJob) {
         runConfirmationJob(job);
+    } else if (job.kind == kReviewMailJob) {
+        runReviewMailJob(job);
     } else {
         throw std::runtime_error("unknown job kind " + job.kind);
     }
@@ -101,6 +105,37 @@ void JobRunner::runConfirmationJob(const ClaimedJob& job) {
     MailMessage message = composeConfirmationMail(
         confirmation->email, settings_.publicUrl + "/notifications/confirm?token=" + token);
     message.key = "confirmation." + confirmation->id;
+    mailer_.send(message);
+    if (!store_.completeJob(job.id, settings_.owner)) {
+        noteLeaseLost(job);
+    }
+}
+
+void JobRunner::runReviewMailJob(const ClaimedJob& job) {
+    const auto settings = store_.notificationSettings(job.userId);
+    const auto day = parseCalendarDate(job.targetId);
+    const auto range = day ? dayRangeInZone(*day, "UTC") : std::nullopt;
+    // Switched off, or the address changed and is not confirmed yet, since the mail was queued.
+    if (!settings || !settings->reviewEmail.value_or(false) || !settings->emailConfirmed || !range) {
+        store_.completeJob(job.id, settings_.owner);
+        return;
+    }
+    const DailyReview review =
+        dailyReview(store_, job.userId, {job.targetId, range->begin}, reviewSizeOf(store_, job.userId));
+    if (review.highlights.empty()) { // nothing to review: no mail
+        store_.completeJob(job.id, settings_.owner);
+        return;
+    }
+    ReviewMail content{review.date, {}};
+    for (const StoredHighlight& highlight : review.highlights) {
+        content.passages.push_back({highlight.content, highlight.source});
+    }
+    MailMessage message = composeReviewMail(settings->email, content);
+    if (!store_.renewLease(job.id, settings_.owner, clock_.now() + settings_.leaseMillis)) {
+        noteLeaseLost(job);
+        return;
+    }
+    message.key = "review." + job.userId + "." + job.targetId; // the same on every retry
     mailer_.send(message);
     if (!store_.completeJob(job.id, settings_.owner)) {
         noteLeaseLost(job);

@@ -1,8 +1,9 @@
 #pragma once
 // Runs queued jobs under this instance's lease: summary jobs write a requested summary; mail jobs
 // write the summary of a schedule's period and mail it to a confirmed address; confirmation jobs mail
-// a link that confirms a notification address. A failing job is retried with back-off and
-// given up after kMaxJobAttempts; failures are logged with the job's id, never with message content.
+// a link that confirms a notification address; review mail jobs mail the day's review. A failing job is
+// retried with back-off and given up after kMaxJobAttempts; failures are logged with the job's id, never with
+// message content.
 
 #include "mail/mailer.h"
 #include "store/store.h"
@@ -38,6 +39,7 @@ private:
     void runSummaryJob(const ClaimedJob& job);
     void runMailJob(const ClaimedJob& job);
     void runConfirmationJob(const ClaimedJob& job);
+    void runReviewMailJob(const ClaimedJob& job);
     void handleFailure(const ClaimedJob& job, const std::string& error);
     void noteLeaseLost(const ClaimedJob& job);
 

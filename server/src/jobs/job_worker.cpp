@@ -38,6 +38,7 @@ void JobWorker::loop() {
             nextTick = now + tick_;
             try {
                 scheduleDueMails(store_, clock_.now());
+                scheduleDueReviewMails(store_, clock_.now());
             } catch (const std::exception& error) {
                 log_ << "lumiquill-server: cannot schedule summary e-mails: " << error.what() << std::endl;
             }

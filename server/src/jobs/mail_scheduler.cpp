@@ -1,6 +1,7 @@
 #include "jobs/mail_scheduler.h"
 
 #include "jobs/mail_occurrence.h"
+#include "util/date_time.h"
 
 namespace lumiquill::server {
 
@@ -13,6 +14,18 @@ int scheduleDueMails(Store& store, UtcMillis now) {
                 store.enqueueScheduledMail(schedule.userId, due->at, due->periodStart, due->periodEnd, now)
                     ? 1
                     : 0;
+        }
+    }
+    return queued;
+}
+
+int scheduleDueReviewMails(Store& store, UtcMillis now) {
+    int queued = 0;
+    for (auto schedule : store.reviewMailSchedules()) {
+        // The review goes out every day, whatever the summaries' frequency.
+        schedule.settings.frequency = "DAILY";
+        if (const auto due = latestOccurrence(schedule.settings, now); due && due->at >= schedule.from) {
+            queued += store.enqueueReviewMail(schedule.userId, utcDayKey(due->at), now) ? 1 : 0;
         }
     }
     return queued;

@@ -12,4 +12,9 @@ namespace lumiquill::server {
 // Returns how many mails were newly queued.
 int scheduleDueMails(Store& store, UtcMillis now);
 
+// Queues the day's review e-mails that are due: every day at the time of day of the settings' start,
+// for every user with reviewEmail on and a confirmed address, the review of that UTC day. Idempotent
+// per user and day like the summary e-mails. Returns how many were newly queued.
+int scheduleDueReviewMails(Store& store, UtcMillis now);
+
 } // namespace lumiquill::server

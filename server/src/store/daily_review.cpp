@@ -3,6 +3,7 @@
 #include "store/review_choice.h"
 #include "util/date_time.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lumiquill::server {
@@ -35,8 +36,10 @@ DailyReview dailyReview(Store& store, const std::string& userId, const ReviewDay
     return review;
 }
 
-int reviewSizeOf(Store& /*store*/, const std::string& /*userId*/) {
-    return kDefaultReviewSize;
+int reviewSizeOf(Store& store, const std::string& userId) {
+    const auto settings = store.notificationSettings(userId);
+    return std::clamp(settings ? settings->reviewSize.value_or(kDefaultReviewSize) : kDefaultReviewSize,
+                      kMinReviewSize, kMaxReviewSize);
 }
 
 } // namespace lumiquill::server

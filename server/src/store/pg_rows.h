@@ -20,6 +20,9 @@ StoredSummary readSummary(const Result& rows, int row);
 StoredSummary insertSummary(Connection& db, const std::string& userId, const SummaryScope& scope,
                             const SummaryContent& content, bool processed, UtcMillis now);
 
+// Rows of user_id, email, frequency, start_at, enabled, schedule_from, of confirmed addresses.
+std::vector<NotificationSchedule> readSchedules(const Result& rows);
+
 // A job due at `now`.
 void insertJob(Connection& db, const char* kind, const std::string& userId, const std::string& targetId,
                UtcMillis now);

@@ -171,9 +171,13 @@ CREATE INDEX highlights_content_trigrams ON highlights USING GIN (content gin_tr
     // The Daily Review: a highlight the reader marked as a favourite; per highlight the last answer to
     // it, how many times in a row it was given, the day it was last shown and the day it is due again
     // (discarded ones never come back); each day's choice, one row per place, whose key lets two
-    // instances racing to choose store one choice; and the answers given to that day's review, in order.
+    // instances racing to choose store one choice; the answers given to that day's review, in order; and
+    // the review's size and whether it is mailed, beside the other notification settings; and each
+    // day's review e-mail, queued once per user and day whichever instance gets there first.
     R"sql(
 ALTER TABLE highlights ADD COLUMN favourite BOOLEAN NOT NULL DEFAULT false;
+ALTER TABLE notification_settings ADD COLUMN review_size INTEGER NOT NULL DEFAULT 5;
+ALTER TABLE notification_settings ADD COLUMN review_email BOOLEAN NOT NULL DEFAULT false;
 CREATE TABLE review_states (
     user_id        TEXT NOT NULL,
     highlight_id   TEXT NOT NULL,
@@ -197,6 +201,12 @@ CREATE TABLE review_answers (
     highlight_id TEXT NOT NULL,
     position     INTEGER NOT NULL,
     PRIMARY KEY (user_id, day, highlight_id)
+);
+CREATE TABLE review_mails (
+    user_id   TEXT NOT NULL,
+    day       TEXT NOT NULL,
+    queued_at BIGINT NOT NULL,
+    PRIMARY KEY (user_id, day)
 );
 )sql",
 };

@@ -111,11 +111,9 @@ bool PostgresStore::failJob(const ClaimedJob& job, const std::string& owner, con
     return true;
 }
 
-std::vector<NotificationSchedule> PostgresStore::enabledNotificationSchedules() {
-    auto lease = acquire();
-    const Result rows = (*lease).run("SELECT user_id, email, frequency, start_at, enabled, schedule_from "
-                                     "FROM notification_settings WHERE enabled AND confirmed_email = email "
-                                     "ORDER BY user_id COLLATE \"C\"");
+namespace pg {
+
+std::vector<NotificationSchedule> readSchedules(const Result& rows) {
     std::vector<NotificationSchedule> result;
     for (int row = 0; row < rows.rows(); ++row) {
         result.push_back(
@@ -124,6 +122,16 @@ std::vector<NotificationSchedule> PostgresStore::enabledNotificationSchedules() 
              rows.integer(row, 5)});
     }
     return result;
+}
+
+} // namespace pg
+
+std::vector<NotificationSchedule> PostgresStore::enabledNotificationSchedules() {
+    auto lease = acquire();
+    const Result rows = (*lease).run("SELECT user_id, email, frequency, start_at, enabled, schedule_from "
+                                     "FROM notification_settings WHERE enabled AND confirmed_email = email "
+                                     "ORDER BY user_id COLLATE \"C\"");
+    return pg::readSchedules(rows);
 }
 
 bool PostgresStore::enqueueScheduledMail(const std::string& userId, UtcMillis occurrenceAt,

@@ -22,15 +22,16 @@ std::optional<NotificationSettings> readSettings(Connection& db, const std::stri
                                                  bool lock = false) {
     const Result rows =
         db.run(std::string("SELECT email, frequency, start_at, enabled, "
-                           "COALESCE(confirmed_email = email, false) FROM notification_settings "
-                           "WHERE user_id = $1") +
+                           "COALESCE(confirmed_email = email, false), review_size, review_email "
+                           "FROM notification_settings WHERE user_id = $1") +
                    (lock ? " FOR UPDATE" : ""),
                {userId});
     if (rows.rows() == 0) {
         return std::nullopt;
     }
-    return NotificationSettings{rows.text(0, 0), rows.text(0, 1), rows.integer(0, 2), rows.boolean(0, 3),
-                                rows.boolean(0, 4)};
+    return NotificationSettings{rows.text(0, 0),    rows.text(0, 1),    rows.integer(0, 2),
+                                rows.boolean(0, 3), rows.boolean(0, 4), static_cast<int>(rows.integer(0, 5)),
+                                rows.boolean(0, 6)};
 }
 
 } // namespace
@@ -48,17 +49,21 @@ NotificationSettings PostgresStore::saveNotificationSettings(const std::string& 
     Transaction tx(db);
     db.run(
         "INSERT INTO notification_settings (user_id, email, frequency, start_at, enabled, confirmed_email, "
-        "schedule_from) VALUES ($1, $2, $3, $4::bigint, $5::boolean, $6, $7::bigint) "
-        "ON CONFLICT (user_id) DO UPDATE SET "
+        "schedule_from, review_size, review_email) VALUES ($1, $2, $3, $4::bigint, $5::boolean, $6, "
+        "$7::bigint, "
+        "COALESCE($8::integer, 5), COALESCE($9::boolean, false)) ON CONFLICT (user_id) DO UPDATE SET "
         "email = excluded.email, frequency = excluded.frequency, start_at = excluded.start_at, "
-        "enabled = excluded.enabled, "
+        "enabled = excluded.enabled, review_size = COALESCE($8::integer, notification_settings.review_size), "
+        "review_email = COALESCE($9::boolean, notification_settings.review_email), "
         "confirmed_email = COALESCE(excluded.confirmed_email, notification_settings.confirmed_email), "
         "schedule_from = CASE WHEN notification_settings.enabled AND excluded.enabled AND "
         "notification_settings.frequency = excluded.frequency AND "
         "notification_settings.start_at = excluded.start_at THEN notification_settings.schedule_from "
         "ELSE excluded.schedule_from END",
         {userId, settings.email, settings.frequency, param(settings.startAt), param(settings.enabled),
-         addressVerified ? std::optional<std::string>(settings.email) : std::nullopt, param(now)});
+         addressVerified ? std::optional<std::string>(settings.email) : std::nullopt, param(now),
+         settings.reviewSize ? std::optional(param(std::int64_t{*settings.reviewSize})) : std::nullopt,
+         settings.reviewEmail ? std::optional(param(*settings.reviewEmail)) : std::nullopt});
     NotificationSettings stored = *readSettings(db, userId);
     tx.commit();
     return stored;

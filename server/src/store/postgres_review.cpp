@@ -1,6 +1,7 @@
 // PostgresStore: the Daily Review's states, choices and answers.
 
 #include "store/pg_connection.h"
+#include "store/pg_rows.h"
 #include "store/postgres_store.h"
 #include "store/review_schedule.h"
 
@@ -41,14 +42,14 @@ std::vector<std::string> readChoice(Connection& db, const std::string& userId, c
 }
 
 void saveState(Connection& db, const std::string& userId, const std::string& id, const ReviewState& state) {
-    db.run("INSERT INTO review_states (user_id, highlight_id, last_answer, repeats, last_shown_day, due_day, "
-           "discarded) VALUES ($1, $2, $3, $4::integer, $5, $6, $7::boolean) "
-           "ON CONFLICT (user_id, highlight_id) DO UPDATE SET last_answer = excluded.last_answer, "
-           "repeats = excluded.repeats, last_shown_day = excluded.last_shown_day, due_day = excluded.due_day, "
-           "discarded = excluded.discarded",
-           {userId, id,
-            state.lastAnswer ? pg::Param(reviewAnswerName(*state.lastAnswer)) : std::nullopt,
-            param(std::int64_t{state.repeats}), state.lastShownDay, state.dueDay, param(state.discarded)});
+    db.run(
+        "INSERT INTO review_states (user_id, highlight_id, last_answer, repeats, last_shown_day, due_day, "
+        "discarded) VALUES ($1, $2, $3, $4::integer, $5, $6, $7::boolean) "
+        "ON CONFLICT (user_id, highlight_id) DO UPDATE SET last_answer = excluded.last_answer, "
+        "repeats = excluded.repeats, last_shown_day = excluded.last_shown_day, due_day = excluded.due_day, "
+        "discarded = excluded.discarded",
+        {userId, id, state.lastAnswer ? pg::Param(reviewAnswerName(*state.lastAnswer)) : std::nullopt,
+         param(std::int64_t{state.repeats}), state.lastShownDay, state.dueDay, param(state.discarded)});
 }
 
 // Locks the row until the transaction ends, so two answers to one highlight take turns.
@@ -72,8 +73,8 @@ std::vector<ReviewCandidate> PostgresStore::reviewCandidates(const std::string& 
         {userId, param(createdBefore)});
     std::vector<ReviewCandidate> candidates;
     for (int row = 0; row < rows.rows(); ++row) {
-        candidates.push_back({rows.text(row, 0), rows.optionalText(row, 1), rows.integer(row, 2),
-                              readState(rows, row, 3)});
+        candidates.push_back(
+            {rows.text(row, 0), rows.optionalText(row, 1), rows.integer(row, 2), readState(rows, row, 3)});
     }
     return candidates;
 }
@@ -126,20 +127,24 @@ bool PostgresStore::answerReview(const std::string& userId, const std::string& i
     auto lease = acquire();
     Connection& db = *lease;
     Transaction tx(db);
-    if (db.run("SELECT 1 FROM highlights WHERE user_id = $1 AND id = $2 FOR UPDATE", {userId, id}).rows() == 0) {
+    if (db.run("SELECT 1 FROM highlights WHERE user_id = $1 AND id = $2 FOR UPDATE", {userId, id}).rows() ==
+        0) {
         return false;
     }
     if (action == ReviewAction::Favourite || action == ReviewAction::Unfavourite) {
         db.run("UPDATE highlights SET favourite = $3::boolean WHERE user_id = $1 AND id = $2",
                {userId, id, param(action == ReviewAction::Favourite)});
     } else {
-        saveState(db, userId, id, nextReviewState(stateOf(db, userId, id).value_or(ReviewState{}), action, day));
+        saveState(db, userId, id,
+                  nextReviewState(stateOf(db, userId, id).value_or(ReviewState{}), action, day));
     }
-    db.run("INSERT INTO review_answers (user_id, day, highlight_id, position) "
-           "SELECT $1, $3, $2, COALESCE(MAX(position), 0) + 1 FROM review_answers WHERE user_id = $1 AND day = $3 "
-           "HAVING EXISTS (SELECT 1 FROM review_choices WHERE user_id = $1 AND day = $3 AND highlight_id = $2) "
-           "ON CONFLICT DO NOTHING",
-           {userId, id, day});
+    db.run(
+        "INSERT INTO review_answers (user_id, day, highlight_id, position) "
+        "SELECT $1, $3, $2, COALESCE(MAX(position), 0) + 1 FROM review_answers WHERE user_id = $1 AND day = "
+        "$3 "
+        "HAVING EXISTS (SELECT 1 FROM review_choices WHERE user_id = $1 AND day = $3 AND highlight_id = $2) "
+        "ON CONFLICT DO NOTHING",
+        {userId, id, day});
     tx.commit();
     return true;
 }
@@ -156,6 +161,31 @@ std::vector<std::pair<std::string, ReviewState>> PostgresStore::reviewStates(con
         states.emplace_back(rows.text(row, 0), readState(rows, row, 1));
     }
     return states;
+}
+
+std::vector<NotificationSchedule> PostgresStore::reviewMailSchedules() {
+    auto lease = acquire();
+    const Result rows =
+        (*lease).run("SELECT user_id, email, frequency, start_at, enabled, schedule_from "
+                     "FROM notification_settings WHERE review_email AND confirmed_email = email "
+                     "ORDER BY user_id COLLATE \"C\"");
+    return pg::readSchedules(rows);
+}
+
+bool PostgresStore::enqueueReviewMail(const std::string& userId, const std::string& day, UtcMillis now) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    Transaction tx(db);
+    // A concurrent insert of the same day waits on the key, then does nothing.
+    if (db.run("INSERT INTO review_mails (user_id, day, queued_at) VALUES ($1, $2, $3::bigint) "
+               "ON CONFLICT DO NOTHING",
+               {userId, day, param(now)})
+            .affected() == 0) {
+        return false;
+    }
+    pg::insertJob(db, kReviewMailJob, userId, day, now);
+    tx.commit();
+    return true;
 }
 
 } // namespace lumiquill::server

@@ -311,7 +311,7 @@ void PostgresStore::deleteAccount(const std::string& userId, const std::string& 
           "DELETE FROM email_confirmations WHERE user_id = $1",
           "DELETE FROM email_confirmation_tokens WHERE user_id = $1",
           "DELETE FROM review_states WHERE user_id = $1", "DELETE FROM review_choices WHERE user_id = $1",
-          "DELETE FROM review_answers WHERE user_id = $1"}) {
+          "DELETE FROM review_answers WHERE user_id = $1", "DELETE FROM review_mails WHERE user_id = $1"}) {
         if (std::string_view(sql).find("$2") != std::string_view::npos) {
             db.run(sql, {userId, today});
         } else {

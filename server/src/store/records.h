@@ -85,6 +85,10 @@ struct NotificationSettings {
     UtcMillis startAt = 0;
     bool enabled = false;
     bool emailConfirmed = false; // read only: the address is confirmed (summaries go only to such)
+    // The Daily Review's size and whether it is mailed: always set when read; when saved, an unset one
+    // stays as it was.
+    std::optional<int> reviewSize;
+    std::optional<bool> reviewEmail;
 };
 
 // A confirmation mail asked for: the link in it confirms `email` for the user.
@@ -166,6 +170,7 @@ struct SummaryQuery {
 inline constexpr const char* kSummaryJob = "summary";
 inline constexpr const char* kMailJob = "mail";
 inline constexpr const char* kConfirmationJob = "confirmation"; // target: the EmailConfirmation id
+inline constexpr const char* kReviewMailJob = "review-mail";    // target: the review's day, yyyy-MM-dd
 
 // A job this instance holds the lease of.
 struct ClaimedJob {

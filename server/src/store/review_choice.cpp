@@ -31,7 +31,7 @@ enum class Standing { NeverReviewed, Due, NotYetDue, RecentlyShown };
 struct Ranked {
     std::string id;
     Standing standing = Standing::NeverReviewed;
-    int daysUntilDue = 0;    // negative when overdue
+    int daysUntilDue = 0;      // negative when overdue
     std::uint64_t shuffle = 0; // orders the otherwise equal by the seed
 };
 
@@ -127,7 +127,9 @@ std::vector<std::string> chooseReview(const std::vector<ReviewCandidate>& candid
     };
     // First each source up to its share, then the places its shares left, and only then the
     // highlights shown lately.
-    const auto withinShare = [&](const SourceGroup& group) { return rested(group) && group.taken < group.quota; };
+    const auto withinShare = [&](const SourceGroup& group) {
+        return rested(group) && group.taken < group.quota;
+    };
     while (static_cast<int>(chosen.size()) < size && drawOne(groups, numbers, chosen, withinShare)) {
     }
     while (static_cast<int>(chosen.size()) < size && drawOne(groups, numbers, chosen, rested)) {

@@ -3,6 +3,7 @@
 // answers given to them. Every call is scoped by the user id; a day is the user's calendar day
 // ("yyyy-MM-dd") in the zone the client names.
 
+#include "store/records.h"
 #include "store/review_records.h"
 #include "util/clock.h"
 
@@ -18,7 +19,8 @@ public:
 
     // The user's highlights created before `createdBefore` that were never discarded, with their
     // review state, ordered by id.
-    virtual std::vector<ReviewCandidate> reviewCandidates(const std::string& userId, UtcMillis createdBefore) = 0;
+    virtual std::vector<ReviewCandidate> reviewCandidates(const std::string& userId,
+                                                          UtcMillis createdBefore) = 0;
     // The day's stored choice in its order; empty when none was stored yet.
     virtual std::vector<std::string> reviewChoice(const std::string& userId, const std::string& day) = 0;
     // Stores `ids` as the day's choice unless one is stored already (two instances racing store one),
@@ -32,6 +34,11 @@ public:
     // highlight with that id.
     virtual bool answerReview(const std::string& userId, const std::string& id, const std::string& day,
                               ReviewAction action) = 0;
+    // The users whose day's review is mailed (reviewEmail on, address confirmed), with their settings.
+    virtual std::vector<NotificationSchedule> reviewMailSchedules() = 0;
+    // Queues the review e-mail of the user's day with a job due at `now`, unless one was queued for
+    // that day already (by any instance). True when this call queued it.
+    virtual bool enqueueReviewMail(const std::string& userId, const std::string& day, UtcMillis now) = 0;
     // Every highlight's review state that was ever set, by highlight id.
     virtual std::vector<std::pair<std::string, ReviewState>> reviewStates(const std::string& userId) = 0;
 };

@@ -17,14 +17,16 @@ constexpr UtcMillis kDayMillis = 86'400'000;
 
 std::optional<NotificationSettings> readSettings(Connection& db, const std::string& userId) {
     auto query =
-        db.prepare("SELECT email, frequency, start_at, enabled, "
-                   "COALESCE(confirmed_email = email, 0) FROM notification_settings WHERE user_id = ?1");
+        db.prepare("SELECT email, frequency, start_at, enabled, COALESCE(confirmed_email = email, 0), "
+                   "review_size, review_email FROM notification_settings WHERE user_id = ?1");
     query.bind(1, userId);
     if (!query.step()) {
         return std::nullopt;
     }
-    return NotificationSettings{query.text(0), query.text(1), query.integer(2), query.integer(3) != 0,
-                                query.integer(4) != 0};
+    return NotificationSettings{query.text(0),         query.text(1),
+                                query.integer(2),      query.integer(3) != 0,
+                                query.integer(4) != 0, static_cast<int>(query.integer(5)),
+                                query.integer(6) != 0};
 }
 
 std::int64_t count(Connection& db, const char* sql, const std::string& userId, UtcMillis since) {
@@ -48,9 +50,11 @@ NotificationSettings SqliteStore::saveNotificationSettings(const std::string& us
     Transaction tx(db, Transaction::Mode::Immediate);
     db.prepare(
           "INSERT INTO notification_settings (user_id, email, frequency, start_at, enabled, confirmed_email, "
-          "schedule_from) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (user_id) DO UPDATE SET "
+          "schedule_from, review_size, review_email) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, COALESCE(?8, 5), "
+          "COALESCE(?9, 0)) ON CONFLICT (user_id) DO UPDATE SET "
           "email = excluded.email, frequency = excluded.frequency, start_at = excluded.start_at, "
-          "enabled = excluded.enabled, "
+          "enabled = excluded.enabled, review_size = COALESCE(?8, notification_settings.review_size), "
+          "review_email = COALESCE(?9, notification_settings.review_email), "
           "confirmed_email = COALESCE(excluded.confirmed_email, notification_settings.confirmed_email), "
           "schedule_from = CASE WHEN notification_settings.enabled = 1 AND excluded.enabled = 1 AND "
           "notification_settings.frequency = excluded.frequency AND "
@@ -63,6 +67,10 @@ NotificationSettings SqliteStore::saveNotificationSettings(const std::string& us
         .bind(5, std::int64_t{settings.enabled ? 1 : 0})
         .bind(6, addressVerified ? std::optional<std::string>(settings.email) : std::nullopt)
         .bind(7, now)
+        .bindInteger(8,
+                     settings.reviewSize ? std::optional<std::int64_t>(*settings.reviewSize) : std::nullopt)
+        .bindInteger(9, settings.reviewEmail ? std::optional<std::int64_t>(*settings.reviewEmail ? 1 : 0)
+                                             : std::nullopt)
         .step();
     NotificationSettings stored = *readSettings(db, userId);
     tx.commit();

@@ -2,6 +2,7 @@
 
 #include "store/review_schedule.h"
 #include "store/sqlite_connection.h"
+#include "store/sqlite_rows.h"
 #include "store/sqlite_store.h"
 
 namespace lumiquill::server {
@@ -38,9 +39,9 @@ std::vector<std::string> idsOfDay(Connection& db, const char* sql, const std::st
 }
 
 std::vector<std::string> readChoice(Connection& db, const std::string& userId, const std::string& day) {
-    return idsOfDay(db,
-                    "SELECT highlight_id FROM review_choices WHERE user_id = ?1 AND day = ?2 ORDER BY position",
-                    userId, day);
+    return idsOfDay(
+        db, "SELECT highlight_id FROM review_choices WHERE user_id = ?1 AND day = ?2 ORDER BY position",
+        userId, day);
 }
 
 void saveState(Connection& db, const std::string& userId, const std::string& id, const ReviewState& state) {
@@ -69,13 +70,15 @@ std::optional<ReviewState> stateOf(Connection& db, const std::string& userId, co
 
 } // namespace
 
-std::vector<ReviewCandidate> SqliteStore::reviewCandidates(const std::string& userId, UtcMillis createdBefore) {
+std::vector<ReviewCandidate> SqliteStore::reviewCandidates(const std::string& userId,
+                                                           UtcMillis createdBefore) {
     Connection& db = reader();
-    auto query = db.prepare("SELECT h.id, h.source, h.created_at, s.last_answer, s.repeats, s.last_shown_day, "
-                            "s.due_day, s.discarded FROM highlights h LEFT JOIN review_states s "
-                            "ON s.user_id = h.user_id AND s.highlight_id = h.id "
-                            "WHERE h.user_id = ?1 AND h.created_at < ?2 AND COALESCE(s.discarded, 0) = 0 "
-                            "ORDER BY h.id");
+    auto query =
+        db.prepare("SELECT h.id, h.source, h.created_at, s.last_answer, s.repeats, s.last_shown_day, "
+                   "s.due_day, s.discarded FROM highlights h LEFT JOIN review_states s "
+                   "ON s.user_id = h.user_id AND s.highlight_id = h.id "
+                   "WHERE h.user_id = ?1 AND h.created_at < ?2 AND COALESCE(s.discarded, 0) = 0 "
+                   "ORDER BY h.id");
     query.bind(1, userId).bind(2, createdBefore);
     std::vector<ReviewCandidate> candidates;
     while (query.step()) {
@@ -99,8 +102,9 @@ std::vector<std::string> SqliteStore::storeReviewChoice(const std::string& userI
         return stored;
     }
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        db.prepare("INSERT INTO review_choices (user_id, day, position, highlight_id) VALUES (?1, ?2, ?3, ?4) "
-                   "ON CONFLICT DO NOTHING")
+        db.prepare(
+              "INSERT INTO review_choices (user_id, day, position, highlight_id) VALUES (?1, ?2, ?3, ?4) "
+              "ON CONFLICT DO NOTHING")
             .bind(1, userId)
             .bind(2, day)
             .bind(3, static_cast<std::int64_t>(i))
@@ -142,10 +146,11 @@ bool SqliteStore::answerReview(const std::string& userId, const std::string& id,
         saveState(db, userId, id,
                   nextReviewState(stateOf(db, userId, id).value_or(ReviewState{}), action, day));
     }
-    db.prepare("INSERT INTO review_answers (user_id, day, highlight_id, position) "
-               "SELECT ?1, ?3, ?2, next FROM (SELECT COALESCE(MAX(position), 0) + 1 AS next FROM review_answers "
-               "WHERE user_id = ?1 AND day = ?3) WHERE EXISTS (SELECT 1 FROM review_choices WHERE user_id = ?1 "
-               "AND day = ?3 AND highlight_id = ?2) ON CONFLICT DO NOTHING")
+    db.prepare(
+          "INSERT INTO review_answers (user_id, day, highlight_id, position) "
+          "SELECT ?1, ?3, ?2, next FROM (SELECT COALESCE(MAX(position), 0) + 1 AS next FROM review_answers "
+          "WHERE user_id = ?1 AND day = ?3) WHERE EXISTS (SELECT 1 FROM review_choices WHERE user_id = ?1 "
+          "AND day = ?3 AND highlight_id = ?2) ON CONFLICT DO NOTHING")
         .bind(1, userId)
         .bind(2, id)
         .bind(3, day)
@@ -168,6 +173,38 @@ std::vector<std::pair<std::string, ReviewState>> SqliteStore::reviewStates(const
         states.emplace_back(query.text(0), readState(query, 1));
     }
     return states;
+}
+
+std::vector<NotificationSchedule> SqliteStore::reviewMailSchedules() {
+    Connection& db = reader();
+    auto query = db.prepare("SELECT user_id, email, frequency, start_at, enabled, schedule_from "
+                            "FROM notification_settings WHERE review_email <> 0 AND confirmed_email = email "
+                            "ORDER BY user_id");
+    std::vector<NotificationSchedule> result;
+    while (query.step()) {
+        result.push_back({query.text(0),
+                          {query.text(1), query.text(2), query.integer(3), query.integer(4) != 0, true},
+                          query.integer(5)});
+    }
+    return result;
+}
+
+bool SqliteStore::enqueueReviewMail(const std::string& userId, const std::string& day, UtcMillis now) {
+    auto lease = acquire();
+    Connection& db = *lease;
+    Transaction tx(db, Transaction::Mode::Immediate);
+    db.prepare(
+          "INSERT INTO review_mails (user_id, day, queued_at) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING")
+        .bind(1, userId)
+        .bind(2, day)
+        .bind(3, now)
+        .step();
+    if (db.changes() == 0) {
+        return false;
+    }
+    sqlite::insertJob(db, kReviewMailJob, userId, day, now);
+    tx.commit();
+    return true;
 }
 
 } // namespace lumiquill::server

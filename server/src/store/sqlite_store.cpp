@@ -346,7 +346,7 @@ void SqliteStore::deleteAccount(const std::string& userId, const std::string& to
           "DELETE FROM email_confirmations WHERE user_id = ?1",
           "DELETE FROM email_confirmation_tokens WHERE user_id = ?1",
           "DELETE FROM review_states WHERE user_id = ?1", "DELETE FROM review_choices WHERE user_id = ?1",
-          "DELETE FROM review_answers WHERE user_id = ?1"}) {
+          "DELETE FROM review_answers WHERE user_id = ?1", "DELETE FROM review_mails WHERE user_id = ?1"}) {
         auto statement = db.prepare(sql);
         statement.bind(1, userId);
         if (std::string_view(sql).find("?2") != std::string_view::npos) {

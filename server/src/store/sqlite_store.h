@@ -68,6 +68,8 @@ public:
     bool answerReview(const std::string& userId, const std::string& id, const std::string& day,
                       ReviewAction action) override;
     std::vector<std::pair<std::string, ReviewState>> reviewStates(const std::string& userId) override;
+    std::vector<NotificationSchedule> reviewMailSchedules() override;
+    bool enqueueReviewMail(const std::string& userId, const std::string& day, UtcMillis now) override;
     void deleteAccount(const std::string& userId, const std::string& today) override;
     SummaryRequestResult requestSummary(const std::string& userId, const SummaryScope& scope,
                                         const DailyAllowance& allowance, UtcMillis now) override;

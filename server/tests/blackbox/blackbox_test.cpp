@@ -266,7 +266,9 @@ TEST_P(BlackBoxTest, NotificationsSupportAndAccountDeletion) {
                     {"frequency", "MONTHLY"},
                     {"startDate", "2024-05-01T19:00:00Z"},
                     {"enabled", false},
-                    {"emailConfirmed", false}}));
+                    {"emailConfirmed", false},
+                    {"reviewSize", 5},
+                    {"reviewEmail", false}}));
     expectJsonError(
         api.send("PUT", "/api/v1/notifications/settings", R"({"email":"x@y","frequency":"DAILY"})"), 400);
 

@@ -104,8 +104,8 @@ TEST_P(ExportTest, HoldsEveryRecordAsItsRouteAnswersItNewestFirstAndNothingOfOth
     EXPECT_EQ(empty->get_header_value("Content-Type"), "application/json");
     EXPECT_EQ(empty->get_header_value("Transfer-Encoding"), "chunked");
     const auto nothing = nlohmann::ordered_json::parse(empty->body);
-    EXPECT_EQ(keysOf(nothing),
-              (std::vector<std::string>{"exportedAt", "highlights", "summaries", "notificationSettings"}));
+    EXPECT_EQ(keysOf(nothing), (std::vector<std::string>{"exportedAt", "highlights", "summaries",
+                                                         "notificationSettings", "review"}));
     EXPECT_EQ(nothing["highlights"], json::array());
     EXPECT_EQ(nothing["summaries"], json::array());
     EXPECT_TRUE(nothing["notificationSettings"].is_null());

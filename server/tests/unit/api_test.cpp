@@ -202,14 +202,42 @@ TEST_F(ApiTest, NotificationSettingsAre404UntilStoredThenReadBack) {
         "PUT", "/api/v1/notifications/settings", "alice",
         R"({"email":"me@example.co","frequency":"WEEKLY","startDate":"2024-05-01T19:00:00","enabled":true})");
     ASSERT_EQ(saved.status, 200) << saved.body;
-    const json expected = {{"email", "me@example.co"},
-                           {"frequency", "WEEKLY"},
-                           {"startDate", "2024-05-01T19:00:00Z"},
-                           {"enabled", true},
-                           {"emailConfirmed", false}};
+    const json expected = {
+        {"email", "me@example.co"}, {"frequency", "WEEKLY"},   {"startDate", "2024-05-01T19:00:00Z"},
+        {"enabled", true},          {"emailConfirmed", false}, {"reviewSize", 5},
+        {"reviewEmail", false}};
     EXPECT_EQ(bodyOf(saved), expected);
     EXPECT_EQ(bodyOf(call("GET", "/api/v1/notifications/settings")), expected);
     expectError(call("GET", "/api/v1/notifications/settings", "bob"), 404);
+}
+
+// The review's settings change only when a PUT sends them, and the size is the review's from then on.
+TEST_F(ApiTest, ReviewSettingsChangeOnlyWhenSent) {
+    const auto put = [&](const std::string& extra) {
+        const HttpResponse response = call(
+            "PUT", "/api/v1/notifications/settings", "alice",
+            R"({"email":"me@example.co","frequency":"DAILY","startDate":"2024-05-01T19:00:00","enabled":false)" +
+                extra + "}");
+        EXPECT_EQ(response.status, 200) << response.body;
+        return bodyOf(response);
+    };
+    json saved = put(R"(,"reviewSize":2,"reviewEmail":true)");
+    EXPECT_EQ(saved["reviewSize"], 2);
+    EXPECT_EQ(saved["reviewEmail"], true);
+    saved = put("");
+    EXPECT_EQ(saved["reviewSize"], 2) << "an older client's save keeps them";
+    EXPECT_EQ(saved["reviewEmail"], true);
+    saved = put(R"(,"reviewEmail":false)");
+    EXPECT_EQ(saved["reviewSize"], 2);
+    EXPECT_EQ(saved["reviewEmail"], false);
+
+    for (int day = 1; day <= 4; ++day) {
+        NewHighlight h;
+        h.content = "passage " + std::to_string(day);
+        h.createdAt = *parseInstant("2024-03-0" + std::to_string(day) + "T08:00:00Z");
+        store_.insertHighlight("alice", h, {"2024-03-05", -1});
+    }
+    EXPECT_EQ(bodyOf(call("GET", "/api/v1/review"))["highlights"].size(), 2u);
 }
 
 // Summaries go only to a confirmed address: the verified address the token's claims carry is
@@ -278,6 +306,22 @@ INSTANTIATE_TEST_SUITE_P(
             "EnabledAsNumber",
             R"({"email":"a@example.com","frequency":"DAILY","startDate":"2024-05-01T19:00:00","enabled":1})",
             "enabled"},
+        BadSettings{"ReviewSizeZero",
+                    R"({"email":"a@example.com","frequency":"DAILY","startDate":"2024-05-01T19:00:00",)"
+                    R"("enabled":true,"reviewSize":0})",
+                    "reviewSize"},
+        BadSettings{"ReviewSizeSixteen",
+                    R"({"email":"a@example.com","frequency":"DAILY","startDate":"2024-05-01T19:00:00",)"
+                    R"("enabled":true,"reviewSize":16})",
+                    "reviewSize"},
+        BadSettings{"ReviewSizeFraction",
+                    R"({"email":"a@example.com","frequency":"DAILY","startDate":"2024-05-01T19:00:00",)"
+                    R"("enabled":true,"reviewSize":2.5})",
+                    "reviewSize"},
+        BadSettings{"ReviewEmailAsText",
+                    R"({"email":"a@example.com","frequency":"DAILY","startDate":"2024-05-01T19:00:00",)"
+                    R"("enabled":true,"reviewEmail":"yes"})",
+                    "reviewEmail"},
         BadSettings{"MissingEnabled",
                     R"({"email":"a@example.com","frequency":"DAILY","startDate":"2024-05-01T19:00:00"})",
                     "enabled"}),

@@ -4,6 +4,8 @@
 #include "fake_session_verifier.h"
 #include "jobs/job_runner.h"
 #include "jobs/mail_scheduler.h"
+#include "postgres_cluster.h"
+#include "store/postgres_store.h"
 #include "store/sqlite_store.h"
 #include "summarizer/extractive_summarizer.h"
 #include "temp_dir.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace lumiquill::server {
 namespace {
@@ -95,6 +98,64 @@ TEST_F(JobRunnerTest, ScheduledMailIsSentOnceWithTheSummaryOfItsPeriod) {
     EXPECT_EQ(summaries[0].scope.source, kScheduledSummary);
     EXPECT_EQ(formatInstant(summaries[0].scope.startAt), "2024-03-04T11:00:00Z");
     EXPECT_EQ(formatInstant(summaries[0].scope.endAt), "2024-03-05T10:59:59.999Z");
+}
+
+// The day's review goes out once at the notification time, whatever the summaries' frequency, and
+// holds the day's review as the API gives it.
+TEST_F(JobRunnerTest, ReviewMailIsSentOnceADayAtTheNotificationTime) {
+    capture("Water the plants every morning before work.", "2024-03-04T08:00:00Z");
+    NotificationSettings settings{"alice@example.com", "MONTHLY", *parseInstant("2024-03-01T11:00:00Z"),
+                                  false};
+    settings.reviewEmail = true;
+    store_.saveNotificationSettings("alice", settings, true, kSavedEarlier);
+    clock_.set(*parseInstant("2024-03-05T10:59:00Z"));
+    EXPECT_EQ(scheduleDueReviewMails(store_, clock_.now()), 1) << "the 4th's, missed, goes out late";
+    ASSERT_TRUE(runner_.runNext());
+    EXPECT_TRUE(mailer_.sent.empty()) << "the 4th's review is empty: nothing was written before that day";
+    clock_.set(*parseInstant("2024-03-05T11:00:00Z"));
+    EXPECT_EQ(scheduleDueReviewMails(store_, clock_.now()), 1);
+    EXPECT_EQ(scheduleDueReviewMails(store_, clock_.now() + 1000), 0) << "the same day";
+    ASSERT_TRUE(runner_.runNext());
+    EXPECT_FALSE(runner_.runNext());
+    ASSERT_EQ(mailer_.sent.size(), 1u);
+    EXPECT_EQ(mailer_.sent[0].to, "alice@example.com");
+    EXPECT_EQ(mailer_.sent[0].subject, "Your Lumiquill review for 2024-03-05");
+    EXPECT_NE(mailer_.sent[0].text.find("> Water the plants"), std::string::npos) << mailer_.sent[0].text;
+    EXPECT_EQ(store_.reviewChoice("alice", "2024-03-05").size(), 1u) << "the mail holds the stored review";
+
+    settings.reviewEmail = false;
+    store_.saveNotificationSettings("alice", settings, true, kSavedEarlier);
+    clock_.set(*parseInstant("2024-03-06T12:00:00Z"));
+    EXPECT_EQ(scheduleDueReviewMails(store_, clock_.now()), 0) << "switched off";
+}
+
+// Two instances behind one PostgreSQL both schedule and run jobs: the review goes out once.
+TEST(ReviewMailTwoInstancesTest, SentOnceAcrossInstances) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::string url = testing::sharedPostgresCluster().createDatabase();
+    PostgresStore first(url, 2);
+    PostgresStore second(url, 2);
+    NewHighlight h;
+    h.content = "A passage from yesterday.";
+    h.createdAt = *parseInstant("2024-03-04T08:00:00Z");
+    first.insertHighlight("alice", h, {"2024-03-04", -1});
+    NotificationSettings settings{"alice@example.com", "DAILY", *parseInstant("2024-03-01T11:00:00Z"), false};
+    settings.reviewEmail = true;
+    first.saveNotificationSettings("alice", settings, true, kSavedEarlier);
+    testing::FixedClock clock{*parseInstant("2024-03-05T12:00:00Z")};
+    ExtractiveSummarizer generator;
+    RecordingMailer mailer;
+    std::ostringstream log;
+    JobRunner one{first, clock, generator, mailer, {"one", 60'000, "http://lumiquill.test"}, log};
+    JobRunner two{second, clock, generator, mailer, {"two", 60'000, "http://lumiquill.test"}, log};
+    std::thread other([&] { scheduleDueReviewMails(second, clock.now()); });
+    scheduleDueReviewMails(first, clock.now());
+    other.join();
+    while (one.runNext() || two.runNext()) {
+    }
+    ASSERT_EQ(mailer.sent.size(), 1u);
+    EXPECT_NE(mailer.sent[0].text.find("> A passage from yesterday."), std::string::npos);
 }
 
 // Switching the e-mails on after the day's time does not make that occurrence a missed one: the

@@ -11,7 +11,8 @@ namespace {
 class ReviewApiTest : public ApiTest {
 protected:
     // Stored straight, past the fixture's small daily allowance.
-    std::string capture(const std::string& content, const std::string& created, const std::string& user = "alice") {
+    std::string capture(const std::string& content, const std::string& created,
+                        const std::string& user = "alice") {
         NewHighlight h;
         h.content = content;
         h.createdAt = *parseInstant(created);
@@ -35,7 +36,8 @@ protected:
 TEST_F(ReviewApiTest, TheDaysReviewIsChosenOnceAndHoldsOnlyEarlierHighlights) {
     std::set<std::string> earlier;
     for (int i = 0; i < 7; ++i) {
-        earlier.insert(capture("passage " + std::to_string(i), "2024-03-0" + std::to_string(i % 3 + 1) + "T08:00:00"));
+        earlier.insert(
+            capture("passage " + std::to_string(i), "2024-03-0" + std::to_string(i % 3 + 1) + "T08:00:00"));
     }
     capture("written today", "2024-03-05T09:00:00");
     const nlohmann::json first = bodyOf(call("GET", "/api/v1/review"));
@@ -59,6 +61,11 @@ TEST_F(ReviewApiTest, AnswersAreDoneAndTheFavouriteShowsOnTheHighlight) {
     capture("two", "2024-03-02T08:00:00");
     const std::vector<std::string> review = ids(bodyOf(call("GET", "/api/v1/review")));
     ASSERT_EQ(review.size(), 2u);
+    const auto dayLists = [&] {
+        return call("GET", "/api/v1/highlights?date=2024-03-01").body +
+               call("GET", "/api/v1/highlights?date=2024-03-02").body;
+    };
+    EXPECT_EQ(dayLists().find("\"favourite\":true"), std::string::npos) << "read, and kept, before";
     nlohmann::json after = bodyOf(answer(review[1], R"({"action":"favourite"})"));
     EXPECT_EQ(after["done"], nlohmann::json::array({review[1]}));
     EXPECT_EQ(after["highlights"][1]["favourite"], true);
@@ -66,9 +73,34 @@ TEST_F(ReviewApiTest, AnswersAreDoneAndTheFavouriteShowsOnTheHighlight) {
     after = bodyOf(answer(review[0], R"({"action":"discard"})"));
     EXPECT_EQ(after["done"], nlohmann::json::array({review[1], review[0]}));
     EXPECT_EQ(ids(after), review) << "a discarded highlight stays in the day's review";
-    const std::string body =
-        call("GET", "/api/v1/highlights?date=2024-03-01").body + call("GET", "/api/v1/highlights?date=2024-03-02").body;
-    EXPECT_NE(body.find("\"favourite\":true"), std::string::npos) << body;
+    const std::string body = dayLists();
+    EXPECT_NE(body.find("\"favourite\":true"), std::string::npos)
+        << "the kept day lists follow the flag: " << body;
+}
+
+// The export carries the favourite flag on the highlight and every review state; deleting the account
+// leaves no review behind.
+TEST_F(ReviewApiTest, ExportAndAccountDeletionCarryTheReviewState) {
+    const std::string id = capture("one", "2024-03-01T08:00:00");
+    ASSERT_EQ(answer(id, R"({"action":"soon"})").status, 200);
+    ASSERT_EQ(answer(id, R"({"action":"favourite"})").status, 200);
+    HttpResponse exported = call("GET", "/api/v1/export");
+    ASSERT_TRUE(exported.producer);
+    std::string text;
+    while (const auto piece = exported.producer()) {
+        text += *piece;
+    }
+    exported = HttpResponse{};
+    const nlohmann::json document = nlohmann::json::parse(text);
+    EXPECT_EQ(document["highlights"][0]["favourite"], true);
+    EXPECT_EQ(document["review"]["states"],
+              nlohmann::json::parse(R"([{"highlightId":")" + id +
+                                    R"(","lastAnswer":"soon","repeats":1,"lastShownDay":"2024-03-05",)"
+                                    R"("dueDay":"2024-03-12","discarded":false}])"));
+
+    ASSERT_EQ(call("DELETE", "/api/v1/account").status / 100, 2);
+    EXPECT_TRUE(store_.reviewStates("alice").empty());
+    EXPECT_TRUE(store_.reviewChoice("alice", "2024-03-05").empty());
 }
 
 TEST_F(ReviewApiTest, AnswerErrorsNameWhatIsWrong) {

@@ -52,11 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {candidate("a", "B"), candidate("b", "B", answered(ReviewAnswer::Soon, "2024-03-25"))},
                    5,
                    {"a", "b"}},
-        ChoiceCase{"discarded never",
-                   {candidate("a", "B", {std::nullopt, 0, std::nullopt, std::nullopt, true}),
-                    candidate("b", "B")},
-                   5,
-                   {"b"}},
+        ChoiceCase{
+            "discarded never",
+            {candidate("a", "B", {std::nullopt, 0, std::nullopt, std::nullopt, true}), candidate("b", "B")},
+            5,
+            {"b"}},
         ChoiceCase{"never reviewed, then most overdue, then due soonest",
                    {candidate("due-late", "B", answered(ReviewAnswer::Later, "2024-03-30")),
                     candidate("overdue-little", "B", answered(ReviewAnswer::Soon, "2024-03-19")),
@@ -80,15 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {"a"}}),
     [](const ::testing::TestParamInfo<ChoiceCase>& test) {
         std::string name = test.param.name;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-                        '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+            '_');
         return name;
     });
 
 // Sources of 60, 30 and 10 highlights: every review of ten holds six, three and one of them.
 TEST(ReviewChoiceTest, PlacesFollowEachSourcesShare) {
     std::vector<ReviewCandidate> library;
-    for (const auto& [source, count] : std::map<std::string, int>{{"Long Book", 60}, {"Mid", 30}, {"Short", 10}}) {
+    for (const auto& [source, count] :
+         std::map<std::string, int>{{"Long Book", 60}, {"Mid", 30}, {"Short", 10}}) {
         for (int i = 0; i < count; ++i) {
             library.push_back(candidate(source + std::to_string(i), source));
         }
@@ -150,10 +152,14 @@ struct AnswerStep {
 // flag leave the due day alone.
 TEST(ReviewScheduleTest, DueDaysAfterEachAnswer) {
     const std::vector<AnswerStep> steps = {
-        {ReviewAction::Soon, "2024-03-27", 1, false},       {ReviewAction::Soon, "2024-03-31", 2, false},
-        {ReviewAction::Soon, "2024-04-05", 3, false},       {ReviewAction::Later, "2024-04-03", 1, false},
-        {ReviewAction::Eventually, "2024-04-17", 1, false}, {ReviewAction::Eventually, "2024-05-01", 2, false},
-        {ReviewAction::Favourite, "2024-05-01", 2, false},  {ReviewAction::Discard, "2024-05-01", 2, true},
+        {ReviewAction::Soon, "2024-03-27", 1, false},
+        {ReviewAction::Soon, "2024-03-31", 2, false},
+        {ReviewAction::Soon, "2024-04-05", 3, false},
+        {ReviewAction::Later, "2024-04-03", 1, false},
+        {ReviewAction::Eventually, "2024-04-17", 1, false},
+        {ReviewAction::Eventually, "2024-05-01", 2, false},
+        {ReviewAction::Favourite, "2024-05-01", 2, false},
+        {ReviewAction::Discard, "2024-05-01", 2, true},
     };
     ReviewState state;
     for (std::size_t i = 0; i < steps.size(); ++i) {

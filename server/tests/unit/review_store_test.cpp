@@ -26,7 +26,8 @@ NewHighlight passage(const std::string& content, UtcMillis createdAt, const std:
 
 class ReviewStoreTest : public testing::StoreTest {
 protected:
-    std::string add(const std::string& content, UtcMillis createdAt = kNoon, const std::string& user = "alice") {
+    std::string add(const std::string& content, UtcMillis createdAt = kNoon,
+                    const std::string& user = "alice") {
         return store_->insertHighlight(user, passage(content, createdAt, "Book"), kUnlimited).highlight->id;
     }
 
@@ -77,8 +78,9 @@ TEST_P(ReviewStoreTest, AnswersToTheDaysReviewAreDoneInTheirOrder) {
     const std::string b = add("b");
     const std::string outside = add("not in the review");
     store_->storeReviewChoice("alice", kReviewDay.date, {a, b});
-    for (const auto& [id, action] : {std::pair{b, ReviewAction::Favourite}, std::pair{outside, ReviewAction::Soon},
-                                     std::pair{a, ReviewAction::Eventually}, std::pair{b, ReviewAction::Soon}}) {
+    for (const auto& [id, action] :
+         {std::pair{b, ReviewAction::Favourite}, std::pair{outside, ReviewAction::Soon},
+          std::pair{a, ReviewAction::Eventually}, std::pair{b, ReviewAction::Soon}}) {
         ASSERT_TRUE(store_->answerReview("alice", id, kReviewDay.date, action));
     }
     EXPECT_EQ(store_->reviewDone("alice", kReviewDay.date), (std::vector<std::string>{b, a}));
@@ -93,7 +95,8 @@ TEST_P(ReviewStoreTest, FavouriteFlagIsReadAndSearched) {
     EXPECT_FALSE(store_->findHighlight("alice", b)->favourite);
     const auto found = [&](const std::string& text) {
         std::vector<std::string> ids;
-        for (const SearchHit& hit : store_->searchHighlights("alice", parseSearchQuery(text), std::nullopt, 10)) {
+        for (const SearchHit& hit :
+             store_->searchHighlights("alice", parseSearchQuery(text), std::nullopt, 10)) {
             ids.push_back(hit.highlight.id);
             EXPECT_EQ(hit.highlight.favourite, hit.highlight.id == a);
         }
@@ -121,6 +124,22 @@ TEST_P(ReviewStoreTest, AccountDeletionTakesTheReviewState) {
     EXPECT_EQ(store_->reviewStates("bob").size(), 1u);
 }
 
+TEST_P(ReviewStoreTest, ReviewSettingsDefaultAndStayUnlessSaved) {
+    NotificationSettings settings{"a@example.com", "DAILY", kNoon, true};
+    auto saved = store_->saveNotificationSettings("alice", settings, false, kNoon);
+    EXPECT_EQ(saved.reviewSize, 5);
+    EXPECT_EQ(saved.reviewEmail, false);
+    settings.reviewSize = 12;
+    settings.reviewEmail = true;
+    store_->saveNotificationSettings("alice", settings, false, kNoon);
+    settings.reviewSize.reset();
+    settings.reviewEmail.reset();
+    saved = store_->saveNotificationSettings("alice", settings, false, kNoon);
+    EXPECT_EQ(saved.reviewSize, 12);
+    EXPECT_EQ(saved.reviewEmail, true);
+    EXPECT_EQ(store_->notificationSettings("alice")->reviewSize, 12);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ReviewStoreTest, testing::bothStores(), testing::storeName);
 
 // Two instances behind one database asking for the day's review at once store one choice and both
@@ -130,7 +149,8 @@ TEST(ReviewTwoInstancesTest, OneChoicePerDayAcrossInstances) {
     PostgresStore first(url, 2);
     PostgresStore second(url, 2);
     for (int i = 0; i < 30; ++i) {
-        first.insertHighlight("alice", passage("passage " + std::to_string(i), kNoon, "Book " + std::to_string(i % 3)),
+        first.insertHighlight("alice",
+                              passage("passage " + std::to_string(i), kNoon, "Book " + std::to_string(i % 3)),
                               kUnlimited);
     }
     std::vector<std::string> seen[8];

@@ -294,12 +294,15 @@ TEST(SearchUpgradeTest, SqliteIndexesExistingHighlights) {
     }
     {
         sqlite::Connection db(path);
-        db.exec(
-            "DROP TRIGGER highlights_search_insert; DROP TRIGGER highlights_search_delete; "
-            "DROP TRIGGER highlights_search_update; DROP TABLE highlights_search; "
-            "DROP INDEX highlights_search_row; ALTER TABLE highlights DROP COLUMN search_row; "
-            "DROP TABLE review_states; DROP TABLE review_choices; DROP TABLE review_answers; "
-            "ALTER TABLE highlights DROP COLUMN favourite; DELETE FROM schema_version WHERE version >= 6");
+        db.exec("DROP TRIGGER highlights_search_insert; DROP TRIGGER highlights_search_delete; "
+                "DROP TRIGGER highlights_search_update; DROP TABLE highlights_search; "
+                "DROP INDEX highlights_search_row; ALTER TABLE highlights DROP COLUMN search_row; "
+                "DROP TABLE review_states; DROP TABLE review_choices; DROP TABLE review_answers; DROP TABLE "
+                "review_mails; "
+                "ALTER TABLE highlights DROP COLUMN favourite; ALTER TABLE notification_settings DROP COLUMN "
+                "review_size; "
+                "ALTER TABLE notification_settings DROP COLUMN review_email; "
+                "DELETE FROM schema_version WHERE version >= 6");
     }
     SqliteStore store(path);
     EXPECT_EQ(store.schemaVersion(), 7);
@@ -316,13 +319,15 @@ TEST(SearchUpgradeTest, PostgresIndexesExistingHighlights) {
     }
     {
         pg::Connection db(url);
-        db.exec(
-            "DROP INDEX highlights_search, highlights_content_trigrams; "
-            "ALTER TABLE highlights DROP COLUMN search_vector; "
-            "DROP TEXT SEARCH CONFIGURATION lumiquill_search; "
-            "DROP TEXT SEARCH DICTIONARY lumiquill_english_stem; "
-            "DROP TABLE review_states, review_choices, review_answers; "
-            "ALTER TABLE highlights DROP COLUMN favourite; DELETE FROM schema_version WHERE version >= 6");
+        db.exec("DROP INDEX highlights_search, highlights_content_trigrams; "
+                "ALTER TABLE highlights DROP COLUMN search_vector; "
+                "DROP TEXT SEARCH CONFIGURATION lumiquill_search; "
+                "DROP TEXT SEARCH DICTIONARY lumiquill_english_stem; "
+                "DROP TABLE review_states, review_choices, review_answers, review_mails; "
+                "ALTER TABLE highlights DROP COLUMN favourite; ALTER TABLE notification_settings DROP COLUMN "
+                "review_size; "
+                "ALTER TABLE notification_settings DROP COLUMN review_email; "
+                "DELETE FROM schema_version WHERE version >= 6");
     }
     PostgresStore store(url, 1);
     EXPECT_EQ(store.schemaVersion(), 7);

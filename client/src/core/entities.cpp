@@ -3,6 +3,7 @@
 #include "core/helper_parse.h"
 #include "core/helper_text.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -72,6 +73,17 @@ DateTime dateTime(const Json& object, const char* key,
                                 std::string("\"") + key + "\": not a date: \"" + text.toStdString() + '"');
     }
     return *parsed;
+}
+
+bool optionalBoolean(const Json& object, const char* key, bool absent) {
+    const Json& value = valueAt(object, key);
+    if (value.is_null()) {
+        return absent;
+    }
+    if (!value.is_boolean()) {
+        typeError(key, "a boolean or null", value);
+    }
+    return value.get<bool>();
 }
 
 // true only for the number 1 (integer or 1.0); true, "1", null and absence all give false.
@@ -162,10 +174,12 @@ Highlight::Highlight(std::optional<QString> id_, QString content_, DateTime crea
     , synced(synced_) {}
 
 Highlight Highlight::fromResponseJSON(const Json& json) {
-    return Highlight(optionalIdText(json, "id"), requiredText(json, "content"), dateTime(json, "createdDate"),
-                     optionalText(json, "source"), optionalText(json, "comment"),
-                     textList(json, "categories"), textList(json, "tags"), flagFromOne(json, "processed"),
-                     true);
+    Highlight highlight(optionalIdText(json, "id"), requiredText(json, "content"),
+                        dateTime(json, "createdDate"), optionalText(json, "source"),
+                        optionalText(json, "comment"), textList(json, "categories"), textList(json, "tags"),
+                        flagFromOne(json, "processed"), true);
+    highlight.favourite = optionalBoolean(json, "favourite", false);
+    return highlight;
 }
 
 Highlight Highlight::fromMap(const Json& map, const QStringList& tags_) {
@@ -184,6 +198,7 @@ QString Highlight::toString() const {
         .field("comment", comment)
         .field("category", category)
         .field("tags", tags)
+        .field("favourite", favourite)
         .field("processed", processed)
         .field("synced", synced)
         .done();
@@ -336,6 +351,12 @@ NotificationConfig NotificationConfig::fromResponseJSON(const Json& json) {
     if (confirmed != json.end() && confirmed->is_boolean()) {
         config.emailConfirmed = confirmed->get<bool>();
     }
+    const Json& size = valueAt(json, "reviewSize");
+    if (!size.is_null()) {
+        config.reviewSize =
+            int(std::clamp<qint64>(requiredInteger(json, "reviewSize"), MinReviewSize, MaxReviewSize));
+    }
+    config.reviewEmail = optionalBoolean(json, "reviewEmail", false);
     return config;
 }
 

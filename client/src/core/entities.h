@@ -60,6 +60,9 @@ struct Highlight {
     QStringList tags;
     bool processed;
     bool synced;
+    // Marked by the reader (in the review or elsewhere); an older server that does not send it reads as
+    // false.
+    bool favourite = false;
 };
 
 // Puts `changed` in place of the highlight with its id; that index, or -1 when none has it (or `changed`
@@ -124,6 +127,14 @@ struct NotificationConfig {
     bool enabled;
     // False while the address still waits for its confirmation mail; unknown when the server does not say.
     std::optional<bool> emailConfirmed;
+    // How many highlights the daily review holds and whether it is mailed too; the server's defaults when it
+    // does not send them.
+    int reviewSize = DefaultReviewSize;
+    bool reviewEmail = false;
+
+    static constexpr int DefaultReviewSize = 5;
+    static constexpr int MinReviewSize = 1;
+    static constexpr int MaxReviewSize = 15;
 };
 
 struct DailyUsageLimit {

@@ -49,6 +49,15 @@ Pending<Highlight> Backend::updateHighlight(const QString& id, const Json& field
     return services_.highlights.updateHighlight(token(), id, fields);
 }
 
+Pending<DailyReview> Backend::fetchReview(const std::optional<QString>& timeZone) {
+    return services_.highlights.fetchReview(token(), timeZone);
+}
+
+Pending<DailyReview> Backend::answerReview(const QString& id, ReviewAction action,
+                                           const std::optional<QString>& timeZone) {
+    return services_.highlights.answerReview(token(), id, action, timeZone);
+}
+
 Pending<QList<Summary>> Backend::fetchSummaries(const QString& fromDate, const QString& searchTerm,
                                                 const std::optional<QString>& toDate) {
     return services_.summaries.fetchSummaries(token(), fromDate, searchTerm, toDate);

@@ -52,6 +52,9 @@ public:
     Pending<HighlightSearchPage> searchHighlights(const QString& query, const std::optional<QString>& cursor,
                                                   int limit, const std::optional<QString>& timeZone);
     Pending<Highlight> updateHighlight(const QString& id, const Json& fields);
+    Pending<DailyReview> fetchReview(const std::optional<QString>& timeZone);
+    Pending<DailyReview> answerReview(const QString& id, ReviewAction action,
+                                      const std::optional<QString>& timeZone);
 
     Pending<QList<Summary>> fetchSummaries(const QString& fromDate, const QString& searchTerm,
                                            const std::optional<QString>& toDate);

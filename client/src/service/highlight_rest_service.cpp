@@ -16,6 +16,10 @@ Json tagArray(const QStringList& tags) {
     return array;
 }
 
+QByteArray zoneQuery(const std::optional<QString>& timeZone) {
+    return timeZone ? "tz=" + percentEncoded(*timeZone) : QByteArray();
+}
+
 } // namespace
 
 HighlightRestClient::HighlightRestClient()
@@ -123,6 +127,31 @@ Pending<Highlight> HighlightRestClient::updateHighlight(const QString& token, co
     return m_rest.call<Highlight>(token, request, endpoint, [endpoint](const HttpResponse& response) {
         rest_read::requireStatus(response, endpoint);
         return Highlight::fromResponseJSON(rest_read::object(response));
+    });
+}
+
+Pending<DailyReview> HighlightRestClient::fetchReview(const QString& token,
+                                                      const std::optional<QString>& timeZone) {
+    const RestEndpoint endpoint{"highlight_rest_service.fetchReview", 200, "Failed to load the review",
+                                "An error occurred while fetching the review"};
+    const RestRequest request{"GET", "/api/v1/review", zoneQuery(timeZone), {}};
+    return m_rest.call<DailyReview>(token, request, endpoint, [endpoint](const HttpResponse& response) {
+        rest_read::requireStatus(response, endpoint);
+        return DailyReview::fromResponseJSON(rest_read::object(response));
+    });
+}
+
+Pending<DailyReview> HighlightRestClient::answerReview(const QString& token, const QString& id,
+                                                       ReviewAction action,
+                                                       const std::optional<QString>& timeZone) {
+    const RestEndpoint endpoint{"highlight_rest_service.answerReview", 200,
+                                "Failed to answer the review of highlight " + id,
+                                "An error occurred while answering the review"};
+    const RestRequest request{"POST", "/api/v1/review/" + percentEncoded(id), zoneQuery(timeZone),
+                              Json{{"action", reviewActionName(action).toStdString()}}};
+    return m_rest.call<DailyReview>(token, request, endpoint, [endpoint](const HttpResponse& response) {
+        rest_read::requireStatus(response, endpoint);
+        return DailyReview::fromResponseJSON(rest_read::object(response));
     });
 }
 

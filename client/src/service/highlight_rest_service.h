@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/daily_review.h"
 #include "core/entities.h"
 #include "core/highlight_search.h"
 #include "service/pending.h"
@@ -49,6 +50,14 @@ public:
     // highlight as the server now holds it (404 when the user holds no such highlight).
     virtual Pending<Highlight> updateHighlight(const QString& token, const QString& id,
                                                const Json& fields) = 0;
+    // GET /api/v1/review[?tz=<zone>]: the user's review for their calendar day in `timeZone` (the server's
+    // UTC without one).
+    virtual Pending<DailyReview> fetchReview(const QString& token,
+                                             const std::optional<QString>& timeZone) = 0;
+    // POST /api/v1/review/<id>[?tz=<zone>] with {"action": ...}: the day's review as it stands after the
+    // answer (404 when the user holds no such highlight).
+    virtual Pending<DailyReview> answerReview(const QString& token, const QString& id, ReviewAction action,
+                                              const std::optional<QString>& timeZone) = 0;
 };
 
 class HighlightRestClient final : public HighlightRestService {
@@ -68,6 +77,9 @@ public:
                                                   const std::optional<QString>& cursor, int limit,
                                                   const std::optional<QString>& timeZone) override;
     Pending<Highlight> updateHighlight(const QString& token, const QString& id, const Json& fields) override;
+    Pending<DailyReview> fetchReview(const QString& token, const std::optional<QString>& timeZone) override;
+    Pending<DailyReview> answerReview(const QString& token, const QString& id, ReviewAction action,
+                                      const std::optional<QString>& timeZone) override;
 
 private:
     RestClient m_rest;

@@ -3,10 +3,10 @@
 
 Run inside a private D-Bus session (dbus-run-session) on a real X server (DISPLAY). Starts the AT-SPI bus,
 a window manager, lumiquill-server and the program signed in (on a desktop whose keyring cannot be used,
-which Settings must say), then walks the accessibility tree of each screen in turn: the four tabs, the
-summary request form, the account menu while it is open, a support form reached from it, the capture window,
-the import preview that a second start with --import FILE has the running program open, and, after signing
-out from the menu, the sign-in screen. In the Library, the search field must be named and take the focus from
+which Settings must say), then walks the accessibility tree of each screen in turn: the four tabs (Home
+with its "Daily Review" card), the summary request form, the account menu while it is open, a support form
+reached from it, the capture window, the import preview that a second start with --import FILE has the
+running program open, and, after signing out from the menu, the sign-in screen. In the Library, the search field must be named and take the focus from
 Ctrl+F, a highlight's detail must offer a named "Edit" that opens the edit form. On each, every control on
 screen must have a role
 and a name, and every text field a name of its own; values must be read with what they count. Prints each tree. Exit status 0 when every check holds.
@@ -105,6 +105,11 @@ class Screens:
     def tabs(self):
         for name in ("Home", "Library"):
             self.select_tab(name)
+            if name == "Home":
+                # A new account has no highlight from an earlier day: the card says when the review starts.
+                check(control("Daily Review") is not None, 'Home shows the "Daily Review" card')
+                check(control("Your Daily Review starts once you have a highlight from an earlier day.") is not None,
+                      "the Daily Review card reads that the review starts once there is an earlier highlight")
             audit(self.window, name)
 
         self.select_tab("Summaries")

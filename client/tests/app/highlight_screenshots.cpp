@@ -1,7 +1,9 @@
-// Writes pictures of Home (empty and with highlights), the Library, a highlight's detail, the full
-// capture screen, the edit form, and the Library's search results (with the matched words marked, and
-// none found) at 1280x800 for the documentation, against a real lumiquill-server with a fresh account.
-// The program and the server run at noon, so highlights posted hours back are still today's.
+// Writes pictures of Home (empty and with highlights, the Daily Review card above them), the Library, a
+// highlight's detail, the full capture screen, the edit form, the Library's search results (with the
+// matched words marked, and none found), and the Daily Review (a highlight in it and the done state) at
+// 1280x800 for the documentation, against a real lumiquill-server with a fresh account. The program and
+// the server run at noon, so highlights posted hours back are still today's; those for the review are
+// posted days back before anything asks for the review, since the day's review is chosen once.
 // Run on a real X display with LUMIQUILL_SERVER set:
 //   highlight_screenshots <output folder>
 #include "app/main_window_context.h"
@@ -18,10 +20,12 @@
 #include "screens/capture/capture_highlight_screen.h"
 #include "screens/highlights/highlight_card.h"
 #include "screens/highlights/highlight_detail_screen.h"
+#include "screens/home/daily_review_card.h"
 #include "screens/home/home_view.h"
 #include "screens/library/library_highlights_screen.h"
 #include "screens/library/library_search.h"
 #include "screens/library/search_results_view.h"
+#include "screens/review/review_screen.h"
 #include "service/highlight_rest_service.h"
 #include "test_server.h"
 #include "ui/animation.h"
@@ -31,6 +35,7 @@
 #include "ui/navigation_stack.h"
 #include "ui/state_view.h"
 #include "ui/text_field.h"
+#include "ui/text_label.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -85,6 +90,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     IdentityClient& client = *signedUp;
+    constexpr int kDayMinutes = 24 * 60;
+    post(client, clock,
+         QStringLiteral("What gets written down gets remembered; what gets reviewed gets used."),
+         QStringLiteral("A reader's notebook"), QStringLiteral("Why the review exists at all."),
+         {QStringLiteral("reading"), QStringLiteral("memory")}, 3 * kDayMinutes);
+    post(client, clock,
+         QStringLiteral("A plan is a list of decisions made early, so that later you only have to act."),
+         QStringLiteral("Planning notes"), {}, {QStringLiteral("planning")}, 5 * kDayMinutes);
 
     MainWindowHarness window(client, 0, &clock);
     MainWindowContext& screens = window.screens;
@@ -173,5 +186,37 @@ int main(int argc, char** argv) {
     ok = save(root, out.filePath(QStringLiteral("library_search.png"))) && ok;
     ok = search(QStringLiteral("tag:gardening"), LibrarySearch::State::Empty) && ok;
     ok = save(root, out.filePath(QStringLiteral("library_search_empty.png"))) && ok;
+
+    // The Daily Review from Home's card, driven by its keys: a highlight marked favourite, then the end.
+    layout->navBar()->chooseItem(0);
+    DailyReviewCard* card = home->reviewCard();
+    ok = QTest::qWaitFor([&] { return card->button()->isVisible(); }, 30000) && ok;
+    card->button()->click();
+    auto* review = qobject_cast<ReviewScreen*>(top->currentPage());
+    ok = review &&
+         QTest::qWaitFor([&] { return review->view() && !review->view()->progressLabel()->text().isEmpty(); },
+                         30000) &&
+         ok;
+    if (review && review->view()) {
+        ReviewView* view = review->view();
+        // The keys are window shortcuts: they need the window active, which nothing else here does.
+        root.activateWindow();
+        ok = QTest::qWaitForWindowActive(&root) && ok;
+        QTest::keyClick(view, Qt::Key_F);
+        ok = QTest::qWaitFor(
+                 [&] { return view->session().current() && view->session().current()->favourite; }, 30000) &&
+             ok;
+        ok = save(root, out.filePath(QStringLiteral("review.png"))) && ok;
+        for (int answered = 0; answered < 2 && !view->donePage()->isVisible(); ++answered) {
+            const QString shown = view->progressLabel()->text();
+            QTest::keyClick(view, Qt::Key_1);
+            ok = QTest::qWaitFor(
+                     [&] { return view->donePage()->isVisible() || view->progressLabel()->text() != shown; },
+                     30000) &&
+                 ok;
+        }
+        ok = view->donePage()->isVisible() && ok;
+        ok = save(root, out.filePath(QStringLiteral("review_done.png"))) && ok;
+    }
     return ok ? 0 : 1;
 }

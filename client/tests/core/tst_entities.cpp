@@ -69,9 +69,11 @@ void TestEntities::highlightFromResponse() {
     QCOMPARE(h.tags, QStringList({"1", "null", "x"}));
     QVERIFY(h.processed);
     QVERIFY(h.synced);
-    QCOMPARE(h.toString(), QStringLiteral("Highlight{id: 42, content: A passage, createdDate: 2024-03-05 "
-                                          "14:07:09.000Z, source: Book, comment: null, category: [learning, "
-                                          "technology], tags: [1, null, x], processed: true, synced: true}"));
+    QCOMPARE(h.toString(),
+             QStringLiteral("Highlight{id: 42, content: A passage, createdDate: 2024-03-05 "
+                            "14:07:09.000Z, source: Book, comment: null, category: [learning, "
+                            "technology], tags: [1, null, x], favourite: false, processed: true, "
+                            "synced: true}"));
 }
 
 void TestEntities::highlightFlagsAndIds_data() {
@@ -123,6 +125,18 @@ void TestEntities::highlightFlagsAndIds_data() {
                                    << ""
                                    << "source"
                                    << "null";
+    QTest::newRow("favourite true") << "favourite"
+                                    << "true"
+                                    << "favourite"
+                                    << "true";
+    QTest::newRow("favourite absent") << "favourite"
+                                      << ""
+                                      << "favourite"
+                                      << "false";
+    QTest::newRow("favourite null") << "favourite"
+                                    << "null"
+                                    << "favourite"
+                                    << "false";
 }
 
 void TestEntities::highlightFlagsAndIds() {
@@ -219,6 +233,14 @@ void TestEntities::readingErrors_data() {
                                           << "email"
                                           << ""
                                           << "type:email";
+    QTest::newRow("highlight favourite as 1") << "highlight"
+                                              << "favourite"
+                                              << "1"
+                                              << "type:favourite";
+    QTest::newRow("config review size as text") << "config"
+                                                << "reviewSize"
+                                                << R"("5")"
+                                                << "type:reviewSize";
 }
 
 void TestEntities::readingErrors() {
@@ -301,6 +323,15 @@ void TestEntities::countersAndConfig() {
     QVERIFY(!c.enabled);
     QCOMPARE(c.toString(), QStringLiteral("NotificationConfig{email: a@b.c, frequency: weekly, startDate: "
                                           "2024-03-05 08:00:00.000Z}"));
+    // Without the review's keys the server's defaults hold; a size out of range is brought into it.
+    QCOMPARE(c.reviewSize, NotificationConfig::DefaultReviewSize);
+    QVERIFY(!c.reviewEmail);
+    Json review = config;
+    review["reviewSize"] = 40;
+    review["reviewEmail"] = true;
+    const NotificationConfig r = NotificationConfig::fromResponseJSON(review);
+    QCOMPARE(r.reviewSize, NotificationConfig::MaxReviewSize);
+    QVERIFY(r.reviewEmail);
 }
 
 void TestEntities::fromMapReadsZonelessTimeAsUtc_data() {
@@ -325,7 +356,7 @@ void TestEntities::fromMapReadsZonelessTimeAsUtc() {
     QVERIFY(!h.processed);
     QCOMPARE(h.toString(), QStringLiteral("Highlight{id: null, content: Copied, createdDate: 2024-03-05 "
                                           "12:00:00.000Z, source: null, comment: note, category: null, "
-                                          "tags: [a, b], processed: false, synced: true}"));
+                                          "tags: [a, b], favourite: false, processed: false, synced: true}"));
 }
 
 QTEST_GUILESS_MAIN(TestEntities)

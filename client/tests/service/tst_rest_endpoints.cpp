@@ -134,6 +134,35 @@ const QMap<QString, Operation>& operations() {
                                 "Highlight{id: 17, content: Grüße 😀",
                                 "Failed to update highlight 17",
                                 "An error occurred while updating highlight"};
+        // The zone goes in the query; a favourite flag comes back on the highlight.
+        m["fetchReview"] = {
+            [] {
+                return awaitOutcome(
+                    HighlightRestClient().fetchReview(Token, QStringLiteral("America/St_Johns")));
+            },
+            "GET",
+            "/api/v1/review?tz=America%2FSt_Johns",
+            std::nullopt,
+            200,
+            R"({"date":"2024-03-06","highlights":[)" + HighlightJson.chopped(1) +
+                R"(,"favourite":true}],"done":[]})",
+            "DailyReview{date: 2024-03-06, highlights: [Highlight{id: 17, content: Grüße 😀, createdDate: "
+            "2024-03-05 14:07:09.000Z, source: null, comment: c, category: [TECH], tags: [a], favourite: "
+            "true",
+            "Failed to load the review",
+            "An error occurred while fetching the review"};
+        m["answerReview"] = {[] {
+                                 return awaitOutcome(HighlightRestClient().answerReview(
+                                     Token, QStringLiteral("a/17"), ReviewAction::Eventually, std::nullopt));
+                             },
+                             "POST",
+                             "/api/v1/review/a%2F17",
+                             QByteArray(R"({"action":"eventually"})"),
+                             200,
+                             R"({"date":"2024-03-06","highlights":[],"done":["a/17",3]})",
+                             "DailyReview{date: 2024-03-06, highlights: [], done: [a/17, 3]}",
+                             "Failed to answer the review of highlight a/17",
+                             "An error occurred while answering the review"};
         m["fetchSummaries"] = {[] {
                                    return awaitOutcome(SummaryRestClient().fetchSummaries(
                                        Token, "2024-03-01", "R&D", "2024-03-05"));
@@ -398,6 +427,8 @@ void TestRestEndpoints::wrongStatusIsLoggedAndRaised_data() {
     QTest::newRow("search 400") << "searchHighlights" << 400;
     QTest::newRow("update highlight 404") << "updateHighlight" << 404;
     QTest::newRow("update highlight 204") << "updateHighlight" << 204;
+    QTest::newRow("review 400") << "fetchReview" << 400;
+    QTest::newRow("answer 404") << "answerReview" << 404;
     QTest::newRow("summaries 500") << "fetchSummaries" << 500;
     QTest::newRow("summary 404") << "fetchSummary" << 404;
     QTest::newRow("insert summary 429") << "insertSummaries" << 429;
@@ -474,6 +505,13 @@ void TestRestEndpoints::malformedBodyIsLoggedAndRaised_data() {
         << "marks";
     QTest::newRow("update: content missing")
         << "updateHighlight" << QByteArray(R"({"createdDate":"2024-03-05T00:00:00Z"})") << "content";
+    QTest::newRow("review: done missing")
+        << "fetchReview" << QByteArray(R"({"date":"2024-03-06","highlights":[]})") << "done";
+    QTest::newRow("answer: a highlight without content")
+        << "answerReview"
+        << QByteArray(
+               R"({"date":"2024-03-06","highlights":[{"id":1,"createdDate":"2024-03-05T00:00:00Z"}],"done":[]})")
+        << "content";
     QTest::newRow("summaries: not JSON") << "fetchSummaries" << QByteArray("[{") << "JSON";
     QTest::newRow("summary: list for object") << "fetchSummary" << QByteArray("[]") << "object";
     QTest::newRow("notification: invalid UTF-8")

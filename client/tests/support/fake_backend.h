@@ -43,6 +43,7 @@ public:
     QList<Pending<HighlightTotals>> totals;
     QList<Pending<HighlightSearchPage>> searchPages;
     QList<Pending<Highlight>> updatedHighlights;
+    QList<Pending<DailyReview>> reviews; // every fetch and every answer of the review
     QList<Pending<QList<Summary>>> summaryLists;
     QList<Pending<Summary>> summaries;
     QList<Pending<std::optional<NotificationConfig>>> notificationConfigs;
@@ -95,6 +96,16 @@ public:
     }
     Pending<Highlight> updateHighlight(const QString& token, const QString& id, const Json& fields) override {
         return record(updatedHighlights, {"updateHighlight", token, {id}, fields});
+    }
+    // Arguments: the zone (empty for none); an answer: the id, the action's name, then the zone.
+    Pending<DailyReview> fetchReview(const QString& token, const std::optional<QString>& timeZone) override {
+        return record(reviews, {"fetchReview", token, {timeZone.value_or(QString())}, nullptr});
+    }
+    Pending<DailyReview> answerReview(const QString& token, const QString& id, ReviewAction action,
+                                      const std::optional<QString>& timeZone) override {
+        return record(
+            reviews,
+            {"answerReview", token, {id, reviewActionName(action), timeZone.value_or(QString())}, nullptr});
     }
     Pending<QList<Summary>> fetchSummaries(const QString& token, const QString& fromDate,
                                            const QString& searchTerm,

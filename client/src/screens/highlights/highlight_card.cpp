@@ -3,6 +3,7 @@
 #include "core/helper_text.h"
 #include "screens/highlights/highlight_deletion.h"
 #include "screens/highlights/highlight_detail_screen.h"
+#include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/navigation.h"
 #include "ui/theme.h"
@@ -24,6 +25,7 @@ constexpr int kFooterSpacing = 6;
 constexpr int kCommentPaddingH = ui::tokens::SpaceS + ui::tokens::SpaceXS;
 constexpr int kCommentPaddingV = ui::tokens::SpaceS;
 constexpr int kMinTextWidth = 48;
+constexpr int kFavouriteIconSize = 14;
 
 ui::IconButton* smallIconButton(const QString& icon, const QString& toolTip, QWidget* parent) {
     auto* button = new ui::IconButton(icon, toolTip, parent);
@@ -50,6 +52,10 @@ HighlightCard::HighlightCard(const Clock& clock, const Highlight& highlight, Act
     setAccessibleName(tr("Highlight"));
 
     const ui::ChipStyle chip = ui::ChipStyle::defaults();
+    if (highlight_.favourite) {
+        addPart(Part::Favourite, tr("Favourite"), ui::textFont(chip.textSize, chip.bold), chip.text,
+                ui::TextBlock::Wrap::ElideOneLine);
+    }
     for (const QString& label : chipLabels(highlight_)) {
         addPart(Part::Chip, label, ui::textFont(chip.textSize, chip.bold), chip.text,
                 ui::TextBlock::Wrap::ElideOneLine);
@@ -272,17 +278,19 @@ int HighlightCard::arrangeTopRow(int left, int top, int width) {
     bool any = false;
     for (int i = 0; i < int(parts_.size()); ++i) {
         const Part part = parts_[size_t(i)];
-        if (part != Part::Chip && part != Part::Tag) {
+        if (part != Part::Favourite && part != Part::Chip && part != Part::Tag) {
             continue;
         }
         const int padding = chip.paddingH;
-        const int itemWidth = std::min(block(i).naturalWidth() + 2 * padding, flowWidth);
+        // The favourite mark keeps room for its star before the word.
+        const int lead = part == Part::Favourite ? kFavouriteIconSize + ui::tokens::SpaceXS : 0;
+        const int itemWidth = std::min(block(i).naturalWidth() + 2 * padding + lead, flowWidth);
         if (x > left && x + itemWidth > left + flowWidth) {
             x = left;
             y += chip.height + kChipSpacingV;
         }
-        const int lineHeight = block(i).layout(std::max(1, itemWidth - 2 * padding));
-        place(i, {x + padding, y + (chip.height - lineHeight) / 2}, {x, y, itemWidth, chip.height});
+        const int lineHeight = block(i).layout(std::max(1, itemWidth - 2 * padding - lead));
+        place(i, {x + padding + lead, y + (chip.height - lineHeight) / 2}, {x, y, itemWidth, chip.height});
         x += itemWidth + kChipSpacingH;
         any = true;
     }
@@ -303,14 +311,14 @@ void HighlightCard::resizeEvent(QResizeEvent* event) {
 
 void HighlightCard::paintBehindText(QPainter& painter, int index) const {
     const Part part = parts_[size_t(index)];
-    if (part != Part::Chip && part != Part::Tag && part != Part::Comment) {
+    if (part != Part::Favourite && part != Part::Chip && part != Part::Tag && part != Part::Comment) {
         return;
     }
     const ui::ChipStyle chip = ui::ChipStyle::defaults();
     const qreal radius = part == Part::Comment ? ui::tokens::RadiusField / 2.0 : chip.radius;
     // A tag chip is lighter than a category chip, as on the detail screen.
     QColor fill = ui::color(ui::tokens::SurfaceVariant);
-    if (part == Part::Chip) {
+    if (part == Part::Chip || part == Part::Favourite) {
         fill = chip.fill;
     } else if (part == Part::Tag) {
         fill = ui::mix(chip.fill, ui::color(ui::tokens::Surface), 0.5);
@@ -318,6 +326,12 @@ void HighlightCard::paintBehindText(QPainter& painter, int index) const {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(boxOf(index)), radius, radius);
+    if (part == Part::Favourite) {
+        const QRect box = boxOf(index);
+        const QRectF star(box.left() + chip.paddingH, box.top() + (box.height() - kFavouriteIconSize) / 2.0,
+                          kFavouriteIconSize, kFavouriteIconSize);
+        ui::Icon::paint(painter, star, QStringLiteral("star"), chip.text);
+    }
 }
 
 void HighlightCard::ageChanged() {

@@ -15,7 +15,8 @@ namespace ui {
 class IconButton;
 } // namespace ui
 
-// One highlight in a list: its category chips and tag chips, the content (cut at 1024 UTF-16 units), the
+// One highlight in a list: a "Favourite" mark (a star and the word, read as such by assistive technology)
+// when the reader marked it, its category chips and tag chips, the content (cut at 1024 UTF-16 units), the
 // comment in a shaded box when there is one, the source and the age, kept current; "View Highlight" and
 // "Delete Highlight" buttons in the top right corner run the actions the list hands in. While
 // setDeleting(true) the delete button is disabled, so a highlight that is being deleted cannot be
@@ -58,6 +59,7 @@ public:
 
     // The texts as shown: empty tags or comment when there are none; the tags joined by ", ".
     QStringList chipTexts() const;
+    bool showsFavourite() const { return indexOf(Part::Favourite) >= 0; }
     QStringList tagTexts() const;
     QString tagsText() const;
     QString contentText() const;
@@ -66,8 +68,8 @@ public:
     QString sourceText() const;
     bool sourceIsItalic() const;
     const TimeAgoWidget& age() const { return age_; }
-    // Where the content is drawn. The painted texts, in reading order: chips, tags, content, comment,
-    // source, age.
+    // Where the content is drawn. The painted texts, in reading order: the favourite mark, chips, tags,
+    // content, comment, source, age.
     QRect contentRect() const;
     // The painted index of the content, of the source and of tag `n` (-1 when the card has none).
     int contentIndex() const { return indexOf(Part::Content); }
@@ -84,7 +86,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class Part { Chip, Tag, Content, Comment, Source, Age };
+    enum class Part { Favourite, Chip, Tag, Content, Comment, Source, Age };
 
     void addPart(Part part, const QString& text, const QFont& font, const QColor& colour,
                  ui::TextBlock::Wrap wrap);

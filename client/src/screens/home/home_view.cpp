@@ -3,6 +3,7 @@
 #include "core/console_line.h"
 #include "core/helper_date.h"
 #include "screens/highlights/highlight_card.h"
+#include "screens/home/daily_review_card.h"
 #include "screens/home/empty_highlights_container.h"
 #include "ui/card.h"
 #include "ui/flow_layout.h"
@@ -36,6 +37,8 @@ HomeView::HomeView(ScreenContext& context, QWidget* parent)
     column->setContentsMargins(ui::tokens::SpaceL + ui::tokens::SpaceS, ui::tokens::SpaceL,
                                ui::tokens::SpaceL + ui::tokens::SpaceS, ui::tokens::SpaceL);
     column->setSpacing(ui::tokens::SpaceM);
+    review_ = new DailyReviewCard(context_, this);
+    column->addWidget(review_);
     column->addWidget(new ui::TextLabel(tr("AI Suggested Categories"), ui::TextRole::Headline, this));
     column->addWidget(buildCategories());
     column->addSpacing(ui::tokens::SpaceS);
@@ -102,6 +105,7 @@ void HomeView::showEvent(QShowEvent* event) {
 }
 
 void HomeView::refresh() {
+    review_->refresh();
     refreshTotals();
     refreshRecent();
 }

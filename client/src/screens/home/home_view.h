@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <vector>
 
+class DailyReviewCard;
 class HighlightCard;
 namespace ui {
 class FlowLayout;
@@ -17,11 +18,12 @@ class StateView;
 class TextLabel;
 } // namespace ui
 
-// Home's content: "AI Suggested Categories" with one card per category group and its number of
-// highlights, then "Recent Highlights", today's highlights as cards (or the empty state). Both load after
-// the first frame, again when the Home tab is selected and whenever highlights change; of overlapping
-// loads only the one started last is shown; cards are built as the window scrolls to them. Without a session
-// nothing is requested: the counts are 0 and, after a short pause, the empty state shows.
+// Home's content: the "Daily Review" card, then "AI Suggested Categories" with one card per category
+// group and its number of highlights, then "Recent Highlights", today's highlights as cards (or the empty
+// state). All three load after the first frame, again when the Home tab is selected and whenever highlights
+// change; of overlapping loads only the one started last is shown; cards are built as the window scrolls to
+// them. Without a session nothing is requested: the counts are 0 and, after a short pause, the empty state
+// shows.
 class HomeView : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ public:
     const QList<CategoryEntry>& entries() const { return entries_; }
     QList<ui::TextLabel*> countLabels() const { return countLabels_; }
     ui::StateView* recentView() const { return recent_; }
+    DailyReviewCard* reviewCard() const { return review_; }
     // The cards built so far, in list order.
     QList<HighlightCard*> cards() const;
 
@@ -51,6 +54,7 @@ private:
     std::vector<Subscription> streamSubscriptions_;
     QList<CategoryEntry> entries_;
     QList<ui::TextLabel*> countLabels_;
+    DailyReviewCard* review_ = nullptr;
     ui::StateView* recent_ = nullptr;
     ui::LazyColumn* list_ = nullptr;
     QList<Highlight> highlights_;

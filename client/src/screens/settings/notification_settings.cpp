@@ -14,12 +14,15 @@ QStringList frequencyCodes() {
 }
 
 QString frequencyLabel(const QString& code) {
-    if (code == QLatin1String("DAILY"))
+    if (code == QLatin1String("DAILY")) {
         return QCoreApplication::translate("NotificationSettings", "Daily");
-    if (code == QLatin1String("WEEKLY"))
+    }
+    if (code == QLatin1String("WEEKLY")) {
         return QCoreApplication::translate("NotificationSettings", "Weekly");
-    if (code == QLatin1String("MONTHLY"))
+    }
+    if (code == QLatin1String("MONTHLY")) {
         return QCoreApplication::translate("NotificationSettings", "Monthly");
+    }
     return code; // a code this version does not know is shown as the server stored it
 }
 
@@ -30,10 +33,12 @@ bool isValidEmail(const QString& email) {
 }
 
 QString emailError(const QString& email) {
-    if (email.isEmpty())
+    if (email.isEmpty()) {
         return QCoreApplication::translate("NotificationSettings", "Email cannot be empty");
-    if (!isValidEmail(email))
+    }
+    if (!isValidEmail(email)) {
         return QCoreApplication::translate("NotificationSettings", "Enter a valid email address");
+    }
     return {};
 }
 
@@ -56,8 +61,11 @@ QString shortTime(TimeOfDay time) {
 }
 
 Json requestBody(const QString& email, const QString& frequency, TimeOfDay time, bool enabled,
-                 const DateTime& now) {
-    return notificationConfigBody(email, frequency, timeOfDayToISOString(time, now), enabled);
+                 ReviewChoice review, const DateTime& now) {
+    Json body = notificationConfigBody(email, frequency, timeOfDayToISOString(time, now), enabled);
+    body["reviewSize"] = review.size;
+    body["reviewEmail"] = review.email;
+    return body;
 }
 
 } // namespace notification_settings

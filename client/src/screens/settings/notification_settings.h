@@ -30,9 +30,15 @@ TimeOfDay timeOfDay(const NotificationConfig& config);
 // The time of day in the locale's short form, hours and minutes only (some locales' short form has seconds).
 QString shortTime(TimeOfDay time);
 
-// The update's body: the address as typed, the code, today's local date at `time` converted to UTC, and
-// the switch.
+// The daily review's part of the settings: how many highlights it holds and whether it is mailed too.
+struct ReviewChoice {
+    int size = NotificationConfig::DefaultReviewSize;
+    bool email = false;
+};
+
+// The update's body: the address as typed, the code, today's local date at `time` converted to UTC, the
+// switch, then the review's size and e-mail switch.
 Json requestBody(const QString& email, const QString& frequency, TimeOfDay time, bool enabled,
-                 const DateTime& now);
+                 ReviewChoice review, const DateTime& now);
 
 } // namespace notification_settings

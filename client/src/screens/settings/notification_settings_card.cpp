@@ -86,6 +86,7 @@ NotificationSettingsCard::NotificationSettingsCard(ScreenContext& context, Signe
     choices->addWidget(timeButton_, 0, Qt::AlignVCenter);
     fieldColumn->addLayout(choices);
     column->addWidget(fields_);
+    column->addWidget(buildReviewSection());
 
     connect(switch_, &QAbstractButton::clicked, this, &NotificationSettingsCard::onSwitchToggled);
     connect(frequencyField_->comboBox(), &QComboBox::activated, this,
@@ -99,15 +100,60 @@ QComboBox* NotificationSettingsCard::frequencyBox() const {
     return frequencyField_->comboBox();
 }
 
+QWidget* NotificationSettingsCard::buildReviewSection() {
+    reviewSection_ = new QWidget(this);
+    auto* rows = new QVBoxLayout(reviewSection_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(ui::tokens::SpaceS);
+    auto* sizeRow = new QHBoxLayout;
+    auto* sizeTitle = new ui::TextLabel(tr("Daily Review size:"), ui::TextRole::Body, reviewSection_);
+    sizeTitle->setWordWrap(false);
+    QStringList sizes;
+    for (int size = NotificationConfig::MinReviewSize; size <= NotificationConfig::MaxReviewSize; ++size) {
+        sizes << QString::number(size);
+    }
+    reviewSizeField_ = ui::TextField::dropdown(ui::TextField::Variant::Borderless, sizes, reviewSection_);
+    reviewSizeField_->setAccessibleLabel(tr("Daily Review size"));
+    reviewSizeField_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    reviewSizeField_->setFixedWidth(reviewSizeField_->comboBox()->sizeHint().width() + ui::tokens::SpaceS);
+    sizeRow->addWidget(sizeTitle, 0, Qt::AlignVCenter);
+    sizeRow->addWidget(reviewSizeField_, 0, Qt::AlignVCenter);
+    sizeRow->addStretch(1);
+    rows->addLayout(sizeRow);
+    auto* mailRow = new QHBoxLayout;
+    mailRow->addWidget(new ui::TextLabel(tr("Review by e-mail"), ui::TextRole::Body, reviewSection_));
+    mailRow->addStretch(1);
+    reviewSwitch_ = new ui::Switch(reviewSection_);
+    reviewSwitch_->setAccessibleName(tr("Review by e-mail"));
+    mailRow->addWidget(reviewSwitch_);
+    rows->addLayout(mailRow);
+
+    connect(reviewSizeField_->comboBox(), &QComboBox::activated, this, [this](int index) {
+        review_.size = NotificationConfig::MinReviewSize + index;
+        send();
+    });
+    connect(reviewSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
+        review_.email = on;
+        send();
+    });
+    return reviewSection_;
+}
+
+QComboBox* NotificationSettingsCard::reviewSizeBox() const {
+    return reviewSizeField_->comboBox();
+}
+
 void NotificationSettingsCard::fillFrequencies() {
     QComboBox* box = frequencyField_->comboBox();
     const QSignalBlocker quiet(box);
     box->clear();
     QStringList codes = ns::frequencyCodes();
-    if (!codes.contains(frequency_))
+    if (!codes.contains(frequency_)) {
         codes << frequency_; // shown as stored, so the drop-down never claims another choice
-    for (const QString& code : codes)
+    }
+    for (const QString& code : codes) {
         box->addItem(ns::frequencyLabel(code), code);
+    }
     box->setCurrentIndex(int(codes.indexOf(frequency_)));
 }
 
@@ -137,6 +183,7 @@ void NotificationSettingsCard::apply(const NotificationConfig& config) {
     frequency_ = config.frequency;
     time_ = ns::timeOfDay(config);
     emailConfirmed_ = config.emailConfirmed;
+    review_ = {config.reviewSize, config.reviewEmail};
     fillFrequencies();
     loading_ = false;
     render();
@@ -160,31 +207,36 @@ void NotificationSettingsCard::onSwitchToggled(bool on) {
 
 void NotificationSettingsCard::onFrequencyChosen(int index) {
     const QString code = frequencyField_->comboBox()->itemData(index).toString();
-    if (code.isEmpty())
+    if (code.isEmpty()) {
         return;
+    }
     frequency_ = code;
     send();
 }
 
 void NotificationSettingsCard::pickTime() {
     const std::optional<QTime> picked = picker_(this, QTime(time_.hour, time_.minute));
-    if (!picked || (picked->hour() == time_.hour && picked->minute() == time_.minute))
+    if (!picked || (picked->hour() == time_.hour && picked->minute() == time_.minute)) {
         return;
+    }
     time_ = {picked->hour(), picked->minute()};
     render();
     send();
 }
 
 void NotificationSettingsCard::onEmailFocusChanged(bool focused) {
-    if (focused)
+    if (focused) {
         return;
+    }
     // Checked on leaving the field only; a switch, frequency or time change sends the text as it is.
-    if (ns::isValidEmail(email_->text()))
+    if (ns::isValidEmail(email_->text())) {
         send();
+    }
 }
 
 Pending<void> NotificationSettingsCard::send() {
-    const Json body = ns::requestBody(email_->text(), frequency_, time_, enabled_, context_.clock.now());
+    const Json body =
+        ns::requestBody(email_->text(), frequency_, time_, enabled_, review_, context_.clock.now());
     Pending<void> update = context_.backend.updateNotificationConfig(body);
     // A second Pending carries the outcome on to the caller; the message is this card's own.
     Pending<void> outcome;
@@ -209,4 +261,8 @@ void NotificationSettingsCard::render() {
     fields_->setVisible(enabled_ && !loading_);
     note_->setVisible(emailConfirmed_ == false);
     timeButton_->setText(ns::shortTime(time_));
+    reviewSection_->setVisible(!loading_);
+    const QSignalBlocker quiet(reviewSizeField_->comboBox());
+    reviewSizeField_->comboBox()->setCurrentIndex(review_.size - NotificationConfig::MinReviewSize);
+    reviewSwitch_->setChecked(review_.email);
 }

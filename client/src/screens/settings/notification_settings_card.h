@@ -3,6 +3,7 @@
 #include "core/entities.h"
 #include "core/helper_date.h"
 #include "screens/screen_context.h"
+#include "screens/settings/notification_settings.h"
 #include "screens/settings/settings_parts.h"
 #include "service/latest.h"
 #include "ui/card.h"
@@ -21,8 +22,10 @@ class TextLabel;
 } // namespace ui
 
 // The "Notification Settings" card: whether summary e-mails are sent, to which address, how often and at
-// what local time of day. Every change is sent at once with all four fields (no save button): the switch,
-// a frequency, a picked time that differs, and leaving the address field when it holds a valid address.
+// what local time of day, and beside them the daily review's size and "Review by e-mail" (shown whether
+// or not summaries are mailed: the review is in the program either way). Every change is sent at once
+// with all fields (no save button): the switch, a frequency, a picked time that differs, leaving the
+// address field when it holds a valid address, a review size and the review's switch.
 // Switching on shows a spinner until the update and the fetch after it are done. Sends say how they went
 // in the message bar; a failed one keeps what the user chose. load() fetches the stored settings, falling
 // back silently to the user's address, daily and 21:00 UTC.
@@ -47,6 +50,9 @@ public:
     QComboBox* frequencyBox() const;
     ui::Button* timeButton() const { return timeButton_; }
     ui::TextLabel* confirmationNote() const { return note_; }
+    QComboBox* reviewSizeBox() const;
+    ui::Switch* reviewEmailSwitch() const { return reviewSwitch_; }
+    int reviewSize() const { return review_.size; }
 
 private:
     void apply(const NotificationConfig& config);
@@ -57,6 +63,7 @@ private:
     Pending<void> send();
     void render();
     void fillFrequencies();
+    QWidget* buildReviewSection();
 
     ScreenContext& context_;
     SignedInUserSource user_;
@@ -66,6 +73,7 @@ private:
     QString frequency_ = QStringLiteral("DAILY");
     TimeOfDay time_;
     std::optional<bool> emailConfirmed_;
+    notification_settings::ReviewChoice review_;
     Latest<std::optional<NotificationConfig>> load_;
 
     ui::Switch* switch_;
@@ -75,4 +83,7 @@ private:
     ui::TextLabel* note_;
     ui::TextField* frequencyField_;
     ui::Button* timeButton_;
+    QWidget* reviewSection_ = nullptr;
+    ui::TextField* reviewSizeField_ = nullptr;
+    ui::Switch* reviewSwitch_ = nullptr;
 };

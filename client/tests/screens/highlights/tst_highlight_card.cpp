@@ -194,6 +194,32 @@ private slots:
         QCOMPARE(children, expected);
     }
 
+    // A favourite carries its mark first, read by assistive technology as the word; others carry none.
+    void favouriteMark_data() {
+        QTest::addColumn<bool>("favourite");
+        QTest::newRow("favourite") << true;
+        QTest::newRow("not favourite") << false;
+    }
+
+    void favouriteMark() {
+        QFETCH(bool, favourite);
+        FakeClock clock;
+        Highlight highlight = highlightWith(QStringList{"AI"}, true);
+        highlight.favourite = favourite;
+        HighlightCard card(clock, highlight, {}, {});
+        card.resize(360, card.heightForWidth(360));
+        QCOMPARE(card.showsFavourite(), favourite);
+        QCOMPARE(card.chipTexts(), QStringList{"AI"});
+        QAccessibleInterface* first = QAccessible::queryAccessibleInterface(&card)->child(0);
+        QCOMPARE(first->role(), QAccessible::StaticText);
+        QCOMPARE(first->text(QAccessible::Name),
+                 favourite ? QStringLiteral("Favourite") : QStringLiteral("AI"));
+        if (favourite) {
+            // The mark sits in the top row before the category chip.
+            QVERIFY(card.paintedTextRect(0).right() < card.paintedTextRect(1).left());
+        }
+    }
+
     // A text is selected with the pointer (a drag, or a double click on a word) and copied with the
     // keyboard; its line breaks start new lines and are copied as they are.
     void contentSelectsAndCopies() {

@@ -3,10 +3,15 @@
 #include "core/helper_date.h"
 #include "fake_backend.h"
 #include "screens/highlights/highlight_card.h"
+#include "screens/home/daily_review_card.h"
 #include "screens/home/empty_highlights_container.h"
 #include "screens/home/home_view.h"
+#include "screens/review/review_screen.h"
 #include "stdout_capture.h"
 #include "ui/animation.h"
+#include "ui/button.h"
+#include "ui/navigation.h"
+#include "ui/navigation_stack.h"
 #include "ui/state_view.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -126,6 +131,7 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(home.loads("getHighlightTotals"), loads);
         QCOMPARE(home.loads("fetchHighlights"), loads);
+        QCOMPARE(home.loads("fetchReview"), loads);
     }
 
     // An edited highlight changes its own card; nothing loads again and the other card stays.
@@ -159,6 +165,85 @@ private slots:
         QCOMPARE(home.view->cards().first()->highlight().content, QStringLiteral("Newer"));
     }
 
+    // The review card's sentence and button for each kind of day, in the user's zone.
+    void reviewCard_data() {
+        QTest::addColumn<QStringList>("highlights"); // the day's review; "fail" for a refused load
+        QTest::addColumn<QStringList>("done");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("button"); // empty: no button
+        QTest::newRow("nothing answered")
+            << QStringList{"a", "b", "c"} << QStringList{} << "3 of 3 left today"
+            << "Start review";
+        QTest::newRow("some answered")
+            << QStringList{"a", "b", "c", "d", "e"} << QStringList{"b", "d"} << "3 of 5 left today"
+            << "Continue review";
+        QTest::newRow("all answered")
+            << QStringList{"a", "b"} << QStringList{"b", "a"} << "You're done for today."
+            << "";
+        QTest::newRow("no highlight from an earlier day")
+            << QStringList{} << QStringList{}
+            << "Your Daily Review starts once you have a highlight from an earlier day."
+            << "";
+        QTest::newRow("refused") << QStringList{"fail"} << QStringList{}
+                                 << "Today's review could not be loaded."
+                                 << "Retry";
+    }
+
+    void reviewCard() {
+        QFETCH(QStringList, highlights);
+        QFETCH(QStringList, done);
+        QFETCH(QString, status);
+        QFETCH(QString, button);
+        Home home;
+        QTRY_COMPARE(home.loads("fetchReview"), 1);
+        QCOMPARE(home.fake.rest.callsOf("fetchReview").first().arguments, QStringList{"Europe/Berlin"});
+        if (highlights == QStringList{"fail"}) {
+            home.fake.rest.reviews.last().reject(RestError{});
+        } else {
+            DailyReview review;
+            for (const QString& id : highlights) {
+                review.highlights << highlight(id, "Passage " + id);
+            }
+            review.done = done;
+            home.fake.rest.reviews.last().resolve(review);
+        }
+        DailyReviewCard* card = home.view->reviewCard();
+        QTRY_COMPARE(card->statusLabel()->text(), status);
+        QCOMPARE(card->button()->isVisibleTo(card), !button.isEmpty());
+        if (button.isEmpty()) {
+            return;
+        }
+        QCOMPARE(card->button()->text(), button);
+        QCOMPARE(card->button()->accessibleName(), button);
+        if (button == "Retry") {
+            card->button()->click();
+            QCOMPARE(home.loads("fetchReview"), 2);
+        }
+    }
+
+    // The button opens the review over the window; closing it loads the card again.
+    void reviewScreenOpensAndItsCloseReloads() {
+        FakeScreenContext fake;
+        fake.identity.signInAs(identity::User{});
+        ui::NavigationStack window;
+        auto* view = new HomeView(fake);
+        window.push(view, ui::NavigationStack::Transition::None);
+        window.resize(1000, 700);
+        window.show();
+        QTRY_COMPARE(fake.rest.callsOf("fetchReview").size(), 1);
+        DailyReview review;
+        review.highlights << highlight("a", "Passage");
+        fake.rest.reviews.last().resolve(review);
+        QTRY_VERIFY(view->reviewCard()->button()->isVisibleTo(view));
+        view->reviewCard()->button()->click();
+        auto* screen = qobject_cast<ReviewScreen*>(window.currentPage());
+        QVERIFY(screen);
+        QCOMPARE(fake.rest.callsOf("fetchReview").size(), 2); // the screen's own
+        navigation::closeScreen(screen);
+        QTRY_COMPARE(window.currentPage(), view);
+        QTRY_COMPARE(fake.rest.callsOf("fetchReview").size(), 3);
+    }
+
     void signedOutRequestsNothing() {
         QByteArray printed;
         {
@@ -169,6 +254,7 @@ private slots:
             QTRY_COMPARE(home.view->recentView()->state(), ui::StateView::State::Empty);
             QVERIFY(home.fake.rest.calls.isEmpty());
             QCOMPARE(home.counts(), kZeros);
+            QVERIFY(!home.view->reviewCard()->isVisibleTo(home.view));
             printed = capture.text();
         }
         QVERIFY(printed.contains("❌ User not logged in!"));
@@ -183,7 +269,7 @@ private slots:
         fake.highlightUpdate.add();
         fake.refreshWidget.add(QStringLiteral("SmartHighlightScreen"));
         QTest::qWait(20);
-        QCOMPARE(fake.rest.calls.size(), 2);
+        QCOMPARE(fake.rest.calls.size(), 3);
         delete home;
     }
 };

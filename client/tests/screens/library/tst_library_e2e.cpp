@@ -86,6 +86,13 @@ public:
     Pending<Highlight> updateHighlight(const QString& token, const QString& id, const Json& fields) override {
         return real_.updateHighlight(token, id, fields);
     }
+    Pending<DailyReview> fetchReview(const QString& token, const std::optional<QString>& timeZone) override {
+        return real_.fetchReview(token, timeZone);
+    }
+    Pending<DailyReview> answerReview(const QString& token, const QString& id, ReviewAction action,
+                                      const std::optional<QString>& timeZone) override {
+        return real_.answerReview(token, id, action, timeZone);
+    }
 
 private:
     HighlightRestService& real_;

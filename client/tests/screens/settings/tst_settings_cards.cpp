@@ -89,6 +89,7 @@ private slots:
     void eachChangeSendsTheWholeCard();
     void leavingTheAddressSendsOnlyValidOnes();
     void failedUpdateKeepsTheChoice();
+    void reviewSizeAndEmail();
     void unknownFrequencyIsShownAsStored();
     void confirmationNote();
 
@@ -141,10 +142,11 @@ void TestSettingsCards::timesReadAndSentAsUtc() {
     // The default's 21:00 is read as UTC: 23:00 here.
     const TimeOfDay byDefault = ns::timeOfDay(ns::defaultConfig(kAddress, false, now));
     QCOMPARE(byDefault.hour, 23);
-    const Json body = ns::requestBody(kAddress, "WEEKLY", {22, 30}, true, now);
+    const Json body = ns::requestBody(kAddress, "WEEKLY", {22, 30}, true, {12, true}, now);
     QCOMPARE(QString::fromStdString(body.dump()),
              QStringLiteral(R"({"email":"reader@example.org","frequency":"WEEKLY",)"
-                            R"("startDate":"2026-12-15T20:30:00","enabled":true})"));
+                            R"("startDate":"2026-12-15T20:30:00","enabled":true,"reviewSize":12,)"
+                            R"("reviewEmail":true})"));
 }
 
 void TestSettingsCards::noStoredSettingsThenSwitchingOn() {
@@ -250,7 +252,8 @@ void TestSettingsCards::eachChangeSendsTheWholeCard() {
     QCOMPARE(f.rest.writes.size(), 1);
     QCOMPARE(QString::fromStdString(f.rest.calls.last().body.dump()),
              QStringLiteral(R"({"email":"me@example.org","frequency":"WEEKLY",)"
-                            R"("startDate":"2026-12-15T19:00:00","enabled":true})"));
+                            R"("startDate":"2026-12-15T19:00:00","enabled":true,"reviewSize":5,)"
+                            R"("reviewEmail":false})"));
 
     // A new time; then switching off keeps address, frequency and time.
     card->setTimePicker([](QWidget*, const QTime&) { return std::optional<QTime>(QTime(7, 5)); });
@@ -260,9 +263,40 @@ void TestSettingsCards::eachChangeSendsTheWholeCard() {
     QVERIFY(!card->emailField()->isVisible());
     QCOMPARE(QString::fromStdString(f.rest.calls.last().body.dump()),
              QStringLiteral(R"({"email":"me@example.org","frequency":"WEEKLY",)"
-                            R"("startDate":"2026-12-15T05:05:00","enabled":false})"));
+                            R"("startDate":"2026-12-15T05:05:00","enabled":false,"reviewSize":5,)"
+                            R"("reviewEmail":false})"));
     f.rest.writes.last().resolve({});
     QTRY_COMPARE(shownMessage(&shown.window), QStringLiteral("Notification settings saved successfully."));
+}
+
+// The review's size and e-mail switch show what is stored, stay usable with summaries off, and each
+// change sends the whole card with the new choice.
+void TestSettingsCards::reviewSizeAndEmail() {
+    FakeScreenContext f;
+    Shown<NotificationSettingsCard> shown(f.context(), reader());
+    NotificationSettingsCard* card = shown.card;
+    card->load(false);
+    NotificationConfig stored(kAddress, "DAILY", DateTime::utc(2024, 5, 1, 19, 0, 0), false);
+    stored.reviewSize = 9;
+    f.rest.notificationConfigs[0].resolve(stored);
+    QTRY_VERIFY(card->reviewEmailSwitch()->isVisible());
+    QVERIFY(!card->emailField()->isVisible());
+    QCOMPARE(card->reviewSizeBox()->currentText(), QStringLiteral("9"));
+    QCOMPARE(card->reviewSizeBox()->count(), 15);
+    QCOMPARE(card->reviewEmailSwitch()->accessibleName(), QStringLiteral("Review by e-mail"));
+    QVERIFY(!card->reviewEmailSwitch()->isChecked());
+
+    card->reviewSizeBox()->setCurrentIndex(14);
+    emit card->reviewSizeBox()->activated(14);
+    QCOMPARE(f.rest.writes.size(), 1);
+    QVERIFY(f.rest.calls.last().body["reviewSize"] == 15);
+    QVERIFY(f.rest.calls.last().body["reviewEmail"] == false);
+    QVERIFY(f.rest.calls.last().body["enabled"] == false);
+    QTest::mouseClick(card->reviewEmailSwitch(), Qt::LeftButton);
+    QCOMPARE(f.rest.writes.size(), 2);
+    QVERIFY(f.rest.calls.last().body["reviewSize"] == 15);
+    QVERIFY(f.rest.calls.last().body["reviewEmail"] == true);
+    QVERIFY(card->reviewEmailSwitch()->isChecked());
 }
 
 void TestSettingsCards::leavingTheAddressSendsOnlyValidOnes() {

@@ -149,12 +149,12 @@ ALTER TABLE daily_usage ADD COLUMN imported INTEGER NOT NULL DEFAULT 0;
     // writes the row and fills for the rows already there. Its configuration folds accents (unaccent)
     // and stems English without leaving stop words out, as the SQLite store's index does; the weights
     // tell the passage (A), the comment (B), the source (C) and the tags (D) apart. Chinese and Japanese
-    // have no spaces for the parser to split at: their terms are found with LIKE, which the trigram
-    // indexes serve. Both extensions are in Debian's server package and trusted, so the database's owner
-    // may create them.
+    // have no spaces for the parser to split at: their terms are found with LIKE over the user's rows
+    // (a trigram index of the passages cost every write, an import's thousands, and could not serve a
+    // term looked for in the comment and source as well). The extension is in Debian's server package
+    // and trusted, so the database's owner may create it.
     R"sql(
 CREATE EXTENSION IF NOT EXISTS unaccent;
-CREATE EXTENSION IF NOT EXISTS pg_trgm;
 CREATE TEXT SEARCH DICTIONARY lumiquill_english_stem (TEMPLATE = snowball, Language = english);
 CREATE TEXT SEARCH CONFIGURATION lumiquill_search (COPY = pg_catalog.english);
 ALTER TEXT SEARCH CONFIGURATION lumiquill_search
@@ -166,7 +166,6 @@ ALTER TABLE highlights ADD COLUMN search_vector tsvector GENERATED ALWAYS AS (
     setweight(to_tsvector('lumiquill_search'::regconfig, coalesce(source, '')), 'C') ||
     setweight(to_tsvector('lumiquill_search'::regconfig, tags), 'D')) STORED;
 CREATE INDEX highlights_search ON highlights USING GIN (search_vector);
-CREATE INDEX highlights_content_trigrams ON highlights USING GIN (content gin_trgm_ops);
 )sql",
     // The Daily Review: a highlight the reader marked as a favourite; per highlight the last answer to
     // it, how many times in a row it was given, the day it was last shown and the day it is due again

@@ -319,7 +319,7 @@ TEST(SearchUpgradeTest, PostgresIndexesExistingHighlights) {
     }
     {
         pg::Connection db(url);
-        db.exec("DROP INDEX highlights_search, highlights_content_trigrams; "
+        db.exec("DROP INDEX highlights_search; "
                 "ALTER TABLE highlights DROP COLUMN search_vector; "
                 "DROP TEXT SEARCH CONFIGURATION lumiquill_search; "
                 "DROP TEXT SEARCH DICTIONARY lumiquill_english_stem; "

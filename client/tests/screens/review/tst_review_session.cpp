@@ -13,8 +13,8 @@ namespace {
 const DateTime kCreated = DateTime::utc(2026, 12, 1, 9, 0, 0);
 
 // "a b c | b": the day's highlights a, b and c, of which b is answered; "" is an empty review.
-DailyReview reviewOf(const QString& spec) {
-    const QStringList halves = spec.split(u'|');
+DailyReview reviewOf(const QString& shape) {
+    const QStringList halves = shape.split(u'|');
     DailyReview review;
     review.date = QStringLiteral("2026-12-15");
     for (const QString& id : halves[0].split(u' ', Qt::SkipEmptyParts)) {

@@ -69,10 +69,7 @@ void TestHighlightScreens::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
     ui::Animations::setEnabled(false);
-    const QString problem = server_.start();
-    if (problem.contains(QStringLiteral("not built")))
-        QSKIP(qPrintable(problem));
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LUMIQUILL_START_TEST_SERVER(server_);
     server_.useAsBackend();
     client_ = server_.signUpNewUser(QStringLiteral("home"), kTimeoutMs);
     QVERIFY(client_);

@@ -102,10 +102,7 @@ void TestMainWindowSession::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     ui::Animations::setEnabled(false);
-    const QString problem = m_server.start();
-    if (problem.contains(QStringLiteral("not built")))
-        QSKIP(qPrintable(problem));
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LUMIQUILL_START_TEST_SERVER(m_server);
     m_client =
         std::make_unique<IdentityClient>(m_server.publishableKey(), std::make_shared<MemorySecureStore>());
     m_client->start();

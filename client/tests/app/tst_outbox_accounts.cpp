@@ -77,10 +77,7 @@ std::unique_ptr<IdentityClient> TestOutboxAccounts::startedClient() {
 }
 
 void TestOutboxAccounts::initTestCase() {
-    const QString problem = server_.start();
-    if (problem.contains(QStringLiteral("not built")))
-        QSKIP(qPrintable(problem));
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LUMIQUILL_START_TEST_SERVER(server_);
 
     for (Account* account : {&ada_, &bob_}) {
         account->email =

@@ -84,10 +84,7 @@ private:
 };
 
 void TestIdentityEndToEnd::initTestCase() {
-    const QString problem = m_server.start();
-    if (problem.contains(QStringLiteral("not built")))
-        QSKIP(qPrintable(problem));
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LUMIQUILL_START_TEST_SERVER(m_server);
 }
 
 std::unique_ptr<IdentityClient> TestIdentityEndToEnd::startedClient(std::shared_ptr<SecureStore> store,

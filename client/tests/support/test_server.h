@@ -7,6 +7,17 @@
 #include <QUrl>
 #include <memory>
 
+// In a QtTest function: starts `server`, skips the test where lumiquill-server is not built and fails on
+// any other reason it could not start.
+#define LUMIQUILL_START_TEST_SERVER(server)                                                                  \
+    do {                                                                                                     \
+        const QString startProblem = (server).start();                                                       \
+        if (startProblem.contains(QStringLiteral("not built"))) {                                            \
+            QSKIP(qPrintable(startProblem));                                                                 \
+        }                                                                                                    \
+        QVERIFY2(startProblem.isEmpty(), qPrintable(startProblem));                                          \
+    } while (false)
+
 namespace identity {
 class IdentityClient;
 }

@@ -69,10 +69,7 @@ private:
 void TestHighlightDetailEndToEnd::initTestCase() {
     ui::applyTheme(*qApp);
     ui::Animations::setEnabled(false);
-    const QString problem = m_server.start();
-    if (problem.contains(QStringLiteral("not built")))
-        QSKIP(qPrintable(problem));
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LUMIQUILL_START_TEST_SERVER(m_server);
     m_server.useAsBackend();
     m_client = m_server.signUpNewUser(QStringLiteral("detail"), kTimeoutMs);
     QVERIFY(m_client);

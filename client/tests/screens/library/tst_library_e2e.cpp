@@ -138,11 +138,7 @@ void TestLibraryE2e::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     ui::applyTheme(*qApp);
     ui::Animations::setEnabled(false);
-    const QString problem = server_.start();
-    if (problem.contains(QStringLiteral("not built"))) {
-        QSKIP(qPrintable(problem));
-    }
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LUMIQUILL_START_TEST_SERVER(server_);
     server_.useAsBackend();
     client_ = server_.signUpNewUser(QStringLiteral("library"), kTimeoutMs);
     QVERIFY(client_);

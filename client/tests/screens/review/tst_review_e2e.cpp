@@ -47,11 +47,7 @@ private:
 void TestReviewE2e::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     ui::Animations::setEnabled(false);
-    const QString problem = server_.start();
-    if (problem.contains(QStringLiteral("not built"))) {
-        QSKIP(qPrintable(problem));
-    }
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LUMIQUILL_START_TEST_SERVER(server_);
     server_.useAsBackend();
     client_ = server_.signUpNewUser(QStringLiteral("review"), kTimeoutMs);
     QVERIFY(client_);

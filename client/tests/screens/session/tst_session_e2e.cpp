@@ -67,10 +67,7 @@ private:
 
 void TestSessionEndToEnd::initTestCase() {
     ui::Animations::setEnabled(false);
-    const QString problem = m_server.start();
-    if (problem.contains(QStringLiteral("not built")))
-        QSKIP(qPrintable(problem));
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LUMIQUILL_START_TEST_SERVER(m_server);
 }
 
 void TestSessionEndToEnd::init() {

@@ -143,10 +143,7 @@ void TestExportEndToEnd::initTestCase() {
     server_.setExtraArguments({QStringLiteral("--scheduler-tick-seconds"), QStringLiteral("1"),
                                QStringLiteral("--max-highlights-per-day"), QString::number(kHighlights),
                                QStringLiteral("--max-summaries-per-day"), QString::number(kSummaries)});
-    const QString problem = server_.start();
-    if (problem.contains(QStringLiteral("not built")))
-        QSKIP(qPrintable(problem));
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LUMIQUILL_START_TEST_SERVER(server_);
     server_.useAsBackend();
 }
 

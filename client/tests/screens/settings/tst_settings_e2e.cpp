@@ -133,10 +133,7 @@ void TestSettingsEndToEnd::initTestCase() {
     ui::Animations::setEnabled(false);
     // Due e-mails are looked for every second, so one set a minute ahead goes out within the test.
     server_.setExtraArguments({QStringLiteral("--scheduler-tick-seconds"), QStringLiteral("1")});
-    const QString problem = server_.start();
-    if (problem.contains(QStringLiteral("not built")))
-        QSKIP(qPrintable(problem));
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LUMIQUILL_START_TEST_SERVER(server_);
     server_.useAsBackend();
 }
 

@@ -115,10 +115,7 @@ void TestSummariesE2e::initTestCase() {
     server_.setExtraArguments({QStringLiteral("--scheduler-tick-seconds"), QStringLiteral("1"),
                                QStringLiteral("--summarizer-url"), chat_.baseUrl() + QStringLiteral("/v1"),
                                QStringLiteral("--summarizer-model"), QStringLiteral("test-model")});
-    const QString problem = server_.start();
-    if (problem.contains(QStringLiteral("not built")))
-        QSKIP(qPrintable(problem));
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LUMIQUILL_START_TEST_SERVER(server_);
     server_.useAsBackend();
     client_ = server_.signUpNewUser(QStringLiteral("summaries"), kTimeoutMs);
     QVERIFY(client_);

@@ -9,7 +9,9 @@ bool isForbidden(QChar c) {
     return c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c);
 }
 
-bool isTrimmed(QChar c) { return c == u'.' || c.isSpace(); }
+bool isTrimmed(QChar c) {
+    return c == u'.' || c.isSpace();
+}
 
 QString trimDotsAndBlanks(const QString& text) {
     qsizetype first = 0;
@@ -44,12 +46,15 @@ QString cutToUtf8Bytes(const QString& text, int maxBytes) {
 // Windows refuses these as a name's part before the first dot, in any case and with trailing blanks.
 bool isDeviceName(const QString& stem) {
     static const QSet<QString> devices = {
-        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),  QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"),
-        QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8"), QStringLiteral("COM9"), QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3"),
-        QStringLiteral("LPT4"), QStringLiteral("LPT5"), QStringLiteral("LPT6"), QStringLiteral("LPT7"), QStringLiteral("LPT8"), QStringLiteral("LPT9"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),    QStringLiteral("NUL"),
+        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),   QStringLiteral("COM4"),
+        QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"),   QStringLiteral("COM8"),
+        QStringLiteral("COM9"), QStringLiteral("LPT1"), QStringLiteral("LPT2"),   QStringLiteral("LPT3"),
+        QStringLiteral("LPT4"), QStringLiteral("LPT5"), QStringLiteral("LPT6"),   QStringLiteral("LPT7"),
+        QStringLiteral("LPT8"), QStringLiteral("LPT9"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
     const QString base = stem.section(u'.', 0, 0).trimmed().toUpper();
-    return devices.contains(base) || ((base.startsWith(u"COM") || base.startsWith(u"LPT")) && base.size() == 4 &&
-                                      QStringView(u"¹²³").contains(base[3]));
+    return devices.contains(base) || ((base.startsWith(u"COM") || base.startsWith(u"LPT")) &&
+                                      base.size() == 4 && QStringView(u"¹²³").contains(base[3]));
 }
 
 } // namespace
@@ -78,11 +83,14 @@ QString safeFileStem(const QString& title) {
     return stem;
 }
 
-QString fileNameKey(const QString& name) { return name.toCaseFolded(); }
+QString fileNameKey(const QString& name) {
+    return name.toCaseFolded();
+}
 
 QString uniqueFileName(const QString& stem, const QSet<QString>& taken) {
     for (int n = 1;; ++n) {
-        const QString name = n == 1 ? stem + QStringLiteral(".md") : QStringLiteral("%1 (%2).md").arg(stem).arg(n);
+        const QString name =
+            n == 1 ? stem + QStringLiteral(".md") : QStringLiteral("%1 (%2).md").arg(stem).arg(n);
         if (!taken.contains(fileNameKey(name))) {
             return name;
         }

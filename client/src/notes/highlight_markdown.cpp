@@ -61,7 +61,8 @@ QString blockIdAtEnd(const QByteArray& line) {
 }
 
 QString markdownTag(const QString& tag) {
-    static const QRegularExpression notInTag(QStringLiteral("[^\\w/-]+"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression notInTag(QStringLiteral("[^\\w/-]+"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
     QString safe = tag;
     safe.replace(notInTag, QStringLiteral("-"));
     while (safe.startsWith(u'-')) {

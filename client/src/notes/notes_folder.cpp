@@ -70,11 +70,12 @@ bool NotesFolder::load(QString* error) {
         case SyncState::ReadResult::Read:
             break;
         case SyncState::ReadResult::Damaged:
-            return fail(QStringLiteral("The sync file %1 is damaged: remove it and write the whole library again.")
-                            .arg(statePath));
-        case SyncState::ReadResult::Newer:
             return fail(
-                QStringLiteral("The sync file %1 was written by a newer version of Lumiquill.").arg(statePath));
+                QStringLiteral("The sync file %1 is damaged: remove it and write the whole library again.")
+                    .arg(statePath));
+        case SyncState::ReadResult::Newer:
+            return fail(QStringLiteral("The sync file %1 was written by a newer version of Lumiquill.")
+                            .arg(statePath));
         }
     }
     state_ = std::move(state);
@@ -106,7 +107,8 @@ FolderWriteOutcome NotesFolder::applyChanges(const std::vector<HighlightChange>&
             source = pass.next.addSource(key);
         }
         touched[source].insert(change.id, &*change.highlight);
-        pass.next.highlights.insert(change.id, {source, change.highlight->createdDate.microsecondsSinceEpoch()});
+        pass.next.highlights.insert(change.id,
+                                    {source, change.highlight->createdDate.microsecondsSinceEpoch()});
     }
     for (const auto& [source, changed] : touched) {
         const auto entriesFor = [&, source = source, &changed = changed](const QByteArray& content) {
@@ -118,7 +120,8 @@ FolderWriteOutcome NotesFolder::applyChanges(const std::vector<HighlightChange>&
                 }
                 if (const Highlight* highlight = changed.value(it.key())) {
                     entries.push_back({it->createdMicros, it.key(), highlightLines(*highlight, it.key())});
-                } else if (const auto lines = present.constFind(blockIdOf(it.key())); lines != present.cend()) {
+                } else if (const auto lines = present.constFind(blockIdOf(it.key()));
+                           lines != present.cend()) {
                     entries.push_back({it->createdMicros, it.key(), *lines});
                 }
             }
@@ -161,13 +164,15 @@ FolderWriteOutcome NotesFolder::replaceAll(const std::vector<Highlight>& all, co
         }
         const qint64 created = highlight.createdDate.microsecondsSinceEpoch();
         pass.next.highlights.insert(*highlight.id, {source, created});
-        bySource[size_t(source)].push_back({created, *highlight.id, highlightLines(highlight, *highlight.id)});
+        bySource[size_t(source)].push_back(
+            {created, *highlight.id, highlightLines(highlight, *highlight.id)});
     }
     for (int source = 0; source < int(bySource.size()); ++source) {
         if (bySource[size_t(source)].empty() && pass.next.sources[size_t(source)].file.isEmpty()) {
             continue;
         }
-        if (!writeSource(source, [&](const QByteArray&) { return bySource[size_t(source)]; }, pass)) {
+        if (!writeSource(
+                source, [&](const QByteArray&) { return bySource[size_t(source)]; }, pass)) {
             return pass.outcome;
         }
     }
@@ -236,7 +241,8 @@ const std::map<SourceKey, QString>& NotesFolder::filesByKey(Pass& pass) const {
     }
     // Hidden folders (.git, .obsidian, .trash) are not the reader's notes; links are not followed out.
     QStringList files;
-    QDirIterator it(path_, {QStringLiteral("*.md")}, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator it(path_, {QStringLiteral("*.md")}, QDir::Files | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         files.append(dir_.relativeFilePath(it.next()));
     }
@@ -257,7 +263,8 @@ const std::map<SourceKey, QString>& NotesFolder::filesByKey(Pass& pass) const {
 QSet<QString>& NotesFolder::takenNames(Pass& pass) const {
     if (!pass.taken) {
         QSet<QString> taken;
-        const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        const QDir::Filters everything =
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
         for (const QString& name : dir_.entryList(everything)) {
             taken.insert(fileNameKey(name));
         }
@@ -320,7 +327,8 @@ FolderWriteOutcome NotesFolder::finish(const QString& cursorAfter, const QString
     return std::move(pass.outcome);
 }
 
-bool NotesFolder::writeFile(const QString& relative, const QByteArray& bytes, FolderWriteOutcome& outcome) const {
+bool NotesFolder::writeFile(const QString& relative, const QByteArray& bytes,
+                            FolderWriteOutcome& outcome) const {
     const QString path = dir_.filePath(relative);
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {

@@ -23,8 +23,8 @@ struct HighlightChange {
 
 struct FolderWriteOutcome {
     bool ok = true;
-    QString error;      // one sentence for the reader when !ok ("The folder /x is read-only.")
-    QStringList notes;  // what was left alone and why, also when ok ("Left ... alone: ...")
+    QString error;       // one sentence for the reader when !ok ("The folder /x is read-only.")
+    QStringList notes;   // what was left alone and why, also when ok ("Left ... alone: ...")
     QStringList written; // the files written, relative to the folder, in the order written
 };
 

@@ -1,25 +1,22 @@
 #include "notes/sync_state.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
-#include <nlohmann/json.hpp>
 
 namespace lumiquill::notes {
-namespace {
 
-using Json = nlohmann::json;
-
-QString text(const Json& value) { return QString::fromStdString(value.get<std::string>()); }
-
-} // namespace
+// Qt's JSON rather than the header-only library: the state of a large library is read and written on
+// every sync, and a debug build of the template code took a hundred milliseconds for it.
 
 bool isInsideFolder(const QString& path) {
     if (path.isEmpty() || path.contains(u'\\') || path.contains(u':') || path.startsWith(u'/')) {
         return false;
     }
     const QStringList steps = path.split(u'/');
-    return std::none_of(steps.begin(), steps.end(), [](const QString& step) {
-        return step.isEmpty() || step == u"." || step == u"..";
-    });
+    return std::none_of(steps.begin(), steps.end(),
+                        [](const QString& step) { return step.isEmpty() || step == u"." || step == u".."; });
 }
 
 int SyncState::sourceNumber(const SourceKey& source) const {
@@ -35,68 +32,79 @@ int SyncState::addSource(const SourceKey& source) {
 }
 
 SyncState::ReadResult SyncState::read(const QByteArray& bytes, SyncState* state) {
-    const Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!json.is_object() || !json.contains("version") || !json["version"].is_number_integer()) {
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonObject json = document.object();
+    const QJsonValue version = json.value(QLatin1String("version"));
+    if (!version.isDouble() || version.toDouble() != double(version.toInt())) {
         return ReadResult::Damaged;
     }
-    if (json["version"].get<int>() > Version) {
+    if (version.toInt() > Version) {
         return ReadResult::Newer;
     }
+    const QJsonValue cursor = json.value(QLatin1String("cursor"));
+    const QJsonValue account = json.value(QLatin1String("account"));
+    const QJsonValue sources = json.value(QLatin1String("sources"));
+    const QJsonValue highlights = json.value(QLatin1String("highlights"));
+    if (!cursor.isString() || !account.isString() || !sources.isArray() || !highlights.isObject()) {
+        return ReadResult::Damaged;
+    }
     SyncState read;
-    try {
-        read.cursor = text(json.at("cursor"));
-        read.accountId = text(json.at("account"));
-        for (const Json& source : json.at("sources")) {
-            const Json& key = source.at("source");
-            if (!key.is_null() && !key.is_string()) {
-                return ReadResult::Damaged;
-            }
-            const SourceKey sourceKey = key.is_null() ? SourceKey() : SourceKey(text(key));
-            if (read.sourceNumber(sourceKey) >= 0) {
-                return ReadResult::Damaged;
-            }
-            const int number = read.addSource(sourceKey);
-            read.sources[number].file = text(source.at("file"));
-            read.sources[number].deleted = source.value("deleted", false);
-            if (!read.sources[number].file.isEmpty() && !isInsideFolder(read.sources[number].file)) {
-                return ReadResult::Damaged;
-            }
-        }
-        const Json& highlights = json.at("highlights");
-        if (!highlights.is_object()) {
+    read.cursor = cursor.toString();
+    read.accountId = account.toString();
+    for (const QJsonValue& value : sources.toArray()) {
+        const QJsonObject source = value.toObject();
+        const QJsonValue key = source.value(QLatin1String("source"));
+        const QJsonValue file = source.value(QLatin1String("file"));
+        const QJsonValue deleted = source.value(QLatin1String("deleted"));
+        if (!(key.isNull() || key.isString()) || !file.isString() ||
+            !(deleted.isUndefined() || deleted.isBool())) {
             return ReadResult::Damaged;
         }
-        read.highlights.reserve(qsizetype(highlights.size()));
-        for (const auto& [id, place] : highlights.items()) {
-            const int source = place.at(0).get<int>();
-            if (source < 0 || source >= int(read.sources.size())) {
-                return ReadResult::Damaged;
-            }
-            read.highlights.insert(QString::fromStdString(id), {source, place.at(1).get<qint64>()});
+        const SourceKey sourceKey = key.isNull() ? SourceKey() : SourceKey(key.toString());
+        if (read.sourceNumber(sourceKey) >= 0 ||
+            (!file.toString().isEmpty() && !isInsideFolder(file.toString()))) {
+            return ReadResult::Damaged;
         }
-    } catch (const Json::exception&) {
-        return ReadResult::Damaged;
+        const int number = read.addSource(sourceKey);
+        read.sources[size_t(number)].file = file.toString();
+        read.sources[size_t(number)].deleted = deleted.toBool(false);
+    }
+    const QJsonObject places = highlights.toObject();
+    read.highlights.reserve(places.size());
+    for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
+        const QJsonArray place = it.value().toArray();
+        const int source = place.at(0).toInt(-1);
+        if (place.size() != 2 || source < 0 || source >= int(read.sources.size()) ||
+            !place.at(1).isDouble()) {
+            return ReadResult::Damaged;
+        }
+        read.highlights.insert(it.key(), {source, qint64(place.at(1).toDouble())});
     }
     *state = std::move(read);
     return ReadResult::Read;
 }
 
 QByteArray SyncState::toJson() const {
-    Json json = {{"version", Version}, {"account", accountId.toStdString()}, {"cursor", cursor.toStdString()}};
-    Json& list = json["sources"] = Json::array();
+    QJsonArray list;
     for (const SourceFile& source : sources) {
-        Json entry = {{"source", source.source ? Json(source.source->toStdString()) : Json()},
-                      {"file", source.file.toStdString()}};
+        QJsonObject entry = {
+            {QLatin1String("source"), source.source ? QJsonValue(*source.source) : QJsonValue()},
+            {QLatin1String("file"), source.file}};
         if (source.deleted) {
-            entry["deleted"] = true;
+            entry.insert(QLatin1String("deleted"), true);
         }
-        list.push_back(std::move(entry));
+        list.append(entry);
     }
-    Json& places = json["highlights"] = Json::object();
-    for (auto it = highlights.begin(); it != highlights.end(); ++it) {
-        places[it.key().toStdString()] = Json::array({it->source, it->createdMicros});
+    QJsonObject places;
+    for (auto it = highlights.cbegin(); it != highlights.cend(); ++it) {
+        places.insert(it.key(), QJsonArray{it->source, it->createdMicros});
     }
-    return QByteArray::fromStdString(json.dump());
+    const QJsonObject json = {{QLatin1String("version"), Version},
+                              {QLatin1String("account"), accountId},
+                              {QLatin1String("cursor"), cursor},
+                              {QLatin1String("sources"), list},
+                              {QLatin1String("highlights"), places}};
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
 } // namespace lumiquill::notes

@@ -26,8 +26,12 @@ Highlight highlight(const QString& id, std::optional<QString> source, int day, c
                      std::move(tags), true, true);
 }
 
-HighlightChange upsert(const Highlight& h) { return {*h.id, h}; }
-HighlightChange removal(const QString& id) { return {id, std::nullopt}; }
+HighlightChange upsert(const Highlight& h) {
+    return {*h.id, h};
+}
+HighlightChange removal(const QString& id) {
+    return {id, std::nullopt};
+}
 
 // A: a1 (1 March), a2 (3 March); B: b1 (2 March).
 std::vector<Highlight> library() {
@@ -53,21 +57,26 @@ BlockIds blockIds(const QString& folder) {
     BlockIds ids;
     static const QRegularExpression blockId(QStringLiteral("\\s\\^lq-(\\S+)\\r?$"),
                                             QRegularExpression::MultilineOption);
-    QDirIterator it(folder, {QStringLiteral("*.md")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(folder, {QStringLiteral("*.md")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QByteArray text = readBytes(it.next());
         const std::optional<BlockSpan> span = findBlock(text);
         QStringList found;
-        auto matches = blockId.globalMatch(QString::fromUtf8(text.mid(span ? span->begin : 0, span ? span->end : 0)));
+        auto matches =
+            blockId.globalMatch(QString::fromUtf8(text.mid(span ? span->begin : 0, span ? span->end : 0)));
         while (matches.hasNext()) {
             found.append(matches.next().captured(1));
         }
-        ids.insert(QDir(folder).relativeFilePath(it.filePath()), span ? found.join(u' ') : QStringLiteral("-"));
+        ids.insert(QDir(folder).relativeFilePath(it.filePath()),
+                   span ? found.join(u' ') : QStringLiteral("-"));
     }
     return ids;
 }
 
-bool isRoot() { return ::geteuid() == 0; }
+bool isRoot() {
+    return ::geteuid() == 0;
+}
 
 } // namespace
 
@@ -112,15 +121,16 @@ void TestNotesFolder::writesTheFormat() {
     const std::vector<Highlight> all = {
         highlight("h2", QStringLiteral("The \"Selfish\" Gene"), 5, QStringLiteral("Second."), {},
                   {QStringLiteral("to read"), QStringLiteral("biology")}),
-        highlight("h1", QStringLiteral("The \"Selfish\" Gene"), 4, QStringLiteral("First line,\n\nlast line."),
-                  QStringLiteral("> not a quote\nsee ^lq-h2"), {}),
+        highlight("h1", QStringLiteral("The \"Selfish\" Gene"), 4,
+                  QStringLiteral("First line,\n\nlast line."), QStringLiteral("> not a quote\nsee ^lq-h2"),
+                  {}),
         highlight("n1", std::nullopt, 6),
         highlight("n2", QStringLiteral(""), 7),
     };
     const FolderWriteOutcome outcome = folder.replaceAll(all, QStringLiteral("7"), Account, false);
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
-    QCOMPARE(outcome.written,
-             QStringList({QStringLiteral("The Selfish Gene.md"), QStringLiteral("Highlights without a source.md")}));
+    QCOMPARE(outcome.written, QStringList({QStringLiteral("The Selfish Gene.md"),
+                                           QStringLiteral("Highlights without a source.md")}));
     const QByteArray book = R"(---
 source: "The \"Selfish\" Gene"
 lumiquill-source: "The \"Selfish\" Gene"
@@ -178,16 +188,16 @@ void TestNotesFolder::appliesChanges_data() {
                                           << BlockIds{{aFile, "a2 a1"}, {bFile, "b1"}} << QStringList{aFile};
     QTest::newRow("deleted") << Changes{removal("a2")} << BlockIds{{aFile, "a1"}, {bFile, "b1"}}
                              << QStringList{aFile};
-    QTest::newRow("moved to another source") << Changes{upsert(highlight("b1", a, 2))}
-                                             << BlockIds{{aFile, "a1 b1 a2"}, {bFile, ""}}
-                                             << QStringList{aFile, bFile};
+    QTest::newRow("moved to another source")
+        << Changes{upsert(highlight("b1", a, 2))} << BlockIds{{aFile, "a1 b1 a2"}, {bFile, ""}}
+        << QStringList{aFile, bFile};
     QTest::newRow("a new source") << Changes{upsert(highlight("c1", QStringLiteral("Book C"), 1))}
                                   << BlockIds{{aFile, "a1 a2"}, {bFile, "b1"}, {"Book C.md", "c1"}}
                                   << QStringList{QStringLiteral("Book C.md")};
     QTest::newRow("added, then deleted") << Changes{upsert(highlight("a9", a, 9)), removal("a9")}
                                          << BlockIds{{aFile, "a1 a2"}, {bFile, "b1"}} << QStringList{};
-    QTest::newRow("deleting what was never there") << Changes{removal("zz")}
-                                                   << BlockIds{{aFile, "a1 a2"}, {bFile, "b1"}} << QStringList{};
+    QTest::newRow("deleting what was never there")
+        << Changes{removal("zz")} << BlockIds{{aFile, "a1 a2"}, {bFile, "b1"}} << QStringList{};
 }
 
 void TestNotesFolder::appliesChanges() {
@@ -218,9 +228,11 @@ void TestNotesFolder::keepsTheReadersText_data() {
     QTest::addColumn<QByteArray>("after");  // from the end marker on
     const QByteArray front = "---\nsource: \"Book A\"\nlumiquill-source: \"Book A\"\n---\n";
     QTest::newRow("above the block") << front + "\nMy thoughts on A.\n\n" << QByteArray("\n");
-    QTest::newRow("below, without a final line end") << front + "\n" << QByteArray("\n\n## Later\nStill thinking");
+    QTest::newRow("below, without a final line end") << front + "\n"
+                                                     << QByteArray("\n\n## Later\nStill thinking");
     QTest::newRow("front matter the reader extended")
-        << QByteArray("---\naliases: [A]\nlumiquill-source: \"Book A\"\nsource: \"Book A\"\ntags: [x]\n---\n") << QByteArray("\n");
+        << QByteArray("---\naliases: [A]\nlumiquill-source: \"Book A\"\nsource: \"Book A\"\ntags: [x]\n---\n")
+        << QByteArray("\n");
     QTest::newRow("CRLF throughout") << QByteArray(front).replace("\n", "\r\n") + "\r\nAbove.\r\n"
                                      << QByteArray("\r\nBelow.\r\n");
 }
@@ -242,9 +254,8 @@ void TestNotesFolder::keepsTheReadersText() {
 
     NotesFolder folder(dir.path());
     QVERIFY(folder.load(nullptr));
-    const FolderWriteOutcome outcome =
-        folder.applyChanges({upsert(highlight("a0", QStringLiteral("Book A"), 2)), removal("a2")},
-                            QStringLiteral("2"), Account);
+    const FolderWriteOutcome outcome = folder.applyChanges(
+        {upsert(highlight("a0", QStringLiteral("Book A"), 2)), removal("a2")}, QStringLiteral("2"), Account);
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
 
     const QByteArray text = readBytes(path);
@@ -263,8 +274,8 @@ void TestNotesFolder::leavesAFileWithoutMarkersAlone() {
 
     NotesFolder folder(dir.path());
     QVERIFY(folder.load(nullptr));
-    const FolderWriteOutcome outcome =
-        folder.applyChanges({upsert(highlight("a0", QStringLiteral("Book A"), 2))}, QStringLiteral("2"), Account);
+    const FolderWriteOutcome outcome = folder.applyChanges(
+        {upsert(highlight("a0", QStringLiteral("Book A"), 2))}, QStringLiteral("2"), Account);
     QVERIFY(outcome.ok);
     QCOMPARE(outcome.written, QStringList());
     QCOMPARE(outcome.notes.size(), 1);
@@ -337,7 +348,8 @@ void TestNotesFolder::sourcesWithOneFileName() {
                                   highlight("y", QStringLiteral("Book? A"), 2),
                                   highlight("z", QStringLiteral("BOOK A"), 3)};
     QVERIFY(folder.replaceAll(all, QStringLiteral("1"), Account, false).ok);
-    const BlockIds expected = {{"Book A.md", "x"}, {"book a (2).md", "-"}, {"Book A (3).md", "y"}, {"BOOK A (4).md", "z"}};
+    const BlockIds expected = {
+        {"Book A.md", "x"}, {"book a (2).md", "-"}, {"Book A (3).md", "y"}, {"BOOK A (4).md", "z"}};
     QCOMPARE(blockIds(dir.path()), expected);
 
     // Stable: the names stay when the library is written again in another order.

@@ -26,19 +26,32 @@ private slots:
 void TestNotesText::safeFileStem_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "The Selfish Gene" << "The Selfish Gene";
-    QTest::newRow("reserved characters") << "A/B\\C:D*E?F\"G<H>I|J" << "A B C D E F G H I J";
-    QTest::newRow("subtitle") << "Deep Work: Rules for Focus" << "Deep Work Rules for Focus";
-    QTest::newRow("control characters") << "Line\nbreak\ttab\x01" << "Line break tab";
-    QTest::newRow("dots and blanks at the ends") << " ..Hidden title.. " << "Hidden title";
-    QTest::newRow("a path out of the folder") << "../../etc/passwd" << "etc passwd";
-    QTest::newRow("a Windows device") << "CON" << "_CON";
-    QTest::newRow("a device before a dot") << "nul.txt" << "_nul.txt";
-    QTest::newRow("a numbered device") << "com1 " << "_com1";
-    QTest::newRow("a word starting like one") << "Console" << "Console";
-    QTest::newRow("nothing left") << ". . ." << "Untitled";
-    QTest::newRow("empty") << "" << "Untitled";
-    QTest::newRow("cut between two-byte characters") << QString(150, QChar(0xE9)) << QString(100, QChar(0xE9));
+    QTest::newRow("plain") << "The Selfish Gene"
+                           << "The Selfish Gene";
+    QTest::newRow("reserved characters") << "A/B\\C:D*E?F\"G<H>I|J"
+                                         << "A B C D E F G H I J";
+    QTest::newRow("subtitle") << "Deep Work: Rules for Focus"
+                              << "Deep Work Rules for Focus";
+    QTest::newRow("control characters") << "Line\nbreak\ttab\x01"
+                                        << "Line break tab";
+    QTest::newRow("dots and blanks at the ends") << " ..Hidden title.. "
+                                                 << "Hidden title";
+    QTest::newRow("a path out of the folder") << "../../etc/passwd"
+                                              << "etc passwd";
+    QTest::newRow("a Windows device") << "CON"
+                                      << "_CON";
+    QTest::newRow("a device before a dot") << "nul.txt"
+                                           << "_nul.txt";
+    QTest::newRow("a numbered device") << "com1 "
+                                       << "_com1";
+    QTest::newRow("a word starting like one") << "Console"
+                                              << "Console";
+    QTest::newRow("nothing left") << ". . ."
+                                  << "Untitled";
+    QTest::newRow("empty") << ""
+                           << "Untitled";
+    QTest::newRow("cut between two-byte characters")
+        << QString(150, QChar(0xE9)) << QString(100, QChar(0xE9));
     const QString grin = QString::fromUtf8("\U0001F600");
     QTest::newRow("cut between surrogate pairs") << grin.repeated(60) << grin.repeated(50);
     QTest::newRow("cut, then trimmed") << QString(199, u'a') + QStringLiteral(" b") << QString(199, u'a');
@@ -55,7 +68,8 @@ void TestNotesText::safeFileStem() {
 
 void TestNotesText::uniqueFileNameSkipsTakenNamesInAnyCase() {
     QCOMPARE(uniqueFileName(QStringLiteral("Book"), {}), QStringLiteral("Book.md"));
-    const QSet<QString> taken = {fileNameKey(QStringLiteral("book.MD")), fileNameKey(QStringLiteral("BOOK (2).md"))};
+    const QSet<QString> taken = {fileNameKey(QStringLiteral("book.MD")),
+                                 fileNameKey(QStringLiteral("BOOK (2).md"))};
     QCOMPARE(uniqueFileName(QStringLiteral("Book"), taken), QStringLiteral("Book (3).md"));
 }
 
@@ -81,7 +95,8 @@ void TestNotesText::sourceKeyRoundTrip() {
 void TestNotesText::readSourceKeyRefuses_data() {
     QTest::addColumn<QByteArray>("head");
     QTest::newRow("no front matter") << QByteArray("# lumiquill-source: \"A\"\n");
-    QTest::newRow("key after the front matter") << QByteArray("---\ntitle: x\n---\nlumiquill-source: \"A\"\n");
+    QTest::newRow("key after the front matter")
+        << QByteArray("---\ntitle: x\n---\nlumiquill-source: \"A\"\n");
     QTest::newRow("unquoted value") << QByteArray("---\nlumiquill-source: A\n---\n");
     QTest::newRow("bad escape") << QByteArray("---\nlumiquill-source: \"A\\q\"\n---\n");
     QTest::newRow("stray quote") << QByteArray("---\nlumiquill-source: \"A\"B\"\n---\n");
@@ -95,11 +110,16 @@ void TestNotesText::readSourceKeyRefuses() {
 void TestNotesText::markdownTag_data() {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "evolution" << "#evolution";
-    QTest::newRow("blanks") << "deep  work" << "#deep-work";
-    QTest::newRow("punctuation and a hash") << "#to read!" << "#to-read";
-    QTest::newRow("nested and accented") << "books/non-fiction_é" << "#books/non-fiction_é";
-    QTest::newRow("nothing left") << " ?! " << "";
+    QTest::newRow("plain") << "evolution"
+                           << "#evolution";
+    QTest::newRow("blanks") << "deep  work"
+                            << "#deep-work";
+    QTest::newRow("punctuation and a hash") << "#to read!"
+                                            << "#to-read";
+    QTest::newRow("nested and accented") << "books/non-fiction_é"
+                                         << "#books/non-fiction_é";
+    QTest::newRow("nothing left") << " ?! "
+                                  << "";
 }
 
 void TestNotesText::markdownTag() {

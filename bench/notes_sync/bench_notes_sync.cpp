@@ -21,8 +21,9 @@ using lumiquill::notes::NotesFolder;
 constexpr int Highlights = 10'000;
 constexpr int Sources = 500;
 
-const char* const Words[] = {"the",   "habit", "of",     "attention", "small",   "daily",   "choices", "memory",
-                             "focus", "river", "garden", "patience",  "reading", "writing", "time",    "craft"};
+const char* const Words[] = {"the",     "habit",   "of",    "attention", "small",  "daily",
+                             "choices", "memory",  "focus", "river",     "garden", "patience",
+                             "reading", "writing", "time",  "craft"};
 
 QString sentence(std::mt19937& random, int words) {
     QStringList out;
@@ -46,18 +47,20 @@ std::vector<Highlight> library() {
         if (i % 5 == 0) {
             comment = sentence(random, 10);
         }
-        all.emplace_back(QStringLiteral("%1-4a7e-9c1d-%2").arg(i, 8, 16, QChar(u'0')).arg(source, 12, 10, QChar(u'0')),
-                         content, DateTime::utc(2022, 1, 1).addMicroseconds(qint64(i) * 3'600'000'000),
-                         i % 97 == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("Book %1: A Title").arg(source)),
-                         comment, std::nullopt, QStringList{QStringLiteral("tag %1").arg(i % 30)}, true, true);
+        all.emplace_back(
+            QStringLiteral("%1-4a7e-9c1d-%2").arg(i, 8, 16, QChar(u'0')).arg(source, 12, 10, QChar(u'0')),
+            content, DateTime::utc(2022, 1, 1).addMicroseconds(qint64(i) * 3'600'000'000),
+            i % 97 == 0 ? std::nullopt
+                        : std::optional<QString>(QStringLiteral("Book %1: A Title").arg(source)),
+            comment, std::nullopt, QStringList{QStringLiteral("tag %1").arg(i % 30)}, true, true);
     }
     return all;
 }
 
 void report(const char* what, const QElapsedTimer& timer, const FolderWriteOutcome& outcome) {
     std::printf("%-34s %9.1f ms  %4lld files written%s%s\n", what, double(timer.nsecsElapsed()) / 1e6,
-                static_cast<long long>(outcome.written.size()), outcome.ok ? "" : "  FAILED: ",
-                outcome.ok ? "" : qPrintable(outcome.error));
+                static_cast<long long>(outcome.written.size()),
+                outcome.ok ? "" : "  FAILED: ", outcome.ok ? "" : qPrintable(outcome.error));
 }
 
 } // namespace
@@ -91,7 +94,8 @@ int main(int argc, char** argv) {
     added.id = QStringLiteral("new-highlight");
     added.createdDate = DateTime::utc(2030, 1, 1);
     timer.start();
-    outcome = reopened.applyChanges({HighlightChange{*added.id, added}}, QStringLiteral("3"), QStringLiteral("bench"));
+    outcome = reopened.applyChanges({HighlightChange{*added.id, added}}, QStringLiteral("3"),
+                                    QStringLiteral("bench"));
     report("one new highlight", timer, outcome);
     if (!loaded) {
         std::fprintf(stderr, "%s\n", qPrintable(error));

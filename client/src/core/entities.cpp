@@ -7,11 +7,7 @@
 #include <limits>
 #include <utility>
 
-namespace {
-
-// Reading rules shared by the records. An absent key reads like null.
-
-const Json& valueAt(const Json& object, const char* key) {
+const Json& jsonMember(const Json& object, const char* key) {
     static const Json null;
     if (!object.is_object()) {
         throw EntityTypeError(key, std::string("expected a JSON object holding \"") + key + "\", got " +
@@ -21,13 +17,17 @@ const Json& valueAt(const Json& object, const char* key) {
     return it == object.end() ? null : *it;
 }
 
+namespace {
+
+// Reading rules shared by the records. An absent key reads like null.
+
 [[noreturn]] void typeError(const char* key, const char* expected, const Json& value) {
     throw EntityTypeError(key, std::string("\"") + key + "\": expected " + expected + ", got " +
                                    (value.is_number_float() ? "floating-point number" : value.type_name()));
 }
 
 QString requiredText(const Json& object, const char* key) {
-    const Json& value = valueAt(object, key);
+    const Json& value = jsonMember(object, key);
     if (!value.is_string()) {
         typeError(key, "a string", value);
     }
@@ -35,7 +35,7 @@ QString requiredText(const Json& object, const char* key) {
 }
 
 std::optional<QString> optionalText(const Json& object, const char* key) {
-    const Json& value = valueAt(object, key);
+    const Json& value = jsonMember(object, key);
     if (value.is_null()) {
         return std::nullopt;
     }
@@ -46,7 +46,7 @@ std::optional<QString> optionalText(const Json& object, const char* key) {
 }
 
 qint64 requiredInteger(const Json& object, const char* key) {
-    const Json& value = valueAt(object, key);
+    const Json& value = jsonMember(object, key);
     if (value.is_number_unsigned() &&
         value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
         typeError(key, "a 64-bit integer", value);
@@ -57,7 +57,7 @@ qint64 requiredInteger(const Json& object, const char* key) {
 }
 
 bool requiredBoolean(const Json& object, const char* key) {
-    const Json& value = valueAt(object, key);
+    const Json& value = jsonMember(object, key);
     if (!value.is_boolean()) {
         typeError(key, "a boolean", value);
     }
@@ -76,7 +76,7 @@ DateTime dateTime(const Json& object, const char* key,
 }
 
 bool optionalBoolean(const Json& object, const char* key, bool absent) {
-    const Json& value = valueAt(object, key);
+    const Json& value = jsonMember(object, key);
     if (value.is_null()) {
         return absent;
     }
@@ -88,16 +88,16 @@ bool optionalBoolean(const Json& object, const char* key, bool absent) {
 
 // true only for the number 1 (integer or 1.0); true, "1", null and absence all give false.
 bool flagFromOne(const Json& object, const char* key) {
-    const Json& value = valueAt(object, key);
+    const Json& value = jsonMember(object, key);
     return value.is_number() && value.get<double>() == 1.0;
 }
 
 QString idText(const Json& object, const char* key) {
-    return jsonValueText(valueAt(object, key));
+    return jsonValueText(jsonMember(object, key));
 }
 
 std::optional<QString> optionalIdText(const Json& object, const char* key) {
-    const Json& value = valueAt(object, key);
+    const Json& value = jsonMember(object, key);
     if (value.is_null()) {
         return std::nullopt;
     }
@@ -105,7 +105,7 @@ std::optional<QString> optionalIdText(const Json& object, const char* key) {
 }
 
 QStringList textList(const Json& object, const char* key) {
-    return parseDynamicListToStringList(valueAt(object, key));
+    return parseDynamicListToStringList(jsonMember(object, key));
 }
 
 // Text forms of field values.
@@ -255,7 +255,7 @@ QString summaryTitleOf(const Json& json) {
 
 QList<HighlightSummary> highlightSummaries(const Json& json) {
     QList<HighlightSummary> list;
-    const Json& value = valueAt(json, "highlights");
+    const Json& value = jsonMember(json, "highlights");
     if (!value.is_array()) {
         return list;
     }
@@ -351,7 +351,7 @@ NotificationConfig NotificationConfig::fromResponseJSON(const Json& json) {
     if (confirmed != json.end() && confirmed->is_boolean()) {
         config.emailConfirmed = confirmed->get<bool>();
     }
-    const Json& size = valueAt(json, "reviewSize");
+    const Json& size = jsonMember(json, "reviewSize");
     if (!size.is_null()) {
         config.reviewSize =
             int(std::clamp<qint64>(requiredInteger(json, "reviewSize"), MinReviewSize, MaxReviewSize));
@@ -395,7 +395,7 @@ QString DailyUsageLimit::toString() const {
 namespace {
 
 const Json& requiredArray(const Json& object, const char* key) {
-    const Json& value = valueAt(object, key);
+    const Json& value = jsonMember(object, key);
     if (!value.is_array()) {
         typeError(key, "an array", value);
     }
@@ -403,7 +403,7 @@ const Json& requiredArray(const Json& object, const char* key) {
 }
 
 std::optional<qint64> optionalInteger(const Json& object, const char* key) {
-    if (valueAt(object, key).is_null()) {
+    if (jsonMember(object, key).is_null()) {
         return std::nullopt;
     }
     return requiredInteger(object, key);
@@ -418,7 +418,7 @@ ImportReport ImportReport::fromResponseJSON(const Json& json) {
     report.added = requiredInteger(json, "added");
     report.duplicates = requiredInteger(json, "duplicates");
     report.notesAttached = requiredInteger(json, "notesAttached");
-    const Json& skipped = valueAt(json, "skipped");
+    const Json& skipped = jsonMember(json, "skipped");
     report.skipped = {requiredInteger(skipped, "bookmark"), requiredInteger(skipped, "clippingLimit"),
                       requiredInteger(skipped, "empty"), requiredInteger(skipped, "unreadable")};
     for (const Json& error : requiredArray(json, "errors")) {

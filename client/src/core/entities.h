@@ -40,6 +40,10 @@ public:
 
 using Json = nlohmann::ordered_json;
 
+// The value of `key` in a JSON object, null when absent; an EntityTypeError naming `key` when `object` is no
+// object.
+const Json& jsonMember(const Json& object, const char* key);
+
 struct Highlight {
     Highlight(std::optional<QString> id, QString content, DateTime createdDate, std::optional<QString> source,
               std::optional<QString> comment, std::optional<QStringList> category, QStringList tags,

@@ -5,15 +5,6 @@
 
 namespace {
 
-const Json& member(const Json& object, const char* key) {
-    static const Json null;
-    if (!object.is_object()) {
-        throw EntityTypeError(key, std::string("expected a JSON object holding \"") + key + "\"");
-    }
-    const auto it = object.find(key);
-    return it == object.end() ? null : *it;
-}
-
 QList<TextMark> marksWithin(const Json& marks, qsizetype textLength) {
     if (marks.is_null()) {
         return {};
@@ -40,18 +31,18 @@ QList<TextMark> marksWithin(const Json& marks, qsizetype textLength) {
 } // namespace
 
 HighlightSnippet HighlightSnippet::fromResponseJSON(const Json& json) {
-    const Json& text = member(json, "text");
+    const Json& text = jsonMember(json, "text");
     if (!text.is_string()) {
         throw EntityTypeError("text", "\"snippet.text\": expected a string");
     }
     HighlightSnippet snippet{QString::fromStdString(text.get_ref<const std::string&>()), {}};
-    snippet.marks = marksWithin(member(json, "marks"), snippet.text.size());
+    snippet.marks = marksWithin(jsonMember(json, "marks"), snippet.text.size());
     return snippet;
 }
 
 HighlightSearchHit HighlightSearchHit::fromResponseJSON(const Json& json) {
     Highlight highlight = Highlight::fromResponseJSON(json);
-    const Json& snippet = member(json, "snippet");
+    const Json& snippet = jsonMember(json, "snippet");
     // Without a snippet the passage itself stands in, unmarked.
     if (snippet.is_null()) {
         return {highlight, {highlight.content, {}}};
@@ -60,7 +51,7 @@ HighlightSearchHit HighlightSearchHit::fromResponseJSON(const Json& json) {
 }
 
 HighlightSearchPage HighlightSearchPage::fromResponseJSON(const Json& json) {
-    const Json& highlights = member(json, "highlights");
+    const Json& highlights = jsonMember(json, "highlights");
     if (!highlights.is_array()) {
         throw EntityTypeError("highlights", "\"highlights\": expected an array");
     }
@@ -68,7 +59,7 @@ HighlightSearchPage HighlightSearchPage::fromResponseJSON(const Json& json) {
     for (const Json& item : highlights) {
         page.hits << HighlightSearchHit::fromResponseJSON(item);
     }
-    const Json& cursor = member(json, "nextCursor");
+    const Json& cursor = jsonMember(json, "nextCursor");
     if (cursor.is_string() && !cursor.get_ref<const std::string&>().empty()) {
         page.nextCursor = QString::fromStdString(cursor.get_ref<const std::string&>());
     } else if (!cursor.is_null() && !cursor.is_string()) {

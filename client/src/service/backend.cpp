@@ -49,6 +49,10 @@ Pending<Highlight> Backend::updateHighlight(const QString& id, const Json& field
     return services_.highlights.updateHighlight(token(), id, fields);
 }
 
+Pending<HighlightChangesPage> Backend::fetchHighlightChanges(const std::optional<QString>& since, int limit) {
+    return services_.highlights.fetchHighlightChanges(token(), since, limit);
+}
+
 Pending<DailyReview> Backend::fetchReview(const std::optional<QString>& timeZone) {
     return services_.highlights.fetchReview(token(), timeZone);
 }

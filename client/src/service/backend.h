@@ -56,6 +56,8 @@ public:
     Pending<DailyReview> answerReview(const QString& id, ReviewAction action,
                                       const std::optional<QString>& timeZone);
 
+    Pending<HighlightChangesPage> fetchHighlightChanges(const std::optional<QString>& since, int limit);
+
     Pending<QList<Summary>> fetchSummaries(const QString& fromDate, const QString& searchTerm,
                                            const std::optional<QString>& toDate);
     Pending<Summary> fetchSummary(const QString& id);

@@ -118,6 +118,24 @@ Pending<HighlightSearchPage> HighlightRestClient::searchHighlights(const QString
         });
 }
 
+Pending<HighlightChangesPage> HighlightRestClient::fetchHighlightChanges(const QString& token,
+                                                                         const std::optional<QString>& since,
+                                                                         int limit) {
+    const RestEndpoint endpoint{"highlight_rest_service.fetchHighlightChanges", 200,
+                                "Failed to fetch highlight changes",
+                                "An error occurred while fetching highlight changes"};
+    QByteArray parameters = "limit=" + QByteArray::number(limit);
+    if (since) {
+        parameters += "&since=" + percentEncoded(*since);
+    }
+    const RestRequest request{"GET", "/api/v1/highlights/changes", parameters, {}};
+    return m_rest.call<HighlightChangesPage>(
+        token, request, endpoint, [endpoint](const HttpResponse& response) {
+            rest_read::requireStatus(response, endpoint);
+            return HighlightChangesPage::fromResponseJSON(rest_read::object(response));
+        });
+}
+
 Pending<Highlight> HighlightRestClient::updateHighlight(const QString& token, const QString& id,
                                                         const Json& fields) {
     const RestEndpoint endpoint{"highlight_rest_service.updateHighlight", 200,

@@ -2,6 +2,7 @@
 
 #include "core/daily_review.h"
 #include "core/entities.h"
+#include "core/highlight_changes.h"
 #include "core/highlight_search.h"
 #include "service/pending.h"
 #include "service/rest_client.h"
@@ -58,6 +59,10 @@ public:
     // answer (404 when the user holds no such highlight).
     virtual Pending<DailyReview> answerReview(const QString& token, const QString& id, ReviewAction action,
                                               const std::optional<QString>& timeZone) = 0;
+    // GET /api/v1/highlights/changes?limit=<limit>[&since=<cursor>]: the next page of the user's change feed
+    // after `since` (from the beginning without one). A cursor the server no longer remembers is a 410.
+    virtual Pending<HighlightChangesPage>
+    fetchHighlightChanges(const QString& token, const std::optional<QString>& since, int limit) = 0;
 };
 
 class HighlightRestClient final : public HighlightRestService {
@@ -80,6 +85,8 @@ public:
     Pending<DailyReview> fetchReview(const QString& token, const std::optional<QString>& timeZone) override;
     Pending<DailyReview> answerReview(const QString& token, const QString& id, ReviewAction action,
                                       const std::optional<QString>& timeZone) override;
+    Pending<HighlightChangesPage>
+    fetchHighlightChanges(const QString& token, const std::optional<QString>& since, int limit) override;
 
 private:
     RestClient m_rest;

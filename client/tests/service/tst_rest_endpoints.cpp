@@ -134,6 +134,21 @@ const QMap<QString, Operation>& operations() {
                                 "Highlight{id: 17, content: Grüße 😀",
                                 "Failed to update highlight 17",
                                 "An error occurred while updating highlight"};
+        // The cursor is percent-encoded; a deleted entry carries its id alone.
+        m["fetchHighlightChanges"] = {[] {
+                                          return awaitOutcome(HighlightRestClient().fetchHighlightChanges(
+                                              Token, QStringLiteral("c/1=+"), 500));
+                                      },
+                                      "GET",
+                                      "/api/v1/highlights/changes?limit=500&since=c%2F1%3D%2B",
+                                      std::nullopt,
+                                      200,
+                                      R"({"changes":[{"id":"17","deleted":false,"highlight":)" +
+                                          HighlightJson +
+                                          R"(},{"id":"18","deleted":true}],"cursor":"c2","more":true})",
+                                      "HighlightChangesPage{changes: [Highlight{id: 17, content: Grüße 😀",
+                                      "Failed to fetch highlight changes",
+                                      "An error occurred while fetching highlight changes"};
         // The zone goes in the query; a favourite flag comes back on the highlight.
         m["fetchReview"] = {
             [] {
@@ -428,6 +443,7 @@ void TestRestEndpoints::wrongStatusIsLoggedAndRaised_data() {
     QTest::newRow("update highlight 404") << "updateHighlight" << 404;
     QTest::newRow("update highlight 204") << "updateHighlight" << 204;
     QTest::newRow("review 400") << "fetchReview" << 400;
+    QTest::newRow("changes 410") << "fetchHighlightChanges" << 410;
     QTest::newRow("answer 404") << "answerReview" << 404;
     QTest::newRow("summaries 500") << "fetchSummaries" << 500;
     QTest::newRow("summary 404") << "fetchSummary" << 404;
@@ -503,6 +519,11 @@ void TestRestEndpoints::malformedBodyIsLoggedAndRaised_data() {
         << QByteArray(R"({"highlights":[)" + HighlightJson.chopped(1) +
                       R"(,"snippet":{"text":"x","marks":[1]}}],"nextCursor":null})")
         << "marks";
+    QTest::newRow("changes: cursor missing")
+        << "fetchHighlightChanges" << QByteArray(R"({"changes":[],"more":false})") << "cursor";
+    QTest::newRow("changes: a live entry without its highlight")
+        << "fetchHighlightChanges"
+        << QByteArray(R"({"changes":[{"id":"1","deleted":false}],"cursor":"c","more":false})") << "highlight";
     QTest::newRow("update: content missing")
         << "updateHighlight" << QByteArray(R"({"createdDate":"2024-03-05T00:00:00Z"})") << "content";
     QTest::newRow("review: done missing")

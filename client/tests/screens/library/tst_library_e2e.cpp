@@ -93,6 +93,10 @@ public:
                                       const std::optional<QString>& timeZone) override {
         return real_.answerReview(token, id, action, timeZone);
     }
+    Pending<HighlightChangesPage>
+    fetchHighlightChanges(const QString& token, const std::optional<QString>& since, int limit) override {
+        return real_.fetchHighlightChanges(token, since, limit);
+    }
 
 private:
     HighlightRestService& real_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/entities.h"
+#include "core/highlight_changes.h"
 #include "notes/managed_block.h"
 #include "notes/sync_state.h"
 
@@ -16,10 +17,7 @@
 namespace lumiquill::notes {
 
 // A highlight as the change feed reports it: its new state, or nothing when it was deleted.
-struct HighlightChange {
-    QString id;
-    std::optional<Highlight> highlight;
-};
+using ::HighlightChange;
 
 struct FolderWriteOutcome {
     bool ok = true;

@@ -5,6 +5,7 @@
 #include "app/import_requests.h"
 #include "app/main_window_context.h"
 #include "app/my_app.h"
+#include "app/notes_sync_command.h"
 #include "app/outbox_session.h"
 #include "app/rest_services.h"
 #include "app/restart_widget.h"
@@ -165,6 +166,30 @@ int runMainWindow(QApplication& app, const StartHooks& hooks, const StartCommand
     return exitCode;
 }
 
+// `--sync-notes DIR`: no window, no single instance (a running program keeps its own syncs; the folder's
+// state file keeps the two from losing work), so it runs where no display is.
+int runNotesSync(int argc, char* argv[], const StartHooks& hooks, const QString& folder) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumiquill"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lumiquill"));
+    try {
+        Environment::load();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Lumiquill cannot start: %s\n", e.what());
+        return 1;
+    }
+    std::shared_ptr<SecureStore> store =
+        hooks.secureStore ? hooks.secureStore()
+                          : std::make_shared<KeychainSecureStore>(QStringLiteral("Lumiquill"));
+    identity::IdentityClient identity(ENV.clerkPublishableKey().value_or(QStringLiteral("invalid")), store);
+    if (hooks.identityCreated) {
+        hooks.identityCreated(identity);
+    }
+    const SystemClock systemClock;
+    return runNotesSyncCommand(folder, identity, MainWindowContext::restServices(),
+                               hooks.clock ? *hooks.clock : systemClock);
+}
+
 } // namespace
 
 QWidget* mainHomeView(ScreenContext& context, QWidget* parent) {
@@ -187,6 +212,10 @@ int runLumiquill(int argc, char* argv[], const StartHooks& hooks) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (const std::optional<QString> notesFolder =
+            notesSyncFolderFromArguments(arguments, QDir::currentPath())) {
+        return runNotesSync(argc, argv, hooks, *notesFolder);
     }
     const StartCommand command = startCommandFromArguments(arguments, QDir::currentPath());
     std::unique_ptr<SingleInstance> instance;

@@ -33,3 +33,10 @@ std::optional<QString> DesktopFileDialogs::openFile(QWidget* parent, const QStri
         return std::nullopt;
     return path;
 }
+
+std::optional<QString> DesktopFileDialogs::chooseFolder(QWidget* parent, const QString& title) {
+    const QString path = QFileDialog::getExistingDirectory(parent, title, startFolder());
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}

@@ -9,4 +9,5 @@ public:
                                        const QStringList& filters) override;
     std::optional<QString> openFile(QWidget* parent, const QString& title,
                                     const QStringList& filters) override;
+    std::optional<QString> chooseFolder(QWidget* parent, const QString& title) override;
 };

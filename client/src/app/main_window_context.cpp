@@ -22,9 +22,26 @@ MainWindowContext::MainWindowContext(identity::IdentityClient& identity, Backend
     , keys_(createKeyUnshifter())
     , loginStartup_(std::make_unique<XdgAutostart>(XdgAutostart::defaultEntryPath(),
                                                    QCoreApplication::applicationFilePath()))
-    , context_{backend_,  identity_, clock ? *clock : clock_, AppEvents::global(),
-               *this,     *keys_,    *loginStartup_,          settings_,
-               settings_, settings_} {}
+    , notesFolder_(backend_, identity_, clock ? *clock : clock_, AppEvents::global())
+    , context_{backend_,
+               identity_,
+               clock ? *clock : clock_,
+               AppEvents::global(),
+               *this,
+               *keys_,
+               *loginStartup_,
+               settings_,
+               settings_,
+               settings_,
+               notesFolder_} {}
+
+void MainWindowContext::setCaptureOutbox(CaptureOutbox* outbox) {
+    outbox_ = outbox;
+    if (outbox_) {
+        QObject::connect(outbox_, &CaptureOutbox::delivered, &notesFolder_,
+                         [this] { notesFolder_.noteLibraryChange(); });
+    }
+}
 
 QWidget* MainWindowContext::createMainLayout() {
     return new Layout(context_);

@@ -9,6 +9,8 @@ constexpr auto kTray = QLatin1StringView("--tray");
 constexpr auto kCapture = QLatin1StringView("--capture");
 constexpr auto kImport = QLatin1StringView("--import");
 constexpr auto kImportWithValue = QLatin1StringView("--import=");
+constexpr auto kSyncNotes = QLatin1StringView("--sync-notes");
+constexpr auto kSyncNotesWithValue = QLatin1StringView("--sync-notes=");
 // The file goes as a file URL: percent-encoded, so a path with blanks or line breaks stays one line.
 constexpr auto kImportMessage = QLatin1StringView("import ");
 
@@ -36,6 +38,24 @@ StartCommand startCommandFromArguments(const QStringList& arguments, const QStri
         }
     }
     return command;
+}
+
+std::optional<QString> notesSyncFolderFromArguments(const QStringList& arguments,
+                                                    const QString& workingDirectory) {
+    std::optional<QString> folder;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString named;
+        if (arguments[i] == kSyncNotes) {
+            named = i + 1 < arguments.size() ? arguments[++i] : QString();
+        } else if (arguments[i].startsWith(kSyncNotesWithValue)) {
+            named = arguments[i].mid(kSyncNotesWithValue.size());
+        } else {
+            continue;
+        }
+        folder =
+            named.isEmpty() ? QString() : QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(named));
+    }
+    return folder;
 }
 
 QString startCommandMessage(const StartCommand& command) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // What the user asked for when starting the desktop program (not a capture window, see WindowMode).
 enum class StartRequest {
@@ -24,6 +25,12 @@ struct StartCommand {
 // relative FILE is taken from `workingDirectory`, since the running program that gets it has its own;
 // --import without a FILE is no request.
 StartCommand startCommandFromArguments(const QStringList& arguments, const QString& workingDirectory);
+
+// The folder of `--sync-notes DIR` (or `--sync-notes=DIR`), made absolute from `workingDirectory`: a run
+// of its own that syncs the notes folder and ends, never handed to a running program. An empty text when
+// the option names no folder; nothing without the option.
+std::optional<QString> notesSyncFolderFromArguments(const QStringList& arguments,
+                                                    const QString& workingDirectory);
 
 // The line a second start hands to the running program, and back.
 QString startCommandMessage(const StartCommand& command);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_events.h"
+#include "core/channel.h"
 #include "core/clock.h"
 #include "identity/identity_error.h"
 #include "service/backend.h"
@@ -32,6 +33,8 @@ public:
     // One existing file to open; nothing when cancelled.
     virtual std::optional<QString> openFile(QWidget* parent, const QString& title,
                                             const QStringList& filters) = 0;
+    // An existing folder; nothing when cancelled.
+    virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& title) = 0;
 };
 
 // What only the application can do for a screen: build the main layout, end the session, clean up after
@@ -79,11 +82,36 @@ public:
     virtual std::optional<QString> id() const = 0;
 };
 
+// The notes folder the library is mirrored into, as Settings shows and changes it. The application keeps
+// the choice on this machine and runs the syncs: at start, shortly after each change, every few minutes and
+// when asked. `changed` fires whenever the status changes (a choice, a sync starting or ending).
+class NotesFolderSync {
+public:
+    struct Status {
+        QString folder; // empty: none chosen
+        bool enabled = false;
+        bool running = false;
+        std::optional<DateTime> lastSyncAt; // when the last sync ended
+        bool lastSyncOk = false;
+        QString lastMessage; // what it came to, in one sentence
+    };
+
+    virtual ~NotesFolderSync() = default;
+    virtual Status status() const = 0;
+    // Chooses the folder and switches syncing on; a first sync follows.
+    virtual void setFolder(const QString& path) = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual void syncNow() = 0;
+    // Writes every note again, files the reader deleted included.
+    virtual void rewriteAll() = 0;
+    virtual Channel<>& changed() = 0;
+};
+
 // Everything a screen works with, handed to its constructor and outliving every screen: the backend as
 // the signed-in user sees it, the identity client (the session and its changes), a clock, the app-wide
 // event channels, the application shell, the keyboard layout's answer to which key a shifted key is,
-// the switch for starting at login, the preference store, the packaged settings and the user's time
-// zone. Screens look nothing up elsewhere.
+// the switch for starting at login, the preference store, the packaged settings, the user's time
+// zone and the notes folder's sync. Screens look nothing up elsewhere.
 struct ScreenContext {
     Backend& backend;
     identity::Identity& identity;
@@ -95,4 +123,5 @@ struct ScreenContext {
     Preferences& preferences;
     const PackagedSettings& packaged;
     const UserTimeZone& timeZone;
+    NotesFolderSync& notesFolder;
 };

@@ -5,6 +5,9 @@
 //                            a user signed up at start, so the main window has a session
 //   LUMIQUILL_TEST_OUTBOX_RETRY_MS
 //                            how often kept captures are posted again
+//   LUMIQUILL_TEST_KEYRING_FILE
+//                            the keyring is this JSON file, so a session the test signed in is found
+//                            (as by `--sync-notes` run after a sign-in in the window)
 //   LUMIQUILL_TEST_KEYRING_REFUSED
 //                            set: the keyring cannot be used (its prompt refused), the session lives
 //                            for this run only
@@ -16,6 +19,7 @@
 #include "app/app_main.h"
 #include "core/environment.h"
 #include "core/keybind_settings.h"
+#include "file_secure_store.h"
 #include "identity/identity_client.h"
 #include "moved_clock.h"
 #include "platform/memory_secure_store.h"
@@ -88,6 +92,8 @@ int main(int argc, char* argv[]) {
     hooks.secureStore = []() -> std::shared_ptr<SecureStore> {
         if (qEnvironmentVariableIsSet("LUMIQUILL_TEST_KEYRING_REFUSED"))
             return std::make_shared<RefusedKeyring>();
+        if (const QString file = qEnvironmentVariable("LUMIQUILL_TEST_KEYRING_FILE"); !file.isEmpty())
+            return std::make_shared<FileSecureStore>(file);
         return std::make_shared<MemorySecureStore>();
     };
     hooks.identityCreated = [](identity::IdentityClient& client) {

@@ -10,6 +10,8 @@ class TestStartRequest : public QObject {
 private slots:
     void fromArguments_data();
     void fromArguments();
+    void notesSyncFolder_data();
+    void notesSyncFolder();
     void messageRoundTrip();
     void waylandSession_data();
     void waylandSession();
@@ -55,6 +57,25 @@ void TestStartRequest::fromArguments() {
     const StartCommand parsed = startCommandFromArguments(arguments, kWorkingDirectory);
     QCOMPARE(parsed.request, command.request);
     QCOMPARE(parsed.file, command.file);
+}
+
+void TestStartRequest::notesSyncFolder_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<std::optional<QString>>("folder");
+    QTest::newRow("no option") << QStringList{"--tray"} << std::optional<QString>();
+    QTest::newRow("absolute") << QStringList{"--sync-notes", "/home/reader/Notes"}
+                              << std::optional<QString>("/home/reader/Notes");
+    QTest::newRow("relative, with =")
+        << QStringList{"--sync-notes=../vault/./Books"} << std::optional<QString>("/home/reader/vault/Books");
+    // Named, but no folder: the run says so instead of opening the window.
+    QTest::newRow("without a folder") << QStringList{"--sync-notes"} << std::optional<QString>(QString());
+    QTest::newRow("empty") << QStringList{"--sync-notes="} << std::optional<QString>(QString());
+}
+
+void TestStartRequest::notesSyncFolder() {
+    QFETCH(QStringList, arguments);
+    QFETCH(std::optional<QString>, folder);
+    QCOMPARE(notesSyncFolderFromArguments(arguments, kWorkingDirectory), folder);
 }
 
 void TestStartRequest::messageRoundTrip() {

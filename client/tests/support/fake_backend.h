@@ -44,6 +44,7 @@ public:
     QList<Pending<HighlightSearchPage>> searchPages;
     QList<Pending<Highlight>> updatedHighlights;
     QList<Pending<DailyReview>> reviews; // every fetch and every answer of the review
+    QList<Pending<HighlightChangesPage>> changePages;
     QList<Pending<QList<Summary>>> summaryLists;
     QList<Pending<Summary>> summaries;
     QList<Pending<std::optional<NotificationConfig>>> notificationConfigs;
@@ -106,6 +107,13 @@ public:
         return record(
             reviews,
             {"answerReview", token, {id, reviewActionName(action), timeZone.value_or(QString())}, nullptr});
+    }
+    // Arguments: the cursor (empty from the beginning), then the limit.
+    Pending<HighlightChangesPage>
+    fetchHighlightChanges(const QString& token, const std::optional<QString>& since, int limit) override {
+        return record(
+            changePages,
+            {"fetchHighlightChanges", token, {since.value_or(QString()), QString::number(limit)}, nullptr});
     }
     Pending<QList<Summary>> fetchSummaries(const QString& token, const QString& fromDate,
                                            const QString& searchTerm,
@@ -189,6 +197,7 @@ class FakeFileDialogs final : public FileDialogs {
 public:
     std::optional<SaveChoice> saveAnswer;
     std::optional<QString> openAnswer;
+    std::optional<QString> folderAnswer;
     QStringList titles;
     QStringList lastFilters;
     QString lastSuggestedName;
@@ -204,6 +213,43 @@ public:
         titles << title;
         lastFilters = filters;
         return openAnswer;
+    }
+    std::optional<QString> chooseFolder(QWidget*, const QString& title) override {
+        titles << title;
+        return folderAnswer;
+    }
+};
+
+// The notes folder's sync as a screen test drives it: the status is the test's to set, and every request
+// is counted.
+class FakeNotesFolderSync final : public NotesFolderSync {
+public:
+    Status current;
+    QStringList chosenFolders;
+    QList<bool> switches;
+    int syncs = 0;
+    int rewrites = 0;
+    Channel<> changes;
+
+    Status status() const override { return current; }
+    void setFolder(const QString& path) override {
+        chosenFolders << path;
+        current.folder = path;
+        current.enabled = true;
+        changes.add();
+    }
+    void setEnabled(bool enabled) override {
+        switches << enabled;
+        current.enabled = enabled;
+        changes.add();
+    }
+    void syncNow() override { ++syncs; }
+    void rewriteAll() override { ++rewrites; }
+    Channel<>& changed() override { return changes; }
+    // Sets the status as a sync would leave it and says so.
+    void show(const Status& status) {
+        current = status;
+        changes.add();
     }
 };
 
@@ -233,6 +279,7 @@ public:
     FakeLoginStartup loginStartup;
     FakeSettings settings;
     FakeIdentity identity;
+    FakeNotesFolderSync notesFolder;
 
     FakeScreenContext()
         : backend_(rest.services(), *this)
@@ -246,7 +293,8 @@ public:
                    loginStartup,
                    settings,
                    settings,
-                   settings} {}
+                   settings,
+                   notesFolder} {}
 
     ScreenContext& context() { return context_; }
     operator ScreenContext&() { return context_; }

@@ -90,10 +90,11 @@ void TestServer::useAsBackend() const {
     Environment::loadForTesting(text);
 }
 
-std::unique_ptr<identity::IdentityClient> TestServer::signUpNewUser(const QString& emailPrefix,
-                                                                    int timeoutMs) const {
-    auto client =
-        std::make_unique<identity::IdentityClient>(publishableKey(), std::make_shared<MemorySecureStore>());
+std::unique_ptr<identity::IdentityClient>
+TestServer::signUpNewUser(const QString& emailPrefix, int timeoutMs,
+                          std::shared_ptr<SecureStore> store) const {
+    auto client = std::make_unique<identity::IdentityClient>(
+        publishableKey(), store ? std::move(store) : std::make_shared<MemorySecureStore>());
     client->start();
     if (!QTest::qWaitFor([&] { return client->isReady(); }, timeoutMs))
         return nullptr;

@@ -18,6 +18,7 @@
         QVERIFY2(startProblem.isEmpty(), qPrintable(startProblem));                                          \
     } while (false)
 
+class SecureStore;
 namespace identity {
 class IdentityClient;
 }
@@ -45,10 +46,12 @@ public:
     // Makes this server the backend of the code under test: API_HOST and CLERK_PK of the environment. The
     // endpoint modules read API_HOST once, so call it before their first use.
     void useAsBackend() const;
-    // An identity client of this server (its client token in memory) with a new user signed up, whose
-    // address starts with `emailPrefix`; null when that does not finish within `timeoutMs`.
-    std::unique_ptr<identity::IdentityClient> signUpNewUser(const QString& emailPrefix,
-                                                            int timeoutMs = 30000) const;
+    // An identity client of this server (its client token in `store`, in memory when none is given) with a
+    // new user signed up, whose address starts with `emailPrefix`; null when that does not finish within
+    // `timeoutMs`.
+    std::unique_ptr<identity::IdentityClient>
+    signUpNewUser(const QString& emailPrefix, int timeoutMs = 30000,
+                  std::shared_ptr<SecureStore> store = nullptr) const;
 
     // The stand-in's publishable key for a server on 127.0.0.1:`port`.
     static QString publishableKeyFor(quint16 port);

@@ -2,6 +2,7 @@
 
 #include "screens/settings/account_card.h"
 #include "screens/settings/app_info_card.h"
+#include "screens/settings/notes_folder_card.h"
 #include "screens/settings/notification_settings_card.h"
 #include "screens/settings/quick_capture_shortcut_section.h"
 #include "screens/settings/settings_parts.h"
@@ -31,15 +32,16 @@ SettingsPage::SettingsPage(ScreenContext& context, QWidget* parent)
     const SignedInUserSource user = signedInUserOf(context);
     account_ = new AccountCard(context, user, column_);
     notifications_ = new NotificationSettingsCard(context, user, column_);
+    notesFolder_ = new NotesFolderCard(context, column_);
     shortcut_ = new QuickCaptureShortcutSection(context, &context.loginStartup, column_);
     usage_ = new UsageLimitsCard(context, column_);
     appInfo_ = new AppInfoCard(context, AppInfoCard::Rows::LegalAndSupport, column_);
 
     QVBoxLayout* column = pageColumn(column_);
     const QList<QPair<QString, QWidget*>> sections{
-        {tr("Account & Profile"), account_},       {tr("Notification Settings"), notifications_},
-        {tr("Quick Capture Shortcut"), shortcut_}, {tr("Usage Limits"), usage_},
-        {tr("App Info & Support"), appInfo_},
+        {tr("Account & Profile"), account_}, {tr("Notification Settings"), notifications_},
+        {tr("Notes Folder"), notesFolder_},  {tr("Quick Capture Shortcut"), shortcut_},
+        {tr("Usage Limits"), usage_},        {tr("App Info & Support"), appInfo_},
     };
     for (const auto& [title, content] : sections) {
         if (!titles_.isEmpty())

@@ -8,6 +8,7 @@
 
 class AccountCard;
 class AppInfoCard;
+class NotesFolderCard;
 class NotificationSettingsCard;
 class QuickCaptureShortcutSection;
 class UsageLimitsCard;
@@ -26,6 +27,7 @@ public:
 
     AccountCard* accountCard() const { return account_; }
     NotificationSettingsCard* notificationCard() const { return notifications_; }
+    NotesFolderCard* notesFolderCard() const { return notesFolder_; }
     QuickCaptureShortcutSection* shortcutSection() const { return shortcut_; }
     UsageLimitsCard* usageCard() const { return usage_; }
     AppInfoCard* appInfoCard() const { return appInfo_; }
@@ -38,6 +40,7 @@ protected:
 private:
     AccountCard* account_;
     NotificationSettingsCard* notifications_;
+    NotesFolderCard* notesFolder_;
     QuickCaptureShortcutSection* shortcut_;
     UsageLimitsCard* usage_;
     AppInfoCard* appInfo_;

@@ -1,9 +1,10 @@
 // The settings cards against the fake services: what the notification card shows and sends, the usage
-// counters, the avatar upload, the account deletion and the data export.
+// counters, the avatar upload, the account deletion, the data export and the notes folder.
 #include "fake_backend.h"
 #include "screens/session/clerk_avatar.h"
 #include "screens/settings/account_card.h"
 #include "screens/settings/account_deletion_dialog.h"
+#include "screens/settings/notes_folder_card.h"
 #include "screens/settings/notification_settings.h"
 #include "screens/settings/notification_settings_card.h"
 #include "screens/settings/settings_screen.h"
@@ -108,6 +109,10 @@ private slots:
     void exportWritesTheChosenFormat_data();
     void exportWritesTheChosenFormat();
     void failedExportLeavesNoFile();
+
+    void notesFolderStatus_data();
+    void notesFolderStatus();
+    void notesFolderActions();
 };
 
 void TestSettingsCards::emailValidity_data() {
@@ -678,6 +683,78 @@ void TestSettingsCards::failedExportLeavesNoFile() {
         QTRY_VERIFY(shown.card->exportRow()->isEnabled());
         QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
+}
+
+void TestSettingsCards::notesFolderStatus_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("lastOk"); // -1: never synced, 0: failed, 1: ok
+    QTest::addColumn<QString>("folderText");
+    QTest::addColumn<bool>("actionsOn");
+    QTest::addColumn<QString>("statusPart");
+    QTest::newRow("none chosen") << QString() << false << false << -1 << "No folder chosen" << false << "";
+    QTest::newRow("chosen, switched off")
+        << "/home/r/Notes" << false << false << 1 << "/home/r/Notes" << false << "2 notes updated.";
+    QTest::newRow("never synced") << "/home/r/Notes" << true << false << -1 << "/home/r/Notes" << true
+                                  << "Not synced yet.";
+    QTest::newRow("syncing") << "/home/r/Notes" << true << true << 1 << "/home/r/Notes" << false
+                             << "Syncing…";
+    QTest::newRow("last one failed") << "/home/r/Notes" << true << false << 0 << "/home/r/Notes" << true
+                                     << "failed: The folder is read-only.";
+}
+
+void TestSettingsCards::notesFolderStatus() {
+    QFETCH(QString, folder);
+    QFETCH(bool, enabled);
+    QFETCH(bool, running);
+    QFETCH(int, lastOk);
+    QFETCH(QString, folderText);
+    QFETCH(bool, actionsOn);
+    QFETCH(QString, statusPart);
+    FakeScreenContext fake;
+    NotesFolderCard card(fake);
+    NotesFolderSync::Status status{folder, enabled, running, std::nullopt, lastOk == 1, QString()};
+    if (lastOk >= 0) {
+        status.lastSyncAt = DateTime::utc(2026, 12, 18, 9, 30, 0);
+        status.lastMessage =
+            lastOk == 1 ? QStringLiteral("2 notes updated.") : QStringLiteral("The folder is read-only.");
+    }
+    fake.notesFolder.show(status);
+    QTRY_COMPARE(card.folderLabel()->text(), folderText);
+    QCOMPARE(card.syncSwitch()->isChecked(), enabled);
+    QCOMPARE(card.syncSwitch()->isEnabled(), !folder.isEmpty());
+    QCOMPARE(card.syncNowButton()->isEnabled(), actionsOn);
+    QCOMPARE(card.rewriteButton()->isEnabled(), actionsOn);
+    QVERIFY2(card.statusLabel()->text().contains(statusPart), qPrintable(card.statusLabel()->text()));
+    if (lastOk >= 0 && !running) {
+        // Shown in the user's zone (two hours east of UTC here).
+        QVERIFY2(card.statusLabel()->text().contains(QStringLiteral("11:30")),
+                 qPrintable(card.statusLabel()->text()));
+    }
+    QCOMPARE(card.statusLabel()->accessibleName(), card.statusLabel()->text());
+}
+
+void TestSettingsCards::notesFolderActions() {
+    FakeScreenContext fake;
+    NotesFolderCard card(fake);
+    card.show();
+    // A cancelled dialog chooses nothing.
+    card.chooseButton()->click();
+    QVERIFY(fake.notesFolder.chosenFolders.isEmpty());
+    fake.dialogs.folderAnswer = QStringLiteral("/home/r/Notes");
+    card.chooseButton()->click();
+    QCOMPARE(fake.notesFolder.chosenFolders, QStringList{QStringLiteral("/home/r/Notes")});
+    QTRY_VERIFY(card.syncSwitch()->isChecked());
+    card.syncNowButton()->click();
+    card.rewriteButton()->click();
+    QCOMPARE(fake.notesFolder.syncs, 1);
+    QCOMPARE(fake.notesFolder.rewrites, 1);
+    // From the keyboard: Space on the focused switch turns syncing off.
+    card.syncSwitch()->setFocus();
+    QTest::keyClick(card.syncSwitch(), Qt::Key_Space);
+    QCOMPARE(fake.notesFolder.switches, QList<bool>{false});
+    QTRY_VERIFY(!card.syncNowButton()->isEnabled());
 }
 
 QTEST_MAIN(TestSettingsCards)

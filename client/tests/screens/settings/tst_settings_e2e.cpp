@@ -185,8 +185,8 @@ void TestSettingsEndToEnd::notificationsAndTheirEmail() {
     QStringList titles;
     for (const ui::TextLabel* title : page->sectionTitles())
         titles << title->text();
-    QCOMPARE(titles, (QStringList{"Account & Profile", "Notification Settings", "Quick Capture Shortcut",
-                                  "Usage Limits", "App Info & Support"}));
+    QCOMPARE(titles, (QStringList{"Account & Profile", "Notification Settings", "Notes Folder",
+                                  "Quick Capture Shortcut", "Usage Limits", "App Info & Support"}));
     QCOMPARE(page->accountCard()->emailField()->text(), address);
 
     // Nothing stored: off; switched on, the defaults arrive from the fetch that follows the update.

@@ -141,8 +141,8 @@ private:
 
     void noteSpan(const std::string& book, const std::optional<TextSpan>& span) {
         if (span) {
-            std::int64_t& longest = longestSpans_.try_emplace(book, rows_->longestSpan(book)).first->second;
-            longest = std::max(longest, span->last - span->first);
+            // The store is asked only for a book this import has not seen yet.
+            longestSpans_[book] = std::max(longestSpanOf(book), span->last - span->first);
         }
     }
 

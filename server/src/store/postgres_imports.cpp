@@ -24,6 +24,26 @@ std::vector<StoredHighlight> readHighlights(const Result& rows) {
     return out;
 }
 
+// A bigint[] parameter.
+pg::Param integerArray(const std::vector<std::int64_t>& items) {
+    std::string out = "{";
+    for (const std::int64_t item : items) {
+        out += out.size() > 1 ? "," : "";
+        out += std::to_string(item);
+    }
+    return out + "}";
+}
+
+// Rows selected as kHighlightColumns and then the key they were looked up by.
+std::vector<FoundRow> foundRows(const Result& rows) {
+    constexpr int kKeyColumn = 12; // after kHighlightColumns' twelve
+    std::vector<FoundRow> out;
+    for (int row = 0; row < rows.rows(); ++row) {
+        out.push_back({rows.text(row, kKeyColumn), readHighlight(rows, row)});
+    }
+    return out;
+}
+
 pg::Param spanEnd(const std::optional<TextSpan>& span, bool first) {
     if (!span) {
         return std::nullopt;
@@ -79,14 +99,42 @@ public:
                     {userId_, bookKey, param(span.first), param(span.last), param(span.first - longest)}));
     }
 
-    void insert(const NewHighlight& h, const std::string& bookKey, const std::string& passageKey,
-                const std::string& dedupeKey) override {
+    std::vector<FoundRow> withPassages(const std::vector<std::string>& passageKeys) override {
+        return foundRows(db_.run("SELECT s.*, q.key FROM unnest($2::text[]) AS q(key), LATERAL (" +
+                                     std::string(kHighlightColumns) +
+                                     "WHERE user_id = $1 AND passage_key = q.key) AS s",
+                                 {userId_, textArray(passageKeys)}));
+    }
+
+    std::vector<FoundRow> meetingAny(const std::vector<SpanLookup>& lookups) override {
+        std::vector<std::string> books;
+        std::vector<std::int64_t> firsts;
+        std::vector<std::int64_t> lasts;
+        std::vector<std::int64_t> lows;
+        for (const SpanLookup& lookup : lookups) {
+            books.push_back(lookup.bookKey);
+            firsts.push_back(lookup.span.first);
+            lasts.push_back(lookup.span.last);
+            lows.push_back(lookup.span.first - lookup.longest);
+        }
+        return foundRows(db_.run(
+            "SELECT s.*, q.book FROM unnest($2::text[], $3::bigint[], $4::bigint[], $5::bigint[]) AS "
+            "q(book, first, last, low), LATERAL (" +
+                std::string(kHighlightColumns) +
+                "WHERE user_id = $1 AND book_key = q.book AND location_start BETWEEN q.low AND q.last "
+                "AND location_end >= q.first) AS s",
+            {userId_, textArray(books), integerArray(firsts), integerArray(lasts), integerArray(lows)}));
+    }
+
+    std::string insert(const NewHighlight& h, const std::string& bookKey, const std::string& passageKey,
+                       const std::string& dedupeKey) override {
         std::vector<std::string> codes;
         std::vector<std::string> families;
         for (const auto& category : h.categories) {
             codes.push_back(category.code);
             families.push_back(category.family);
         }
+        std::string id = newUuidV4();
         // The highlight and its categories in one statement, sent with the next record's lookup: an
         // import sends thousands of them.
         db_.defer(
@@ -98,10 +146,11 @@ public:
             ") INSERT INTO highlight_categories (highlight_id, position, code, family) "
             "SELECT stored.id, (c.position - 1)::integer, c.code, c.family FROM stored, "
             "unnest($17::text[], $18::text[]) WITH ORDINALITY AS c(code, family, position)",
-            {newUuidV4(), userId_, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
+            {id, userId_, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
              toJsonArray(codes), param(h.processed), param(h.receivedAt), dedupeKey, passageKey, bookKey,
              h.bookTitle, spanEnd(h.span, true), spanEnd(h.span, false), textArray(codes),
              textArray(families)});
+        return id;
     }
 
     void update(const StoredHighlight& row, const std::string& passageKey,

@@ -180,9 +180,9 @@ private:
     // The rows an import adds are invisible to the planner's statistics until it commits, so a lookup
     // planned once for the whole import would keep the plan of a near-empty table (a scan of all the
     // user's rows per lookup once thousands are added): each one is planned for the table as it is.
-    // The writes, which find a row by its id or add one, keep the plans the server caches for them,
-    // as planning each of thousands anew costs more than the write. The settings travel with the
-    // statements they frame, at no round trip of their own.
+    // The writes, which find a row by its id or add one, keep the plans the server caches for them:
+    // planning thousands of them anew costs time and finds no better plan. The settings travel with
+    // the statements they frame, at no round trip of their own.
     Result lookup(const std::string& sql, const pg::Params& params) {
         db_.defer("SET LOCAL plan_cache_mode = force_custom_plan", {});
         Result rows = db_.run(sql, params);

@@ -5,7 +5,10 @@
 #include "store/import_rules.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 namespace lumiquill::server {
 namespace {
@@ -47,6 +50,10 @@ std::optional<std::string> unstorable(const ImportRecord& record) {
     return std::nullopt;
 }
 
+// Records read ahead of the one the session is given, so that it can look them up together: a round trip
+// to the store each costs more than the record itself.
+constexpr std::size_t kLookahead = 256;
+
 class RecordImport {
 public:
     RecordImport(ImportSession& session, const ImportSettings& settings, const Categorizer& categorizer)
@@ -57,13 +64,39 @@ public:
     }
 
     void take(ImportRecord&& record) {
-        ++counts_.records;
         if (record.kind != RecordKind::Unreadable) {
             if (auto why = unstorable(record)) {
                 record.kind = RecordKind::Unreadable;
                 record.problem = std::move(why);
             }
         }
+        ahead_.push_back(std::move(record));
+        if (ahead_.size() >= kLookahead) {
+            finish();
+        }
+    }
+
+    // Hands the records read ahead to the session.
+    void finish() {
+        std::vector<ImportRecord> records = std::exchange(ahead_, {});
+        std::vector<ExpectedRecord> expected;
+        for (const ImportRecord& record : records) {
+            if ((record.kind == RecordKind::Highlight || record.kind == RecordKind::Note) &&
+                !record.text.empty()) {
+                expected.push_back({record.title, record.text, record.span});
+            }
+        }
+        session_.expect(expected);
+        for (ImportRecord& record : records) {
+            give(std::move(record));
+        }
+    }
+
+    ImportCounts counts() && { return std::move(counts_); }
+
+private:
+    void give(ImportRecord&& record) {
+        ++counts_.records;
         if (record.problem) {
             report(record);
         }
@@ -88,9 +121,6 @@ public:
         }
     }
 
-    ImportCounts counts() && { return std::move(counts_); }
-
-private:
     void report(const ImportRecord& record) {
         if (counts_.errors.size() < kMaxReportedProblems) {
             counts_.errors.push_back(
@@ -146,6 +176,7 @@ private:
     const ImportSettings& settings_;
     const Categorizer& categorizer_;
     ImportCounts counts_;
+    std::vector<ImportRecord> ahead_;
 };
 
 } // namespace
@@ -153,8 +184,14 @@ private:
 ImportCounts importRecords(ImportSession& session, std::string_view bytes, const ImportSettings& settings,
                            const Categorizer& categorizer) {
     RecordImport import(session, settings, categorizer);
-    readRecords(settings.format, bytes, settings.zone,
-                [&](ImportRecord&& record) { import.take(std::move(record)); });
+    try {
+        readRecords(settings.format, bytes, settings.zone,
+                    [&](ImportRecord&& record) { import.take(std::move(record)); });
+    } catch (const UnreadableFile&) {
+        import.finish(); // what came before it answers first, as when records went in one by one
+        throw;
+    }
+    import.finish();
     return std::move(import).counts();
 }
 

@@ -1,5 +1,6 @@
 #include "store/import_rules.h"
 
+#include "store/import_lookahead.h"
 #include "store/record_encoding.h"
 
 #include <algorithm>
@@ -26,19 +27,52 @@ bool sameRow(const StoredHighlight& a, const StoredHighlight& b) {
            spanKey(a.span) == spanKey(b.span);
 }
 
+// A highlight just inserted as a read of it would give it back.
+StoredHighlight storedAs(const std::string& id, const NewHighlight& h) {
+    StoredHighlight row;
+    row.id = id;
+    row.content = h.content;
+    row.createdAt = h.createdAt;
+    row.source = h.source;
+    row.comment = h.comment;
+    for (const Category& category : h.categories) {
+        row.categories.push_back(category.code);
+    }
+    row.tags = h.tags;
+    row.processed = h.processed;
+    row.bookTitle = h.bookTitle;
+    row.span = h.span;
+    return row;
+}
+
 class RulesSession final : public ImportSession {
 public:
     RulesSession(std::unique_ptr<ImportRows> rows, DailyAllowance allowance, UtcMillis receivedAt)
         : rows_(std::move(rows))
+        , lookahead_(*rows_)
         , allowance_(std::move(allowance))
         , receivedAt_(receivedAt) {
         keyOlderHighlights();
         counted_ = rows_->importedOn(allowance_.day);
     }
 
+    void expect(const std::vector<ExpectedRecord>& records) override {
+        std::vector<std::string> keys;
+        std::vector<SpanLookup> spans;
+        for (const ExpectedRecord& record : records) {
+            keys.push_back(passageKey(record.title, record.content));
+            if (record.span) {
+                std::string book = bookKey(record.title);
+                const std::int64_t longest = longestSpanOf(book);
+                spans.push_back({std::move(book), *record.span, longest});
+            }
+        }
+        lookahead_.expect(keys, spans);
+    }
+
     ImportOutcome add(const ImportedHighlight& highlight) override {
         const std::string key = passageKey(highlight.title, highlight.content);
-        if (auto same = rows_->withPassage(key)) {
+        if (auto same = lookahead_.withPassage(key)) {
             if (same->bookTitle) {
                 merge(*same, highlight);
             }
@@ -52,7 +86,9 @@ public:
             return ImportOutcome::OverLimit;
         }
         const std::string book = bookKey(highlight.title);
-        rows_->insert(newHighlight(highlight), book, key, kImportKeyPrefix + key);
+        const NewHighlight added = newHighlight(highlight);
+        const std::string id = rows_->insert(added, book, key, kImportKeyPrefix + key);
+        lookahead_.written(storedAs(id, added), book, key);
         noteSpan(book, highlight.span);
         ++added_;
         return ImportOutcome::Added;
@@ -60,7 +96,7 @@ public:
 
     NoteOutcome attachNote(const std::string& title, std::int64_t at, const std::string& note) override {
         const std::string book = bookKey(title);
-        const auto holding = rows_->meeting(book, {at, at}, longestSpanOf(book));
+        const auto holding = lookahead_.meeting(book, {at, at}, longestSpanOf(book));
         if (holding.empty()) {
             return NoteOutcome::NoHighlight;
         }
@@ -94,7 +130,7 @@ private:
             return std::nullopt; // punctuation alone is in every passage
         }
         const std::string book = bookKey(highlight.title);
-        for (StoredHighlight& row : rows_->meeting(book, *highlight.span, longestSpanOf(book))) {
+        for (StoredHighlight& row : lookahead_.meeting(book, *highlight.span, longestSpanOf(book))) {
             const std::string stored = foldedWords(row.content);
             if (!stored.empty() &&
                 (stored.find(text) != std::string::npos || text.find(stored) != std::string::npos)) {
@@ -126,8 +162,10 @@ private:
 
     void write(const StoredHighlight& row) {
         const std::string key = passageKey(titleOf(row), row.content);
+        const std::string book = bookKey(titleOf(row));
         rows_->update(row, key, kImportKeyPrefix + key);
-        noteSpan(bookKey(titleOf(row)), row.span);
+        lookahead_.written(row, book, key);
+        noteSpan(book, row.span);
     }
 
     // Asked of the store once a book per import, then kept up as this import adds and widens spans.
@@ -141,8 +179,8 @@ private:
 
     void noteSpan(const std::string& book, const std::optional<TextSpan>& span) {
         if (span) {
-            std::int64_t& longest = longestSpans_.try_emplace(book, rows_->longestSpan(book)).first->second;
-            longest = std::max(longest, span->last - span->first);
+            // The store is asked only for a book this import has not seen yet.
+            longestSpans_[book] = std::max(longestSpanOf(book), span->last - span->first);
         }
     }
 
@@ -162,6 +200,7 @@ private:
     }
 
     std::unique_ptr<ImportRows> rows_;
+    ImportLookahead lookahead_;
     DailyAllowance allowance_;
     UtcMillis receivedAt_;
     int counted_ = 0;
@@ -170,6 +209,26 @@ private:
 };
 
 } // namespace
+
+std::vector<FoundRow> ImportRows::withPassages(const std::vector<std::string>& passageKeys) {
+    std::vector<FoundRow> found;
+    for (const std::string& key : passageKeys) {
+        if (auto row = withPassage(key)) {
+            found.push_back({key, std::move(*row)});
+        }
+    }
+    return found;
+}
+
+std::vector<FoundRow> ImportRows::meetingAny(const std::vector<SpanLookup>& lookups) {
+    std::vector<FoundRow> found;
+    for (const SpanLookup& lookup : lookups) {
+        for (StoredHighlight& row : meeting(lookup.bookKey, lookup.span, lookup.longest)) {
+            found.push_back({lookup.bookKey, std::move(row)});
+        }
+    }
+    return found;
+}
 
 std::unique_ptr<ImportSession> importSession(std::unique_ptr<ImportRows> rows, DailyAllowance allowance,
                                              UtcMillis receivedAt) {

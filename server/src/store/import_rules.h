@@ -16,6 +16,20 @@
 
 namespace lumiquill::server {
 
+// One span lookup of a batch: the book's imported highlights that meet `span`, none of them longer
+// than `longest`.
+struct SpanLookup {
+    std::string bookKey;
+    TextSpan span;
+    std::int64_t longest = 0;
+};
+
+// A row found for a batch, with the passage or book key it was looked up by.
+struct FoundRow {
+    std::string key;
+    StoredHighlight row;
+};
+
 // The reads and writes of one import, all inside its transaction. Every call is scoped by the user the
 // store began the import for.
 class ImportRows {
@@ -32,8 +46,14 @@ public:
     // before `span` and the lookup stays a short range of the index however large the book.
     virtual std::vector<StoredHighlight> meeting(const std::string& bookKey, TextSpan span,
                                                  std::int64_t longest) = 0;
-    virtual void insert(const NewHighlight& highlight, const std::string& bookKey,
-                        const std::string& passageKey, const std::string& dedupeKey) = 0;
+    // Every highlight with one of the passage keys. By default one withPassage() each.
+    virtual std::vector<FoundRow> withPassages(const std::vector<std::string>& passageKeys);
+    // The imported highlights meeting any of the lookups, keyed by book (a row may come more than once).
+    // By default one meeting() each.
+    virtual std::vector<FoundRow> meetingAny(const std::vector<SpanLookup>& lookups);
+    // Returns the new highlight's id.
+    virtual std::string insert(const NewHighlight& highlight, const std::string& bookKey,
+                               const std::string& passageKey, const std::string& dedupeKey) = 0;
     // Writes the highlight's content, comment, date and span back to the imported highlight with its id.
     virtual void update(const StoredHighlight& row, const std::string& passageKey,
                         const std::string& dedupeKey) = 0;

@@ -1,9 +1,9 @@
 #pragma once
 // Imports of highlights read from other programs' files: one import is one transaction, so it is
-// stored whole or not at all, and each record goes in as it is read, so an import of any size holds
-// one record at a time. The same passage of the same book is stored once however often and through
-// whichever format it arrives, and a passage highlighted again a little longer or shorter at the same
-// place is one highlight. Imports never change a capture.
+// stored whole or not at all, and records go in as they are read, so an import of any size holds a
+// few hundred records at a time. The same passage of the same book is stored once however often and
+// through whichever format it arrives, and a passage highlighted again a little longer or shorter at
+// the same place is one highlight. Imports never change a capture.
 
 #include "store/records.h"
 
@@ -26,6 +26,14 @@ struct ImportedHighlight {
     std::optional<TextSpan> span;
 };
 
+// What a coming record will look up: the passage of `content` in the book, and the highlights of the
+// book that meet `span`.
+struct ExpectedRecord {
+    std::string title;
+    std::string content;
+    std::optional<TextSpan> span;
+};
+
 enum class ImportOutcome {
     Added,
     Duplicate, // stored before: the same passage, or one it extends or shortens (then kept the longer)
@@ -42,6 +50,10 @@ enum class NoteOutcome {
 class ImportSession {
 public:
     virtual ~ImportSession() = default;
+    // Names the records add() and attachNote() will be given next, so the store can look them up
+    // together instead of one at a time; holds them until the next call. Optional: a record not named
+    // is looked up on its own.
+    virtual void expect(const std::vector<ExpectedRecord>& records) = 0;
     virtual ImportOutcome add(const ImportedHighlight& highlight) = 0;
     // Makes `note` the comment of the book's imported highlight whose span holds `at`.
     virtual NoteOutcome attachNote(const std::string& title, std::int64_t at, const std::string& note) = 0;

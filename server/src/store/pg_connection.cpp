@@ -206,7 +206,7 @@ Result Connection::runAndCommit(const std::string& sql, const Params& params) {
 }
 
 void Connection::defer(const std::string& sql, Params params) {
-    // A few at most wait at a time: an import runs a lookup before each write.
+    // Bounds what waits: an import writes a few hundred records between two of its lookups.
     constexpr std::size_t kMaxDeferred = 64;
     if (deferred_.size() >= kMaxDeferred) {
         flushDeferred();

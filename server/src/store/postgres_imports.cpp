@@ -24,6 +24,26 @@ std::vector<StoredHighlight> readHighlights(const Result& rows) {
     return out;
 }
 
+// A bigint[] parameter.
+pg::Param integerArray(const std::vector<std::int64_t>& items) {
+    std::string out = "{";
+    for (const std::int64_t item : items) {
+        out += out.size() > 1 ? "," : "";
+        out += std::to_string(item);
+    }
+    return out + "}";
+}
+
+// Rows selected as kHighlightColumns and then the key they were looked up by.
+std::vector<FoundRow> foundRows(const Result& rows) {
+    constexpr int kKeyColumn = 12; // after kHighlightColumns' twelve
+    std::vector<FoundRow> out;
+    for (int row = 0; row < rows.rows(); ++row) {
+        out.push_back({rows.text(row, kKeyColumn), readHighlight(rows, row)});
+    }
+    return out;
+}
+
 pg::Param spanEnd(const std::optional<TextSpan>& span, bool first) {
     if (!span) {
         return std::nullopt;
@@ -41,52 +61,74 @@ public:
         , tx_(db_)
         , userId_(std::move(userId)) {
         db_.run("SELECT pg_advisory_xact_lock(hashtextextended('import ' || $1::text, 0))", {userId_});
-        // The rows an import adds are invisible to the planner's statistics until it commits, so a
-        // statement planned once for the whole import would keep the plan of a near-empty table (a
-        // scan of all the user's rows per record once thousands are added). Each one is planned for
-        // the table as it is instead.
-        db_.exec("SET LOCAL plan_cache_mode = force_custom_plan");
     }
 
     int importedOn(const std::string& day) override {
         const Result rows =
-            db_.run("SELECT imported FROM daily_usage WHERE user_id = $1 AND day = $2", {userId_, day});
+            lookup("SELECT imported FROM daily_usage WHERE user_id = $1 AND day = $2", {userId_, day});
         return rows.rows() == 0 ? 0 : static_cast<int>(rows.integer(0, 0));
     }
 
     std::optional<StoredHighlight> withPassage(const std::string& passageKey) override {
-        const Result rows =
-            db_.run(std::string(kHighlightColumns) + "WHERE user_id = $1 AND passage_key = $2 "
-                                                     "ORDER BY book_key IS NULL LIMIT 1",
-                    {userId_, passageKey});
+        const Result rows = lookup(std::string(kHighlightColumns) + "WHERE user_id = $1 AND passage_key = $2 "
+                                                                    "ORDER BY book_key IS NULL LIMIT 1",
+                                   {userId_, passageKey});
         return rows.rows() == 0 ? std::nullopt : std::optional(readHighlight(rows, 0));
     }
 
     std::int64_t longestSpan(const std::string& bookKey) override {
-        const Result rows = db_.run("SELECT COALESCE(MAX(location_end - location_start), 0) FROM highlights "
-                                    "WHERE user_id = $1 AND book_key = $2",
-                                    {userId_, bookKey});
+        const Result rows = lookup("SELECT COALESCE(MAX(location_end - location_start), 0) FROM highlights "
+                                   "WHERE user_id = $1 AND book_key = $2",
+                                   {userId_, bookKey});
         return rows.integer(0, 0);
     }
 
     std::vector<StoredHighlight> meeting(const std::string& bookKey, TextSpan span,
                                          std::int64_t longest) override {
         return readHighlights(
-            db_.run(std::string(kHighlightColumns) +
-                        "WHERE user_id = $1 AND book_key = $2 AND location_start BETWEEN "
-                        "$5::bigint AND $4::bigint AND location_end >= $3::bigint "
-                        "ORDER BY location_start DESC",
-                    {userId_, bookKey, param(span.first), param(span.last), param(span.first - longest)}));
+            lookup(std::string(kHighlightColumns) +
+                       "WHERE user_id = $1 AND book_key = $2 AND location_start BETWEEN "
+                       "$5::bigint AND $4::bigint AND location_end >= $3::bigint "
+                       "ORDER BY location_start DESC",
+                   {userId_, bookKey, param(span.first), param(span.last), param(span.first - longest)}));
     }
 
-    void insert(const NewHighlight& h, const std::string& bookKey, const std::string& passageKey,
-                const std::string& dedupeKey) override {
+    std::vector<FoundRow> withPassages(const std::vector<std::string>& passageKeys) override {
+        return foundRows(lookup("SELECT s.*, q.key FROM unnest($2::text[]) AS q(key), LATERAL (" +
+                                    std::string(kHighlightColumns) +
+                                    "WHERE user_id = $1 AND passage_key = q.key) AS s",
+                                {userId_, textArray(passageKeys)}));
+    }
+
+    std::vector<FoundRow> meetingAny(const std::vector<SpanLookup>& lookups) override {
+        std::vector<std::string> books;
+        std::vector<std::int64_t> firsts;
+        std::vector<std::int64_t> lasts;
+        std::vector<std::int64_t> lows;
+        for (const SpanLookup& lookup : lookups) {
+            books.push_back(lookup.bookKey);
+            firsts.push_back(lookup.span.first);
+            lasts.push_back(lookup.span.last);
+            lows.push_back(lookup.span.first - lookup.longest);
+        }
+        return foundRows(lookup(
+            "SELECT s.*, q.book FROM unnest($2::text[], $3::bigint[], $4::bigint[], $5::bigint[]) AS "
+            "q(book, first, last, low), LATERAL (" +
+                std::string(kHighlightColumns) +
+                "WHERE user_id = $1 AND book_key = q.book AND location_start BETWEEN q.low AND q.last "
+                "AND location_end >= q.first) AS s",
+            {userId_, textArray(books), integerArray(firsts), integerArray(lasts), integerArray(lows)}));
+    }
+
+    std::string insert(const NewHighlight& h, const std::string& bookKey, const std::string& passageKey,
+                       const std::string& dedupeKey) override {
         std::vector<std::string> codes;
         std::vector<std::string> families;
         for (const auto& category : h.categories) {
             codes.push_back(category.code);
             families.push_back(category.family);
         }
+        std::string id = newUuidV4();
         // The highlight and its categories in one statement, sent with the next record's lookup: an
         // import sends thousands of them.
         db_.defer(
@@ -98,10 +140,11 @@ public:
             ") INSERT INTO highlight_categories (highlight_id, position, code, family) "
             "SELECT stored.id, (c.position - 1)::integer, c.code, c.family FROM stored, "
             "unnest($17::text[], $18::text[]) WITH ORDINALITY AS c(code, family, position)",
-            {newUuidV4(), userId_, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
+            {id, userId_, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
              toJsonArray(codes), param(h.processed), param(h.receivedAt), dedupeKey, passageKey, bookKey,
              h.bookTitle, spanEnd(h.span, true), spanEnd(h.span, false), textArray(codes),
              textArray(families)});
+        return id;
     }
 
     void update(const StoredHighlight& row, const std::string& passageKey,
@@ -115,10 +158,10 @@ public:
     }
 
     std::vector<StoredHighlight> unkeyed(int limit) override {
-        return readHighlights(db_.run(std::string(kHighlightColumns) +
-                                          "WHERE user_id = $1 AND passage_key IS NULL LIMIT "
-                                          "$2::integer",
-                                      {userId_, param(std::int64_t{limit})}));
+        return readHighlights(lookup(std::string(kHighlightColumns) +
+                                         "WHERE user_id = $1 AND passage_key IS NULL LIMIT "
+                                         "$2::integer",
+                                     {userId_, param(std::int64_t{limit})}));
     }
 
     void setPassageKey(const std::string& id, const std::string& passageKey) override {
@@ -134,6 +177,19 @@ public:
     }
 
 private:
+    // The rows an import adds are invisible to the planner's statistics until it commits, so a lookup
+    // planned once for the whole import would keep the plan of a near-empty table (a scan of all the
+    // user's rows per lookup once thousands are added): each one is planned for the table as it is.
+    // The writes, which find a row by its id or add one, keep the plans the server caches for them:
+    // planning thousands of them anew costs time and finds no better plan. The settings travel with
+    // the statements they frame, at no round trip of their own.
+    Result lookup(const std::string& sql, const pg::Params& params) {
+        db_.defer("SET LOCAL plan_cache_mode = force_custom_plan", {});
+        Result rows = db_.run(sql, params);
+        db_.defer("SET LOCAL plan_cache_mode = DEFAULT", {});
+        return rows;
+    }
+
     ConnectionPool<Connection>::Lease lease_;
     Connection& db_;
     Transaction tx_; // after the lease: rolled back before the connection goes back

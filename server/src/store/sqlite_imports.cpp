@@ -72,9 +72,9 @@ public:
         return rows;
     }
 
-    void insert(const NewHighlight& h, const std::string& bookKey, const std::string& passageKey,
-                const std::string& dedupeKey) override {
-        sqlite::insertHighlight(db_, userId_, h, {dedupeKey, passageKey, bookKey});
+    std::string insert(const NewHighlight& h, const std::string& bookKey, const std::string& passageKey,
+                       const std::string& dedupeKey) override {
+        return sqlite::insertHighlight(db_, userId_, h, {dedupeKey, passageKey, bookKey}).id;
     }
 
     void update(const StoredHighlight& row, const std::string& passageKey,

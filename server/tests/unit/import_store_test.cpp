@@ -4,6 +4,10 @@
 
 #include "store_fixture.h"
 
+#include <algorithm>
+#include <tuple>
+#include <variant>
+
 namespace lumiquill::server {
 namespace {
 
@@ -184,6 +188,104 @@ TEST_P(ImportStoreTest, ANoteGoesToTheImportedHighlightHoldingItsPlace) {
         EXPECT_EQ(highlight.comment,
                   highlight.content == kLong ? std::optional<std::string>("mine") : std::nullopt);
     }
+}
+
+// One record of a file: a highlight, or a note (its content) at the end of its span.
+struct FileRecord {
+    ImportedHighlight record;
+    bool isNote = false;
+    std::variant<ImportOutcome, NoteOutcome> outcome;
+};
+
+FileRecord highlightRecord(ImportedHighlight record, ImportOutcome outcome) {
+    return {std::move(record), false, outcome};
+}
+
+FileRecord noteRecord(std::int64_t at, const std::string& note, NoteOutcome outcome) {
+    return {imported(note, "Deep Work", TextSpan{at, at}), true, outcome};
+}
+
+// Imports the records, naming them to the session `lookahead` at a time beforehand (never when 0), and
+// answers what became of each.
+std::vector<std::variant<ImportOutcome, NoteOutcome>> importFile(Store& store, const std::string& user,
+                                                                 const std::vector<FileRecord>& records,
+                                                                 std::size_t lookahead) {
+    auto session = store.beginImport(user, kUnlimited, kNoon);
+    std::vector<std::variant<ImportOutcome, NoteOutcome>> outcomes;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (lookahead > 0 && i % lookahead == 0) {
+            std::vector<ExpectedRecord> expected;
+            for (std::size_t j = i; j < std::min(records.size(), i + lookahead); ++j) {
+                const ImportedHighlight& r = records[j].record;
+                expected.push_back({r.title, r.content, r.span});
+            }
+            session->expect(expected);
+        }
+        const FileRecord& r = records[i];
+        if (r.isNote) {
+            outcomes.emplace_back(session->attachNote(r.record.title, r.record.span->last, r.record.content));
+        } else {
+            outcomes.emplace_back(session->add(r.record));
+        }
+    }
+    session->commit();
+    return outcomes;
+}
+
+// Records looked up together meet those before them in their batch and in earlier ones as they would
+// one by one: repeats, re-highlights of a highlight the same batch added or widened, a passage whose
+// highlight was extended meanwhile (a stale copy of it would shorten it again), and notes on them.
+TEST_P(ImportStoreTest, RecordsLookedUpTogetherMeetEachOtherAsOneByOne) {
+    const std::string kNew = "one new passage";
+    const std::string kNewLonger = "One new passage, longer now";
+    const std::string kLonger = kLong + " And more.";
+    const std::vector<FileRecord> file = {
+        highlightRecord(imported(kShort, "Deep Work", TextSpan{146, 146}, kNoon + 1000, "second thought"),
+                        ImportOutcome::Duplicate),
+        highlightRecord(imported(kNew, "Deep Work", TextSpan{10, 12}), ImportOutcome::Added),
+        highlightRecord(imported(kNew, "Deep Work", TextSpan{10, 12}), ImportOutcome::Duplicate),
+        highlightRecord(imported(kNewLonger, "Deep Work", TextSpan{10, 14}), ImportOutcome::Duplicate),
+        highlightRecord(imported(kNew, "Deep Work", TextSpan{10, 12}, kNoon + 500, "mid note"),
+                        ImportOutcome::Duplicate),
+        highlightRecord(imported("captured passage", "Deep Work", std::nullopt), ImportOutcome::Duplicate),
+        noteRecord(14, "a note", NoteOutcome::Attached),
+        highlightRecord(imported("Other words entirely", "Deep Work", TextSpan{11, 11}),
+                        ImportOutcome::Added),
+        highlightRecord(imported(kLonger, "Deep Work", TextSpan{145, 150}), ImportOutcome::Duplicate),
+        highlightRecord(imported(kLong, "Deep Work", TextSpan{145, 147}, kNoon + 2000, "third thought"),
+                        ImportOutcome::Duplicate),
+        noteRecord(150, "late note", NoteOutcome::Attached),
+    };
+    const auto storedRows = [&](const std::string& user) {
+        std::vector<std::tuple<std::string, std::optional<std::string>, std::int64_t, std::int64_t>> rows;
+        for (const StoredHighlight& h : allOf(*store_, user)) {
+            rows.emplace_back(h.content, h.comment, h.span ? h.span->first : -1, h.span ? h.span->last : -1);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    std::vector<std::variant<ImportOutcome, NoteOutcome>> outcomes;
+    for (const FileRecord& r : file) {
+        outcomes.push_back(r.outcome);
+    }
+    for (const std::size_t lookahead : {std::size_t{0}, std::size_t{3}, file.size()}) {
+        const std::string user = "reader-" + std::to_string(lookahead);
+        NewHighlight capture;
+        capture.content = "captured passage";
+        capture.source = "Deep Work";
+        capture.createdAt = kNoon;
+        store_->insertHighlight(user, capture, kUnlimited);
+        importFile(*store_, user, {highlightRecord(imported(kLong, "Deep Work", TextSpan{145, 147}), {})}, 0);
+
+        EXPECT_EQ(importFile(*store_, user, file, lookahead), outcomes)
+            << "named " << lookahead << " at a time";
+        EXPECT_EQ(storedRows(user), storedRows("reader-0")) << "named " << lookahead << " at a time";
+    }
+    using Row = decltype(storedRows(""))::value_type;
+    EXPECT_EQ(storedRows("reader-0"), (std::vector<Row>{{kLonger, "late note", 145, 150},
+                                                        {kNewLonger, "a note", 10, 14},
+                                                        {"Other words entirely", std::nullopt, 11, 11},
+                                                        {"captured passage", std::nullopt, -1, -1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ImportStoreTest, testing::bothStores(), testing::storeName);

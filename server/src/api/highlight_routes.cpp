@@ -154,7 +154,7 @@ HttpResponse editHighlight(const ApiServices& services, const HttpRequest& reque
 }
 
 HttpResponse deleteHighlight(const ApiServices& services, const HttpRequest& request, const Principal& user) {
-    if (!services.store.deleteHighlight(user.userId, request.pathParams.at("id"))) {
+    if (!services.store.deleteHighlight(user.userId, request.pathParams.at("id"), services.clock.now())) {
         throw notFound("Highlight not found");
     }
     return emptyResponse(204);
@@ -172,6 +172,7 @@ void registerHighlightRoutes(Router& router, const ApiServices& services) {
                          return jsonResponse(200, totalsToJson(services.store.highlightTotals(user.userId)));
                      });
     registerHighlightSearchRoute(router, services, readCost);
+    registerHighlightChangesRoute(router, services, readCost);
     router.addAuthed("POST", "/api/v1/highlights",
                      [services](const HttpRequest& request, const Principal& user) {
                          return createHighlight(services, request, user);

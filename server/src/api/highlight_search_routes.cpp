@@ -1,30 +1,16 @@
 #include "api/highlight_json.h"
+#include "api/query_limit.h"
 #include "api/routes.h"
 #include "api/search_cursor.h"
 #include "api/search_snippet.h"
 #include "http/errors.h"
 #include "util/date_time.h"
 
-#include <charconv>
-
 namespace lumiquill::server {
 namespace {
 
 constexpr int kDefaultSearchLimit = 50;
 constexpr int kMaxSearchLimit = 100;
-
-int searchLimit(const HttpRequest& request) {
-    const auto text = request.queryValue("limit");
-    if (!text) {
-        return kDefaultSearchLimit;
-    }
-    int limit = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), limit);
-    if (error != std::errc() || end != text->data() + text->size() || limit < 1 || limit > kMaxSearchLimit) {
-        throw badRequest("invalid_field", "Query parameter \"limit\" must be a whole number from 1 to 100");
-    }
-    return limit;
-}
 
 nlohmann::ordered_json snippetJson(const SearchSnippet& snippet) {
     nlohmann::ordered_json marks = nlohmann::ordered_json::array();
@@ -40,7 +26,7 @@ HttpResponse searchHighlights(const ApiServices& services, const HttpRequest& re
     if (text.size() > kMaxSearchQueryBytes) {
         throw badRequest("invalid_field", "Query parameter \"q\" must be at most 512 bytes");
     }
-    const int limit = searchLimit(request);
+    const int limit = queryLimit(request, kDefaultSearchLimit, kMaxSearchLimit);
     const std::string zone = request.queryValue("tz").value_or("UTC");
     if (!isKnownTimeZone(zone)) {
         throw badRequest("invalid_field",

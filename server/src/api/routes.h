@@ -10,6 +10,9 @@ void registerHealthRoute(Router& router);
 void registerHighlightRoutes(Router& router, const ApiServices& services);
 // GET /api/v1/highlights/search; registerHighlightRoutes adds it before the routes that take an id.
 void registerHighlightSearchRoute(Router& router, const ApiServices& services, HandlerCost cost);
+// GET /api/v1/highlights/changes, the change feed; registerHighlightRoutes adds it before the routes that
+// take an id.
+void registerHighlightChangesRoute(Router& router, const ApiServices& services, HandlerCost cost);
 void registerUsageRoutes(Router& router, const ApiServices& services);
 void registerNotificationRoutes(Router& router, const ApiServices& services);
 // The Daily Review: GET /api/v1/review and the answers, POST /api/v1/review/:id.

@@ -1,6 +1,7 @@
 #include "api/search_cursor.h"
 
 #include "util/token_hash.h"
+#include "util/uuid.h"
 
 #include <charconv>
 #include <cmath>
@@ -16,22 +17,6 @@ std::string scopeMark(const SearchScope& scope) {
     return tokenHash(key).substr(0, kScopeDigits);
 }
 
-std::optional<std::string> fromHex(const std::string& hex) {
-    if (hex.size() % 2 != 0) {
-        return std::nullopt;
-    }
-    std::string out;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        unsigned value = 0;
-        const auto [end, error] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
-        if (error != std::errc() || end != hex.data() + i + 2) {
-            return std::nullopt;
-        }
-        out += static_cast<char>(value);
-    }
-    return out;
-}
-
 } // namespace
 
 // The fields, separated by '|': the scope's mark, the score, createdAt and the id; in hex.
@@ -43,7 +28,7 @@ std::string encodeSearchCursor(const SearchPosition& position, const SearchScope
 }
 
 std::optional<SearchPosition> decodeSearchCursor(const std::string& cursor, const SearchScope& scope) {
-    const auto text = fromHex(cursor);
+    const auto text = bytesFromHex(cursor);
     if (!text || text->size() < kScopeDigits + 1 || text->compare(0, kScopeDigits, scopeMark(scope)) != 0 ||
         (*text)[kScopeDigits] != '|') {
         return std::nullopt;
@@ -60,10 +45,7 @@ std::optional<SearchPosition> decodeSearchCursor(const std::string& cursor, cons
         return std::nullopt;
     }
     position.id.assign(read.ptr + 1, last);
-    // Ids are UUIDs: anything else is no position of ours (and no bytes a database would refuse).
-    const bool uuidLike =
-        position.id.size() <= 64 && position.id.find_first_not_of("0123456789abcdef-") == std::string::npos;
-    if (!uuidLike) {
+    if (!uuidLike(position.id)) {
         return std::nullopt;
     }
     return position;

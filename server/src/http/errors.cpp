@@ -26,6 +26,10 @@ HttpError notFound(const std::string& message) {
     return HttpError(404, "not_found_error", "not_found", message);
 }
 
+HttpError gone(const std::string& code, const std::string& message) {
+    return HttpError(410, "invalid_request_error", code, message);
+}
+
 HttpError payloadTooLarge(const std::string& message) {
     return HttpError(413, "invalid_request_error", "payload_too_large", message);
 }

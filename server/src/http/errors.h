@@ -10,6 +10,9 @@ namespace lumiquill::server {
 HttpError badRequest(const std::string& code, const std::string& message);
 HttpError unauthorized();
 HttpError notFound(const std::string& message);
+// What the request points at is no longer kept (e.g. the position of a cursor); asking again differently
+// may work.
+HttpError gone(const std::string& code, const std::string& message);
 HttpError payloadTooLarge(const std::string& message);
 HttpError tooManyRequests(const std::string& message, long long retryAfterSeconds);
 

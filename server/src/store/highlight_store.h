@@ -13,6 +13,9 @@
 
 namespace lumiquill::server {
 
+// How long the change feed remembers a deletion at least.
+inline constexpr UtcMillis kDeletionsRemembered = 90LL * 24 * 3'600'000;
+
 class HighlightStore {
 public:
     virtual ~HighlightStore() = default;
@@ -29,8 +32,9 @@ public:
     // Replaces the fields the edit sets; nullopt when the user has no highlight with that id.
     virtual std::optional<StoredHighlight> updateHighlight(const std::string& userId, const std::string& id,
                                                            const HighlightEdit& edit) = 0;
-    // False when the user has no highlight with that id.
-    virtual bool deleteHighlight(const std::string& userId, const std::string& id) = 0;
+    // False when the user has no highlight with that id. The deletion is remembered for the change feed
+    // as of `now`; deletions remembered longer than kDeletionsRemembered before `now` are forgotten.
+    virtual bool deleteHighlight(const std::string& userId, const std::string& id, UtcMillis now) = 0;
     virtual FamilyTotals highlightTotals(const std::string& userId) = 0;
     // A number that changes, once the change is committed, whenever the user's highlights change, so
     // an answer built from them may be kept while the number stays; none when another process can
@@ -45,6 +49,15 @@ public:
     // appear, but none appears twice.
     virtual std::vector<StoredHighlight>
     highlightsPage(const std::string& userId, const std::optional<PageCursor>& after, int limit) = 0;
+
+    // One page of the user's change feed: up to `limit` highlights, each once, that were stored, changed
+    // (edit, import, favourite) or deleted after `after` (from nothing when not given: every highlight
+    // kept, and no deletions), in the order their changes committed (a change's transaction gives it a
+    // number, the user's writes taking turns; ties by id), each in its latest state. A highlight changed
+    // again moves to its new place, so a walk that goes on from `next` misses no change. A write of
+    // several highlights (an import) shares one number, so a page may end inside it.
+    virtual ChangePage highlightChanges(const std::string& userId, const std::optional<ChangePosition>& after,
+                                        int limit) = 0;
 
     // Up to `limit` of the user's highlights matching the query, best first: by score (higher is
     // better; each store scores in its own way, a match in the passage above one in the comment above

@@ -11,7 +11,7 @@ namespace {
 // Append only: a released migration never changes, a new schema change is a new entry. Times are
 // UTC milliseconds as bigint, and tags/categories JSON array text, as the SQLite store keeps them,
 // so both stores answer alike.
-constexpr std::array<std::string_view, 7> kMigrations = {
+constexpr std::array<std::string_view, 8> kMigrations = {
     R"sql(
 CREATE TABLE highlights (
     id          TEXT PRIMARY KEY,
@@ -207,6 +207,29 @@ CREATE TABLE review_mails (
     queued_at BIGINT NOT NULL,
     PRIMARY KEY (user_id, day)
 );
+)sql",
+    // The change feed: each user's count of write transactions that changed their highlights (every such
+    // transaction takes the next number and keeps the row locked until it commits, so the numbers commit
+    // in order; the rows it writes carry it), the number up to which deletions were forgotten, and the
+    // deletions remembered (for 90 days at least). Highlights stored before start at 0 (a default that
+    // rewrites nothing), so a walk from nothing finds them. Ids are ordered bytewise, as SQLite orders
+    // them, and the index is on that order or the feed's pages could not walk it.
+    R"sql(
+ALTER TABLE highlights ADD COLUMN change_seq BIGINT NOT NULL DEFAULT 0;
+CREATE INDEX highlights_user_changes ON highlights(user_id, change_seq, id COLLATE "C");
+CREATE TABLE highlight_change_counters (
+    user_id        TEXT PRIMARY KEY,
+    last_seq       BIGINT NOT NULL,
+    purged_through BIGINT NOT NULL DEFAULT 0
+);
+CREATE TABLE highlight_deletions (
+    user_id      TEXT NOT NULL,
+    change_seq   BIGINT NOT NULL,
+    highlight_id TEXT COLLATE "C" NOT NULL,
+    deleted_at   BIGINT NOT NULL,
+    PRIMARY KEY (user_id, change_seq, highlight_id)
+);
+CREATE INDEX highlight_deletions_user_time ON highlight_deletions(user_id, deleted_at);
 )sql",
 };
 

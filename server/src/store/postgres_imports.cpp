@@ -52,7 +52,8 @@ pg::Param spanEnd(const std::optional<TextSpan>& span, bool first) {
 }
 
 // One connection and transaction for the whole import. Imports of one user take turns on a lock of
-// their own, so two of them never add the same passage at once, while the user's captures go on.
+// their own, so two of them never add the same passage at once; the import's number in the change feed,
+// taken next, makes the user's other writes (captures, edits, deletions) wait for its commit.
 class PostgresImportRows final : public ImportRows {
 public:
     PostgresImportRows(ConnectionPool<Connection>::Lease lease, std::string userId)
@@ -61,6 +62,7 @@ public:
         , tx_(db_)
         , userId_(std::move(userId)) {
         db_.run("SELECT pg_advisory_xact_lock(hashtextextended('import ' || $1::text, 0))", {userId_});
+        changeSeq_ = pg::nextChangeSeq(db_, userId_);
     }
 
     int importedOn(const std::string& day) override {
@@ -135,15 +137,15 @@ public:
             "WITH stored AS ("
             "  INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
             "  processed, received_at, dedupe_key, passage_key, book_key, book_title, location_start, "
-            "  location_end) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, $9::boolean, $10::bigint, $11, "
-            "  $12, $13, $14, $15::bigint, $16::bigint) RETURNING id"
+            "  location_end, change_seq) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, $9::boolean, "
+            "  $10::bigint, $11, $12, $13, $14, $15::bigint, $16::bigint, $19::bigint) RETURNING id"
             ") INSERT INTO highlight_categories (highlight_id, position, code, family) "
             "SELECT stored.id, (c.position - 1)::integer, c.code, c.family FROM stored, "
             "unnest($17::text[], $18::text[]) WITH ORDINALITY AS c(code, family, position)",
             {id, userId_, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
              toJsonArray(codes), param(h.processed), param(h.receivedAt), dedupeKey, passageKey, bookKey,
              h.bookTitle, spanEnd(h.span, true), spanEnd(h.span, false), textArray(codes),
-             textArray(families)});
+             textArray(families), param(changeSeq_)});
         return id;
     }
 
@@ -151,10 +153,10 @@ public:
                 const std::string& dedupeKey) override {
         db_.defer(
             "UPDATE highlights SET content = $3, comment = $4, created_at = $5::bigint, location_start = "
-            "$6::bigint, location_end = $7::bigint, passage_key = $8, dedupe_key = $9 "
-            "WHERE user_id = $1 AND id = $2 AND book_key IS NOT NULL",
+            "$6::bigint, location_end = $7::bigint, passage_key = $8, dedupe_key = $9, "
+            "change_seq = $10::bigint WHERE user_id = $1 AND id = $2 AND book_key IS NOT NULL",
             {userId_, row.id, row.content, row.comment, param(row.createdAt), spanEnd(row.span, true),
-             spanEnd(row.span, false), passageKey, dedupeKey});
+             spanEnd(row.span, false), passageKey, dedupeKey, param(changeSeq_)});
     }
 
     std::vector<StoredHighlight> unkeyed(int limit) override {
@@ -194,6 +196,7 @@ private:
     Connection& db_;
     Transaction tx_; // after the lease: rolled back before the connection goes back
     std::string userId_;
+    std::int64_t changeSeq_ = 0;
 };
 
 } // namespace

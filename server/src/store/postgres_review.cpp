@@ -127,13 +127,18 @@ bool PostgresStore::answerReview(const std::string& userId, const std::string& i
     auto lease = acquire();
     Connection& db = *lease;
     Transaction tx(db);
+    // The flag is a change of the highlight: its number first, as every such write takes it.
+    const bool flag = action == ReviewAction::Favourite || action == ReviewAction::Unfavourite;
+    const std::int64_t changeSeq = flag ? pg::nextChangeSeq(db, userId) : 0;
     if (db.run("SELECT 1 FROM highlights WHERE user_id = $1 AND id = $2 FOR UPDATE", {userId, id}).rows() ==
         0) {
         return false;
     }
-    if (action == ReviewAction::Favourite || action == ReviewAction::Unfavourite) {
-        db.run("UPDATE highlights SET favourite = $3::boolean WHERE user_id = $1 AND id = $2",
-               {userId, id, param(action == ReviewAction::Favourite)});
+    if (flag) {
+        db.run(
+            "UPDATE highlights SET favourite = $3::boolean, change_seq = $4::bigint WHERE user_id = $1 AND "
+            "id = $2",
+            {userId, id, param(action == ReviewAction::Favourite), param(changeSeq)});
     } else {
         saveState(db, userId, id,
                   nextReviewState(stateOf(db, userId, id).value_or(ReviewState{}), action, day));

@@ -68,23 +68,28 @@ std::optional<StoredHighlight> findByDedupeKey(Connection& db, const std::string
 struct LockedDay {
     int counted = 0;                         // highlights counted on the day so far
     std::optional<StoredHighlight> existing; // the user's highlight with the capture's dedupe key
+    std::int64_t changeSeq = 0;              // the capture's number in the user's change feed
 };
 
-// Creates the user's counter row for the day if needed and locks it until the transaction ends, so
-// inserts of one user and day take turns, and looks for the same capture stored before, in one round
-// trip. The lookup reads the snapshot from before the lock was granted, so it can miss a duplicate
-// committed meanwhile; the insert's conflict on the dedupe key catches that one.
+// Takes the capture's number in the user's change feed (its counter row first, as every write of the
+// user's highlights does, so none of them waits for another the wrong way round), creates the user's
+// counter row for the day if needed and locks it until the transaction ends, so inserts of one user and
+// day take turns, and looks for the same capture stored before, in one round trip. The lookup reads the
+// snapshot from before the lock was granted, so it can miss a duplicate committed meanwhile; the
+// insert's conflict on the dedupe key catches that one.
 LockedDay lockDayAndFindDuplicate(Connection& db, const std::string& userId, const std::string& day,
                                   const std::string& key) {
     const Result rows = db.run(
-        "WITH counter AS (INSERT INTO daily_usage (user_id, day) VALUES ($1, $2) "
-        "ON CONFLICT (user_id, day) DO UPDATE SET highlights = daily_usage.highlights RETURNING highlights) "
-        "SELECT h.id, h.content, h.created_at, h.source, h.comment, h.categories, h.tags, h.processed, "
-        "h.book_title, h.location_start, h.location_end, counter.highlights FROM counter LEFT JOIN "
-        "highlights h ON h.user_id = $1 AND h.dedupe_key = $3",
+        std::string("WITH seq AS (") + pg::kNextChangeSeq +
+            "), counter AS (INSERT INTO daily_usage (user_id, day) SELECT $1, $2 FROM seq ON CONFLICT "
+            "(user_id, day) DO UPDATE SET highlights = daily_usage.highlights RETURNING highlights) SELECT "
+            "h.id, h.content, h.created_at, h.source, h.comment, h.categories, h.tags, h.processed, "
+            "h.book_title, h.location_start, h.location_end, h.favourite, counter.highlights, seq.last_seq "
+            "FROM counter CROSS JOIN seq LEFT JOIN highlights h ON h.user_id = $1 AND h.dedupe_key = $3",
         {userId, day, key});
     LockedDay locked;
-    locked.counted = static_cast<int>(rows.integer(0, 11));
+    locked.counted = static_cast<int>(rows.integer(0, 12));
+    locked.changeSeq = rows.integer(0, 13);
     if (!rows.isNull(0, 0)) {
         locked.existing = readHighlight(rows, 0);
     }
@@ -98,7 +103,7 @@ LockedDay lockDayAndFindDuplicate(Connection& db, const std::string& userId, con
 // order the two); the day's counter row may then stay, at the count it had.
 std::optional<StoredHighlight> insertNewAndCommit(Transaction& tx, const std::string& userId,
                                                   const NewHighlight& h, const std::string& key,
-                                                  const std::string& day) {
+                                                  const std::string& day, std::int64_t changeSeq) {
     StoredHighlight stored{newUuidV4(), h.content, h.createdAt, h.source, h.comment,
                            {},          h.tags,    h.processed, {},       {}};
     std::vector<std::string> families;
@@ -109,8 +114,9 @@ std::optional<StoredHighlight> insertNewAndCommit(Transaction& tx, const std::st
     const Result inserted = tx.runAndCommit(
         "WITH stored AS ("
         "  INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
-        "  processed, received_at, dedupe_key, passage_key) VALUES ($1, $2, $3, $4::bigint, $5, $6, $7, $8, "
-        "  $9::boolean, $10::bigint, $11, $15) ON CONFLICT (user_id, dedupe_key) DO NOTHING RETURNING id"
+        "  processed, received_at, dedupe_key, passage_key, change_seq) VALUES ($1, $2, $3, $4::bigint, "
+        "  $5, $6, $7, $8, $9::boolean, $10::bigint, $11, $15, $16::bigint) "
+        "  ON CONFLICT (user_id, dedupe_key) DO NOTHING RETURNING id"
         "), categorized AS ("
         "  INSERT INTO highlight_categories (highlight_id, position, code, family) "
         "  SELECT stored.id, (c.position - 1)::integer, c.code, c.family FROM stored, "
@@ -121,8 +127,8 @@ std::optional<StoredHighlight> insertNewAndCommit(Transaction& tx, const std::st
         ") SELECT COUNT(*) FROM stored",
         {stored.id, userId, h.content, param(h.createdAt), h.source, h.comment, toJsonArray(h.tags),
          toJsonArray(stored.categories), param(h.processed), param(h.receivedAt), key,
-         textArray(stored.categories), textArray(families), day,
-         passageKey(h.source.value_or(""), h.content)});
+         textArray(stored.categories), textArray(families), day, passageKey(h.source.value_or(""), h.content),
+         param(changeSeq)});
     if (inserted.integer(0, 0) == 0) {
         return std::nullopt;
     }
@@ -172,7 +178,8 @@ InsertResult PostgresStore::insertHighlight(const std::string& userId, const New
     if (allowance.max >= 0 && day.counted >= allowance.max) {
         return {InsertOutcome::OverLimit, std::nullopt};
     }
-    std::optional<StoredHighlight> stored = insertNewAndCommit(tx, userId, highlight, key, allowance.day);
+    std::optional<StoredHighlight> stored =
+        insertNewAndCommit(tx, userId, highlight, key, allowance.day, day.changeSeq);
     if (!stored) {
         return {InsertOutcome::AlreadyStored, findByDedupeKey(db, userId, key)};
     }
@@ -228,6 +235,7 @@ PostgresStore::updateHighlight(const std::string& userId, const std::string& id,
     auto lease = acquire();
     Connection& db = *lease;
     Transaction tx(db);
+    const std::int64_t changeSeq = pg::nextChangeSeq(db, userId);
     const Result found =
         db.run(std::string(kHighlightColumns) + "WHERE user_id = $1 AND id = $2 FOR UPDATE", {userId, id});
     if (found.rows() == 0) {
@@ -236,9 +244,9 @@ PostgresStore::updateHighlight(const std::string& userId, const std::string& id,
     StoredHighlight row = applyEdit(readHighlight(found, 0), edit);
     requireStorableText(row);
     db.run("UPDATE highlights SET content = $3, source = $4, comment = $5, tags = $6, categories = $7, "
-           "processed = $8::boolean WHERE user_id = $1 AND id = $2",
+           "processed = $8::boolean, change_seq = $9::bigint WHERE user_id = $1 AND id = $2",
            {userId, id, row.content, row.source, row.comment, toJsonArray(row.tags),
-            toJsonArray(row.categories), param(row.processed)});
+            toJsonArray(row.categories), param(row.processed), param(changeSeq)});
     if (edit.categories) {
         std::vector<std::string> codes;
         std::vector<std::string> families;
@@ -256,9 +264,16 @@ PostgresStore::updateHighlight(const std::string& userId, const std::string& id,
     return row;
 }
 
-bool PostgresStore::deleteHighlight(const std::string& userId, const std::string& id) {
+bool PostgresStore::deleteHighlight(const std::string& userId, const std::string& id, UtcMillis now) {
     auto lease = acquire();
-    return (*lease).run("DELETE FROM highlights WHERE user_id = $1 AND id = $2", {userId, id}).affected() > 0;
+    Connection& db = *lease;
+    Transaction tx(db);
+    const std::int64_t changeSeq = pg::nextChangeSeq(db, userId);
+    if (!pg::deleteRemembered(db, userId, id, changeSeq, now)) {
+        return false;
+    }
+    tx.runAndCommit(pg::kForgetOldDeletions, {userId, param(now - kDeletionsRemembered)});
+    return true;
 }
 
 FamilyTotals PostgresStore::highlightTotals(const std::string& userId) {
@@ -302,6 +317,7 @@ void PostgresStore::deleteAccount(const std::string& userId, const std::string& 
     auto lease = acquire();
     Connection& db = *lease;
     Transaction tx(db);
+    pg::forgetChanges(db, userId);
     for (const char* sql :
          {"DELETE FROM highlights WHERE user_id = $1",
           "DELETE FROM daily_usage WHERE user_id = $1 AND day <> $2",

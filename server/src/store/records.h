@@ -218,6 +218,30 @@ struct SearchHit {
     double score = 0;
 };
 
+// Where a walk through the user's change feed stands: every change up to (seq, id), in that order, was
+// seen. `since` is where the user's changes stood when the walk began from nothing: the walk holds no
+// highlight deleted at or before it, so those deletions are not its business.
+struct ChangePosition {
+    std::int64_t seq = 0;
+    std::string id;
+    std::int64_t since = 0;
+};
+
+// A highlight's latest state in the change feed.
+struct HighlightChange {
+    std::string id;
+    std::optional<StoredHighlight> highlight; // none: deleted
+};
+
+struct ChangePage {
+    // Deletions after the position are no longer remembered (or the position is none of this store's):
+    // the walk must begin again from nothing. Nothing else is set then.
+    bool expired = false;
+    std::vector<HighlightChange> changes;
+    ChangePosition next; // after the last change; the position asked for when there is none
+    bool more = false;   // more changes follow `next` already
+};
+
 struct NotificationSchedule {
     std::string userId;
     NotificationSettings settings;

@@ -33,7 +33,8 @@ public:
         , db_(*lease_)
         , tx_(db_, Transaction::Mode::Immediate)
         , userId_(std::move(userId))
-        , committed_(std::move(committed)) {}
+        , committed_(std::move(committed))
+        , changeSeq_(sqlite::nextChangeSeq(db_, userId_)) {}
 
     int importedOn(const std::string& day) override {
         auto query = db_.prepare("SELECT imported FROM daily_usage WHERE user_id = ?1 AND day = ?2");
@@ -74,13 +75,13 @@ public:
 
     std::string insert(const NewHighlight& h, const std::string& bookKey, const std::string& passageKey,
                        const std::string& dedupeKey) override {
-        return sqlite::insertHighlight(db_, userId_, h, {dedupeKey, passageKey, bookKey}).id;
+        return sqlite::insertHighlight(db_, userId_, h, {dedupeKey, passageKey, bookKey}, changeSeq_).id;
     }
 
     void update(const StoredHighlight& row, const std::string& passageKey,
                 const std::string& dedupeKey) override {
         db_.prepare("UPDATE highlights SET content = ?3, comment = ?4, created_at = ?5, location_start = ?6, "
-                    "location_end = ?7, passage_key = ?8, dedupe_key = ?9 "
+                    "location_end = ?7, passage_key = ?8, dedupe_key = ?9, change_seq = ?10 "
                     "WHERE user_id = ?1 AND id = ?2 AND book_key IS NOT NULL")
             .bind(1, userId_)
             .bind(2, row.id)
@@ -91,6 +92,7 @@ public:
             .bindInteger(7, spanEnd(row.span, false))
             .bind(8, passageKey)
             .bind(9, dedupeKey)
+            .bind(10, changeSeq_)
             .step();
     }
 
@@ -133,6 +135,7 @@ private:
     Transaction tx_; // after the lease: rolled back before the connection goes back
     std::string userId_;
     std::function<void()> committed_;
+    std::int64_t changeSeq_; // the import's one number in the change feed
 };
 
 } // namespace

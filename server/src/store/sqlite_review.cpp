@@ -137,10 +137,12 @@ bool SqliteStore::answerReview(const std::string& userId, const std::string& id,
     }
     const bool flag = action == ReviewAction::Favourite || action == ReviewAction::Unfavourite;
     if (flag) {
-        db.prepare("UPDATE highlights SET favourite = ?3 WHERE user_id = ?1 AND id = ?2")
+        const std::int64_t changeSeq = sqlite::nextChangeSeq(db, userId);
+        db.prepare("UPDATE highlights SET favourite = ?3, change_seq = ?4 WHERE user_id = ?1 AND id = ?2")
             .bind(1, userId)
             .bind(2, id)
             .bind(3, std::int64_t{action == ReviewAction::Favourite ? 1 : 0})
+            .bind(4, changeSeq)
             .step();
     } else {
         saveState(db, userId, id,

@@ -3,6 +3,7 @@
 
 #include "store/record_encoding.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,9 +22,20 @@ struct HighlightKeys {
     std::optional<std::string> book;
 };
 
-// Inserts the highlight with its categories.
+// Inserts the highlight with its categories, as changed by the write transaction numbered `changeSeq`.
 StoredHighlight insertHighlight(Connection& db, const std::string& userId, const NewHighlight& highlight,
-                                const HighlightKeys& keys);
+                                const HighlightKeys& keys, std::int64_t changeSeq);
+
+// The change feed's part of a write transaction (sqlite_changes.cpp). The next number of the user's
+// changes, taken once by every transaction that changes the user's highlights; the rows it writes carry it.
+std::int64_t nextChangeSeq(Connection& db, const std::string& userId);
+// Remembers the deletion of the highlight, by the transaction numbered `changeSeq`, and forgets the user's
+// deletions remembered longer than kDeletionsRemembered before `now`.
+void rememberDeletion(Connection& db, const std::string& userId, const std::string& highlightId,
+                      std::int64_t changeSeq, UtcMillis now);
+// For the deletion of the account: forgets every change of the user, and every position in their feed with
+// them, so a walk begun before must begin again.
+void forgetChanges(Connection& db, const std::string& userId);
 
 // The categories of a highlight, in their order.
 void insertCategories(Connection& db, const std::string& highlightId,

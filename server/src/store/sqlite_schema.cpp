@@ -9,7 +9,7 @@ namespace lumiquill::server::sqlite {
 namespace {
 
 // Append only: a released migration never changes, a new schema change is a new entry.
-constexpr std::array<std::string_view, 7> kMigrations = {
+constexpr std::array<std::string_view, 8> kMigrations = {
     R"sql(
 CREATE TABLE highlights (
     id          TEXT PRIMARY KEY,
@@ -226,6 +226,27 @@ CREATE TABLE review_mails (
     queued_at INTEGER NOT NULL,
     PRIMARY KEY (user_id, day)
 );
+)sql",
+    // The change feed: each user's count of write transactions that changed their highlights (every such
+    // transaction takes the next number, and the rows it writes carry it), the number up to which
+    // deletions were forgotten, and the deletions remembered (for 90 days at least). Highlights stored
+    // before start at 0, so a walk from nothing finds them.
+    R"sql(
+ALTER TABLE highlights ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX highlights_user_changes ON highlights(user_id, change_seq, id);
+CREATE TABLE highlight_change_counters (
+    user_id        TEXT PRIMARY KEY,
+    last_seq       INTEGER NOT NULL,
+    purged_through INTEGER NOT NULL DEFAULT 0
+) WITHOUT ROWID;
+CREATE TABLE highlight_deletions (
+    user_id      TEXT NOT NULL,
+    change_seq   INTEGER NOT NULL,
+    highlight_id TEXT NOT NULL,
+    deleted_at   INTEGER NOT NULL,
+    PRIMARY KEY (user_id, change_seq, highlight_id)
+) WITHOUT ROWID;
+CREATE INDEX highlight_deletions_user_time ON highlight_deletions(user_id, deleted_at);
 )sql",
 };
 

@@ -36,15 +36,17 @@ StoredHighlight readHighlight(const Statement& row) {
 }
 
 StoredHighlight insertHighlight(Connection& db, const std::string& userId, const NewHighlight& h,
-                                const HighlightKeys& keys) {
+                                const HighlightKeys& keys, std::int64_t changeSeq) {
     StoredHighlight stored{newUuidV4(), h.content, h.createdAt, h.source,    h.comment,
                            {},          h.tags,    h.processed, h.bookTitle, h.span};
     for (const auto& category : h.categories) {
         stored.categories.push_back(category.code);
     }
-    db.prepare("INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
-               "processed, received_at, dedupe_key, passage_key, book_key, book_title, location_start, "
-               "location_end) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)")
+    db.prepare(
+          "INSERT INTO highlights (id, user_id, content, created_at, source, comment, tags, categories, "
+          "processed, received_at, dedupe_key, passage_key, book_key, book_title, location_start, "
+          "location_end, change_seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+          "?15, ?16, ?17)")
         .bind(1, stored.id)
         .bind(2, userId)
         .bind(3, h.content)
@@ -61,6 +63,7 @@ StoredHighlight insertHighlight(Connection& db, const std::string& userId, const
         .bind(14, h.bookTitle)
         .bindInteger(15, h.span ? std::optional(h.span->first) : std::nullopt)
         .bindInteger(16, h.span ? std::optional(h.span->last) : std::nullopt)
+        .bind(17, changeSeq)
         .step();
     insertCategories(db, stored.id, h.categories);
     return stored;
@@ -103,8 +106,9 @@ int highlightsCountedOn(Connection& db, const std::string& userId, const std::st
 
 StoredHighlight insertNew(Connection& db, const std::string& userId, const NewHighlight& h,
                           const std::string& key) {
-    return sqlite::insertHighlight(db, userId, h,
-                                   {key, passageKey(h.source.value_or(""), h.content), std::nullopt});
+    const std::int64_t changeSeq = sqlite::nextChangeSeq(db, userId);
+    return sqlite::insertHighlight(
+        db, userId, h, {key, passageKey(h.source.value_or(""), h.content), std::nullopt}, changeSeq);
 }
 
 void countHighlight(Connection& db, const std::string& userId, const std::string& day) {
@@ -260,8 +264,9 @@ std::optional<StoredHighlight> SqliteStore::updateHighlight(const std::string& u
     }
     StoredHighlight row = applyEdit(readHighlight(query), edit);
     requireStorableText(row);
+    const std::int64_t changeSeq = sqlite::nextChangeSeq(db, userId);
     db.prepare("UPDATE highlights SET content = ?3, source = ?4, comment = ?5, tags = ?6, categories = ?7, "
-               "processed = ?8 WHERE user_id = ?1 AND id = ?2")
+               "processed = ?8, change_seq = ?9 WHERE user_id = ?1 AND id = ?2")
         .bind(1, userId)
         .bind(2, id)
         .bind(3, row.content)
@@ -270,6 +275,7 @@ std::optional<StoredHighlight> SqliteStore::updateHighlight(const std::string& u
         .bind(6, toJsonArray(row.tags))
         .bind(7, toJsonArray(row.categories))
         .bind(8, std::int64_t{row.processed ? 1 : 0})
+        .bind(9, changeSeq)
         .step();
     if (edit.categories) {
         db.prepare("DELETE FROM highlight_categories WHERE highlight_id = ?1").bind(1, id).step();
@@ -280,13 +286,16 @@ std::optional<StoredHighlight> SqliteStore::updateHighlight(const std::string& u
     return row;
 }
 
-bool SqliteStore::deleteHighlight(const std::string& userId, const std::string& id) {
+bool SqliteStore::deleteHighlight(const std::string& userId, const std::string& id, UtcMillis now) {
     auto lease = acquire();
     Connection& db = *lease;
+    Transaction tx(db, Transaction::Mode::Immediate);
     db.prepare("DELETE FROM highlights WHERE user_id = ?1 AND id = ?2").bind(1, userId).bind(2, id).step();
     if (db.changes() == 0) {
         return false;
     }
+    sqlite::rememberDeletion(db, userId, id, sqlite::nextChangeSeq(db, userId), now);
+    tx.commit();
     highlightChanges_.bump(userId);
     return true;
 }
@@ -354,6 +363,7 @@ void SqliteStore::deleteAccount(const std::string& userId, const std::string& to
         }
         statement.step();
     }
+    sqlite::forgetChanges(db, userId);
     tx.commit();
     highlightChanges_.bump(userId);
 }

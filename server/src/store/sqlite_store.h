@@ -35,7 +35,7 @@ public:
     std::optional<StoredHighlight> findHighlight(const std::string& userId, const std::string& id) override;
     std::optional<StoredHighlight> updateHighlight(const std::string& userId, const std::string& id,
                                                    const HighlightEdit& edit) override;
-    bool deleteHighlight(const std::string& userId, const std::string& id) override;
+    bool deleteHighlight(const std::string& userId, const std::string& id, UtcMillis now) override;
     std::vector<SearchHit> searchHighlights(const std::string& userId, const SearchQuery& query,
                                             const std::optional<SearchPosition>& after, int limit) override;
     FamilyTotals highlightTotals(const std::string& userId) override;
@@ -77,6 +77,8 @@ public:
     std::optional<StoredSummary> findSummary(const std::string& userId, const std::string& id) override;
     std::vector<StoredHighlight> highlightsPage(const std::string& userId,
                                                 const std::optional<PageCursor>& after, int limit) override;
+    ChangePage highlightChanges(const std::string& userId, const std::optional<ChangePosition>& after,
+                                int limit) override;
     std::vector<StoredSummary> summariesPage(const std::string& userId,
                                              const std::optional<PageCursor>& after, int limit) override;
     std::optional<ClaimedJob> claimJob(const std::string& owner, UtcMillis now,

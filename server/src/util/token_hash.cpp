@@ -1,6 +1,7 @@
 #include "util/token_hash.h"
 
 #include <array>
+#include <charconv>
 #include <openssl/sha.h>
 
 namespace lumiquill::server {
@@ -12,6 +13,22 @@ std::string lowerHex(std::string_view bytes) {
         const auto byte = static_cast<unsigned char>(c);
         out += kHex[byte >> 4];
         out += kHex[byte & 0x0f];
+    }
+    return out;
+}
+
+std::optional<std::string> bytesFromHex(std::string_view hex) {
+    if (hex.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (error != std::errc() || end != hex.data() + i + 2) {
+            return std::nullopt;
+        }
+        out += static_cast<char>(value);
     }
     return out;
 }

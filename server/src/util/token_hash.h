@@ -1,6 +1,7 @@
 #pragma once
 // The form in which single-use link tokens are stored: whoever reads the database cannot use a link.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,8 @@ namespace lumiquill::server {
 
 // The bytes as lower-case hex digits, two per byte.
 std::string lowerHex(std::string_view bytes);
+// The bytes hex digits (in either case) spell, two per byte; nullopt for anything else.
+std::optional<std::string> bytesFromHex(std::string_view hex);
 
 // SHA-256 of the token, as 64 lower-case hex digits.
 std::string tokenHash(const std::string& token);

@@ -27,4 +27,8 @@ std::string newUuidV4() {
     return text;
 }
 
+bool uuidLike(std::string_view text) {
+    return text.size() <= 64 && text.find_first_not_of("0123456789abcdef-") == std::string_view::npos;
+}
+
 } // namespace lumiquill::server

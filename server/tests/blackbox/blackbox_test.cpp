@@ -150,6 +150,7 @@ TEST_P(BlackBoxTest, EveryApiRouteDeniesMissingOrInvalidTokens) {
         {"DELETE", "/api/v1/highlights/123"},
         {"PATCH", "/api/v1/highlights/123"},
         {"GET", "/api/v1/highlights/search?q=x"},
+        {"GET", "/api/v1/highlights/changes"},
         {"GET", "/api/v1/highlights/totals/per-category-group"},
         {"GET", "/api/v1/usage-limits/daily"},
         {"GET", "/api/v1/notifications/settings"},
@@ -306,6 +307,59 @@ TEST_P(BlackBoxTest, UsersCannotReadCountOrDeleteEachOthersHighlights) {
     EXPECT_EQ(jsonOf(bob.send("GET", "/api/v1/usage-limits/daily"))["highlightsCount"], 0);
     EXPECT_EQ(bob.send("DELETE", "/api/v1/account")->status, 200);
     EXPECT_EQ(alice.send("GET", "/api/v1/highlights/" + id)->status, 200);
+}
+
+// The change feed over HTTP: a capture, an edit, an import, a deletion and a favourite come in the order
+// they were made, each highlight once as it is now, pages follow the cursor, and neither another user's
+// writes nor the cursor cross over to another user.
+TEST_P(BlackBoxTest, ChangeFeedFollowsEveryWriteOfItsUserOnly) {
+    const Api alice = signedUp("feed");
+    const Api bob = signedUp("feed-other");
+    const auto changes = [](const Api& api, const std::string& query) {
+        const auto answer = api.send("GET", "/api/v1/highlights/changes" + query);
+        EXPECT_EQ(answer->status, 200) << answer->body;
+        return jsonOf(answer);
+    };
+    const json empty = changes(alice, "");
+    EXPECT_EQ(empty, (json{{"changes", json::array()}, {"cursor", empty["cursor"]}, {"more", false}}));
+    const std::string start = empty["cursor"];
+
+    const std::string kept = jsonOf(alice.send("POST", "/api/v1/highlights", kCapture))["id"];
+    const std::string gone =
+        jsonOf(alice.send("POST", "/api/v1/highlights",
+                          R"({"content":"Soon gone","createdDate":"2024-03-05T12:00:00"})"))["id"];
+    const std::string others = jsonOf(bob.send("POST", "/api/v1/highlights", kCapture))["id"];
+    ASSERT_EQ(alice.send("PATCH", "/api/v1/highlights/" + kept, R"({"comment":"Edited"})")->status, 200);
+    const auto imported =
+        alice.send("POST", "/api/v1/imports",
+                   "Deep Work (Cal Newport)\r\n- Your Highlight on Location 100-104 | Added on "
+                   "Monday, July 31, 2017 10:11:20 PM\r\n\r\nClarity about what "
+                   "matters.\r\n==========\r\n");
+    ASSERT_EQ(imported->status, 200) << imported->body;
+    ASSERT_EQ(alice.send("DELETE", "/api/v1/highlights/" + gone)->status, 204);
+    ASSERT_EQ(alice.send("POST", "/api/v1/review/" + kept, R"({"action":"favourite"})")->status, 200);
+
+    const json first = changes(alice, "?limit=2&since=" + start);
+    ASSERT_EQ(first["changes"].size(), 2u) << first;
+    EXPECT_EQ(first["more"], true);
+    EXPECT_EQ(first["changes"][0]["deleted"], false);
+    EXPECT_EQ(first["changes"][0]["highlight"]["content"], "Clarity about what matters.");
+    EXPECT_EQ(first["changes"][1], (json{{"id", gone}, {"deleted", true}}));
+    const json second = changes(alice, "?limit=2&since=" + first["cursor"].get<std::string>());
+    ASSERT_EQ(second["changes"].size(), 1u) << second;
+    EXPECT_EQ(second["more"], false);
+    EXPECT_EQ(second["changes"][0],
+              (json{{"id", kept},
+                    {"deleted", false},
+                    {"highlight", jsonOf(alice.send("GET", "/api/v1/highlights/" + kept))}}));
+    EXPECT_EQ(second["changes"][0]["highlight"]["comment"], "Edited");
+    EXPECT_EQ(second["changes"][0]["highlight"]["favourite"], true);
+
+    const json bobs = changes(bob, "");
+    ASSERT_EQ(bobs["changes"].size(), 1u) << bobs;
+    EXPECT_EQ(bobs["changes"][0]["id"], others);
+    expectJsonError(bob.send("GET", "/api/v1/highlights/changes?since=" + start), 400);
+    expectJsonError(alice.send("GET", "/api/v1/highlights/changes?limit=0"), 400);
 }
 
 struct HostileBody {

@@ -252,7 +252,7 @@ TEST_P(SearchStoreTest, EditsChangeTheHighlightAndItsIndex) {
 
     EXPECT_FALSE(store_->updateHighlight("bob", id, fields)) << "another user's highlight";
     EXPECT_FALSE(store_->updateHighlight("alice", "no-such-id", fields));
-    ASSERT_TRUE(store_->deleteHighlight("alice", id));
+    ASSERT_TRUE(store_->deleteHighlight("alice", id, kNoon));
     EXPECT_TRUE(search("gardening").empty());
 }
 
@@ -294,7 +294,8 @@ TEST(SearchUpgradeTest, SqliteIndexesExistingHighlights) {
     }
     {
         sqlite::Connection db(path);
-        db.exec("DROP TRIGGER highlights_search_insert; DROP TRIGGER highlights_search_delete; "
+        db.exec(std::string(testing::kSqliteSchema8Undone) +
+                "DROP TRIGGER highlights_search_insert; DROP TRIGGER highlights_search_delete; "
                 "DROP TRIGGER highlights_search_update; DROP TABLE highlights_search; "
                 "DROP INDEX highlights_search_row; ALTER TABLE highlights DROP COLUMN search_row; "
                 "DROP TABLE review_states; DROP TABLE review_choices; DROP TABLE review_answers; DROP TABLE "
@@ -305,7 +306,7 @@ TEST(SearchUpgradeTest, SqliteIndexesExistingHighlights) {
                 "DELETE FROM schema_version WHERE version >= 6");
     }
     SqliteStore store(path);
-    EXPECT_EQ(store.schemaVersion(), 7);
+    EXPECT_EQ(store.schemaVersion(), 8);
     EXPECT_EQ(store.searchHighlights("alice", parseSearchQuery("cafe"), std::nullopt, 10).size(), 1u);
     store.insertHighlight("alice", library()[0], kUnlimited);
     EXPECT_EQ(store.searchHighlights("alice", parseSearchQuery("evolution"), std::nullopt, 10).size(), 1u);
@@ -319,7 +320,8 @@ TEST(SearchUpgradeTest, PostgresIndexesExistingHighlights) {
     }
     {
         pg::Connection db(url);
-        db.exec("DROP INDEX highlights_search; "
+        db.exec(std::string(testing::kPostgresSchema8Undone) +
+                "DROP INDEX highlights_search; "
                 "ALTER TABLE highlights DROP COLUMN search_vector; "
                 "DROP TEXT SEARCH CONFIGURATION lumiquill_search; "
                 "DROP TEXT SEARCH DICTIONARY lumiquill_english_stem; "
@@ -330,7 +332,7 @@ TEST(SearchUpgradeTest, PostgresIndexesExistingHighlights) {
                 "DELETE FROM schema_version WHERE version >= 6");
     }
     PostgresStore store(url, 1);
-    EXPECT_EQ(store.schemaVersion(), 7);
+    EXPECT_EQ(store.schemaVersion(), 8);
     EXPECT_EQ(store.searchHighlights("alice", parseSearchQuery("cafe"), std::nullopt, 10).size(), 1u);
 }
 

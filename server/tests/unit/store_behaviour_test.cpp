@@ -50,7 +50,7 @@ TEST_P(StoreBehaviourTest, StoredHighlightReadsBackUnchangedAndOnlyForItsOwner) 
     EXPECT_TRUE(found->processed);
 
     EXPECT_FALSE(store_->findHighlight("bob", id));
-    EXPECT_FALSE(store_->deleteHighlight("bob", id));
+    EXPECT_FALSE(store_->deleteHighlight("bob", id, kNoon));
     EXPECT_TRUE(store_->highlightsCreatedIn("bob", {kNoon - 1, kNoon + 1}).empty());
     EXPECT_EQ(store_->highlightTotals("bob").total, 0);
     EXPECT_EQ(store_->dailyUsage("bob", "2024-03-05").highlights, 0);
@@ -95,7 +95,7 @@ TEST_P(StoreBehaviourTest, DailyAllowanceStopsNewCapturesButNotRetries) {
     EXPECT_EQ(store_->insertHighlight("bob", capture("three", kNoon), two).outcome, InsertOutcome::Created);
     // Deleting does not give the allowance back.
     const auto listed = store_->highlightsCreatedIn("alice", {kNoon, kNoon + 1});
-    ASSERT_TRUE(store_->deleteHighlight("alice", listed.front().id));
+    ASSERT_TRUE(store_->deleteHighlight("alice", listed.front().id, kNoon));
     EXPECT_EQ(store_->insertHighlight("alice", capture("four", kNoon), two).outcome,
               InsertOutcome::OverLimit);
     EXPECT_EQ(store_->dailyUsage("alice", "2024-03-05").highlights, 2);
@@ -309,7 +309,7 @@ TEST(SqliteStoreTest, ReopeningKeepsDataAndSchemaVersion) {
         id = store.insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
     }
     SqliteStore reopened(path);
-    EXPECT_EQ(reopened.schemaVersion(), 7);
+    EXPECT_EQ(reopened.schemaVersion(), 8);
     EXPECT_TRUE(reopened.findHighlight("alice", id));
 }
 
@@ -341,9 +341,9 @@ TEST(SqliteStoreTest, HighlightsVersionMovesWithChanges) {
     EXPECT_FALSE(moved()) << "a retried capture changes nothing";
     store.insertHighlight("alice", capture("two", kNoon), DailyAllowance{"2024-03-05", 0});
     EXPECT_FALSE(moved()) << "over the allowance";
-    EXPECT_FALSE(store.deleteHighlight("alice", "no-such-id"));
+    EXPECT_FALSE(store.deleteHighlight("alice", "no-such-id", kNoon));
     EXPECT_FALSE(moved()) << "deleting nothing";
-    EXPECT_TRUE(store.deleteHighlight("alice", id));
+    EXPECT_TRUE(store.deleteHighlight("alice", id, kNoon));
     EXPECT_TRUE(moved()) << "delete";
     store.deleteAccount("alice", "2024-03-05");
     EXPECT_TRUE(moved()) << "account deleted";
@@ -367,7 +367,7 @@ TEST(PostgresStoreTest, ServersStartingTogetherMigrateOnceAndShareTheData) {
         stores[0]->insertHighlight("alice", capture("kept", kNoon), kUnlimited).highlight->id;
     stores.clear();
     PostgresStore reopened(url);
-    EXPECT_EQ(reopened.schemaVersion(), 7);
+    EXPECT_EQ(reopened.schemaVersion(), 8);
     EXPECT_TRUE(reopened.findHighlight("alice", id));
 }
 

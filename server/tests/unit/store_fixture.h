@@ -39,6 +39,15 @@ inline std::string storeName(const ::testing::TestParamInfo<StoreFactory>& info)
     return info.param.name;
 }
 
+// What schema 8 (the change feed) added, undone, for the upgrade tests that take a database back to an
+// older version; each store's own SQL.
+inline constexpr const char* kSqliteSchema8Undone =
+    "DROP INDEX highlights_user_changes; ALTER TABLE highlights DROP COLUMN change_seq; "
+    "DROP TABLE highlight_change_counters; DROP TABLE highlight_deletions; ";
+inline constexpr const char* kPostgresSchema8Undone =
+    "DROP INDEX highlights_user_changes; ALTER TABLE highlights DROP COLUMN change_seq; "
+    "DROP TABLE highlight_change_counters, highlight_deletions; ";
+
 class StoreTest : public ::testing::TestWithParam<StoreFactory> {
 protected:
     void SetUp() override { store_ = GetParam().open(dir_); }

@@ -133,6 +133,10 @@ class Screens:
               "Settings says once, quietly, that the sign-in lasts for this run only")
         check(find(self.window, "Import highlights…", Atspi.Role.PUSH_BUTTON) is not None,
               'Settings has "Import highlights…" as a button of its own')
+        check(find(self.window, "Choose notes folder", Atspi.Role.PUSH_BUTTON) is not None,
+              'Settings has "Choose folder…" for the notes folder as a named button')
+        check(find(self.window, "Keep notes folder in sync", Atspi.Role.CHECK_BOX) is not None,
+              "the notes folder's switch is a named check box")
         audit(self.window, "Settings")
 
     def library_search_and_edit(self):

@@ -1,7 +1,7 @@
 // Writes pictures of the Settings tab (signed in and signed out), the preview of importing a small
 // clippings file and the message after it, a support form showing its errors, the account deletion dialog
-// and the privacy policy at 1280x800 for the documentation, against a real
-// lumiquill-server with a fresh account. Run on a real X display with LUMIQUILL_SERVER set:
+// the notes folder after its first sync and the privacy policy at 1280x800 for the documentation, against a
+// real lumiquill-server with a fresh account. Run on a real X display with LUMIQUILL_SERVER set:
 //   settings_screenshots <output folder>
 #include "app/rest_services.h"
 #include "await_pending.h"
@@ -14,6 +14,7 @@
 #include "screens/library/library_highlights_screen.h"
 #include "screens/settings/account_card.h"
 #include "screens/settings/app_info_card.h"
+#include "screens/settings/notes_folder_card.h"
 #include "screens/settings/notification_settings_card.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/support/support_screens.h"
@@ -24,11 +25,13 @@
 #include "ui/list_row.h"
 #include "ui/navigation_stack.h"
 #include "ui/state_view.h"
+#include "ui/text_label.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -147,6 +150,23 @@ int main(int argc, char** argv) {
     }
     ok = save(*window.root, out.filePath(QStringLiteral("import_result.png"))) && ok;
     tabController().setIndex(kSettingsTab);
+
+    // The notes folder, chosen and synced with the imported highlights, scrolled into view.
+    QTemporaryDir notes;
+    window.dialogs.folderAnswer = notes.path();
+    NotesFolderCard* notesCard = window.settings()->settingsPage()->notesFolderCard();
+    QTest::mouseClick(notesCard->chooseButton(), Qt::LeftButton);
+    ok = QTest::qWaitFor(
+             [&] { return notesCard->statusLabel()->text().startsWith(QStringLiteral("Last sync")); },
+             30000) &&
+         ok;
+    for (QWidget* up = notesCard->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureWidgetVisible(notesCard);
+            break;
+        }
+    }
+    ok = save(*window.root, out.filePath(QStringLiteral("settings_notes_folder.png"))) && ok;
 
     QTest::mouseClick(window.settings()->settingsPage()->accountCard()->deleteButton(), Qt::LeftButton);
     QTest::qWait(400);

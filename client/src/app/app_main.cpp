@@ -84,15 +84,23 @@ int runCaptureWindow(QApplication& app, const std::optional<QString>& highlight)
     return app.exec();
 }
 
-int runMainWindow(QApplication& app, const StartHooks& hooks, const StartCommand& command,
-                  SingleInstance& instance) {
+// The identity client of this device, its session in the desktop keyring (or a test's store), not started.
+std::unique_ptr<identity::IdentityClient> createIdentity(const StartHooks& hooks) {
     std::shared_ptr<SecureStore> store =
         hooks.secureStore ? hooks.secureStore()
                           : std::make_shared<KeychainSecureStore>(QStringLiteral("Lumiquill"));
-    identity::IdentityClient identity(ENV.clerkPublishableKey().value_or(QStringLiteral("invalid")), store);
+    auto identity = std::make_unique<identity::IdentityClient>(
+        ENV.clerkPublishableKey().value_or(QStringLiteral("invalid")), store);
     if (hooks.identityCreated) {
-        hooks.identityCreated(identity);
+        hooks.identityCreated(*identity);
     }
+    return identity;
+}
+
+int runMainWindow(QApplication& app, const StartHooks& hooks, const StartCommand& command,
+                  SingleInstance& instance) {
+    const std::unique_ptr<identity::IdentityClient> identityClient = createIdentity(hooks);
+    identity::IdentityClient& identity = *identityClient;
 
     const std::unique_ptr<GlobalHotkeyService> hotkeys = createGlobalHotkeyService();
     setCaptureKeysThroughPortal(dynamic_cast<PortalGlobalHotkeyService*>(hotkeys.get()) != nullptr);
@@ -178,13 +186,8 @@ int runNotesSync(int argc, char* argv[], const StartHooks& hooks, const QString&
         std::fprintf(stderr, "Lumiquill cannot start: %s\n", e.what());
         return 1;
     }
-    std::shared_ptr<SecureStore> store =
-        hooks.secureStore ? hooks.secureStore()
-                          : std::make_shared<KeychainSecureStore>(QStringLiteral("Lumiquill"));
-    identity::IdentityClient identity(ENV.clerkPublishableKey().value_or(QStringLiteral("invalid")), store);
-    if (hooks.identityCreated) {
-        hooks.identityCreated(identity);
-    }
+    const std::unique_ptr<identity::IdentityClient> identityClient = createIdentity(hooks);
+    identity::IdentityClient& identity = *identityClient;
     const SystemClock systemClock;
     return runNotesSyncCommand(folder, identity, MainWindowContext::restServices(),
                                hooks.clock ? *hooks.clock : systemClock);

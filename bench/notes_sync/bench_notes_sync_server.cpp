@@ -7,6 +7,7 @@
 // is the whole NotesSync, from start() to its outcome, requests and disk included.
 // Goals: the first sync within 5 s; after one capture, one file written within 200 ms.
 // Usage: bench_notes_sync_server [runs]   (capture-then-sync rounds, 5 by default)
+#include "app/identity_tokens.h"
 #include "await_pending.h"
 #include "bench_common.h"
 #include "core/clock.h"
@@ -42,17 +43,6 @@ namespace {
 
 constexpr int kHighlights = 10'000;
 constexpr int kSources = 500;
-
-// The signed-up user's session token, read at each request as the program's own backend does.
-class SignedUpTokens final : public SessionTokenSource {
-public:
-    explicit SignedUpTokens(const identity::IdentityClient& identity)
-        : identity_(identity) {}
-    std::optional<QString> sessionToken() const override { return identity_.lastActiveToken(); }
-
-private:
-    const identity::IdentityClient& identity_;
-};
 
 // A CSV as highlight services export it: every passage different (so none is a duplicate), 20 per
 // source, about one in five with a note; no field holds a comma or a quote, so none needs quoting.
@@ -152,7 +142,7 @@ int main(int argc, char** argv) {
     UsageLimitsRestClient usageLimits;
     SupportRestClient support;
     AccountRestClient account;
-    const SignedUpTokens tokens(*signedUp);
+    const IdentityTokens tokens(*signedUp);
     Backend backend({highlights, summaries, notifications, usageLimits, support, account}, tokens);
 
     const auto imported =

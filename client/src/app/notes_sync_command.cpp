@@ -1,5 +1,6 @@
 #include "app/notes_sync_command.h"
 
+#include "app/identity_tokens.h"
 #include "identity/identity_client.h"
 #include "notes/notes_sync.h"
 
@@ -14,17 +15,6 @@ using lumiquill::notes::SyncScope;
 namespace {
 
 enum ExitCode { Synced = 0, Failed = 1, SignedOut = 2 };
-
-// The identity client's session token, read at each request.
-class IdentityTokens final : public SessionTokenSource {
-public:
-    explicit IdentityTokens(const identity::IdentityClient& identity)
-        : identity_(identity) {}
-    std::optional<QString> sessionToken() const override { return identity_.lastActiveToken(); }
-
-private:
-    const identity::IdentityClient& identity_;
-};
 
 void printLine(std::FILE* stream, const QString& line) {
     std::fprintf(stream, "%s\n", qUtf8Printable(line));

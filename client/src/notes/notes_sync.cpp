@@ -41,18 +41,19 @@ bool NotesSync::start(const QString& folder, const QString& accountId, SyncScope
     latest_.clear();
     order_.clear();
 
-    NotesFolder notes(folder_);
+    // The state is read once: the feed is asked from its cursor, and the same state takes the write.
+    notes_.emplace(folder_);
     QString error;
-    if (!notes.load(&error)) {
+    if (!notes_->load(&error)) {
         finish(false, error);
         return true;
     }
-    if (!notes.accountId().isEmpty() && notes.accountId() != accountId_) {
+    if (!notes_->accountId().isEmpty() && notes_->accountId() != accountId_) {
         finish(false, tr("This folder holds another account's highlights."));
         return true;
     }
-    fromBeginning_ = scope_ == SyncScope::RewriteAll || notes.cursor().isEmpty();
-    requestPage(fromBeginning_ ? std::nullopt : std::optional<QString>(notes.cursor()));
+    fromBeginning_ = scope_ == SyncScope::RewriteAll || notes_->cursor().isEmpty();
+    requestPage(fromBeginning_ ? std::nullopt : std::optional<QString>(notes_->cursor()));
     return true;
 }
 
@@ -92,12 +93,6 @@ void NotesSync::startOver() {
 }
 
 void NotesSync::write(const QString& cursor) {
-    NotesFolder notes(folder_);
-    QString error;
-    if (!notes.load(&error)) {
-        finish(false, error);
-        return;
-    }
     FolderWriteOutcome outcome;
     if (fromBeginning_) {
         std::vector<Highlight> all;
@@ -108,14 +103,14 @@ void NotesSync::write(const QString& cursor) {
                 all.push_back(*change.highlight);
             }
         }
-        outcome = notes.replaceAll(all, cursor, accountId_, scope_ == SyncScope::RewriteAll);
+        outcome = notes_->replaceAll(all, cursor, accountId_, scope_ == SyncScope::RewriteAll);
     } else {
         std::vector<HighlightChange> changes;
         changes.reserve(order_.size());
         for (const QString& id : order_) {
             changes.push_back(latest_.at(id));
         }
-        outcome = notes.applyChanges(changes, cursor, accountId_);
+        outcome = notes_->applyChanges(changes, cursor, accountId_);
     }
     const int files = int(outcome.written.size());
     // What was left alone (a note whose markers the reader removed) is said, not hidden.
@@ -125,6 +120,7 @@ void NotesSync::write(const QString& cursor) {
 }
 
 void NotesSync::finish(bool ok, const QString& message, int filesWritten) {
+    notes_.reset();
     latest_.clear();
     order_.clear();
     const SyncOutcome outcome{ok, message, filesWritten, clock_.now()};

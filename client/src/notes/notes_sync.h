@@ -2,6 +2,7 @@
 
 #include "core/date_time.h"
 #include "core/highlight_changes.h"
+#include "notes/notes_folder.h"
 #include "service/backend.h"
 
 #include <QObject>
@@ -62,6 +63,7 @@ private:
     bool fromBeginning_ = false;
     bool startedOver_ = false;
     Done done_;
+    std::optional<NotesFolder> notes_;
     // Each id's latest state, and the order in which ids first changed.
     std::map<QString, HighlightChange> latest_;
     std::vector<QString> order_;

@@ -137,6 +137,11 @@ class Screens:
               'Settings has "Choose folder…" for the notes folder as a named button')
         check(find(self.window, "Keep notes folder in sync", Atspi.Role.CHECK_BOX) is not None,
               "the notes folder's switch is a named check box")
+        for name in ("Sync notes now", "Rewrite all notes"):
+            check(find(self.window, name, Atspi.Role.PUSH_BUTTON) is not None,
+                  f'the notes folder has "{name}" as a named button')
+        check(find(self.window, "Notes folder: No folder chosen") is not None,
+              "the notes folder's label reads its value with its title")
         audit(self.window, "Settings")
 
     def library_search_and_edit(self):
